@@ -1,0 +1,68 @@
+#pragma once
+// The process-wide state registered at start-up: the one database connection
+// behind one mutex, and the database path as text.
+
+#include <exception>
+#include <expected>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "database/connection.hpp"
+
+namespace pdv {
+
+inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
+
+class AppState {
+ public:
+  AppState(database::Connection connection, std::string database_path)
+      : connection_(std::move(connection)), database_path_(std::move(database_path)) {}
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // Exclusive use of the connection for as long as the guard lives. A holder
+  // that leaves through an exception marks the lock poisoned, and every later
+  // locker then gets "poisoned lock: another task failed inside".
+  class Guard {
+   public:
+    Guard(Guard&& other) noexcept
+        : state_(std::exchange(other.state_, nullptr)),
+          lock_(std::move(other.lock_)),
+          exceptions_at_entry_(other.exceptions_at_entry_) {}
+    Guard& operator=(Guard&&) = delete;
+    ~Guard() {
+      if (state_ != nullptr && std::uncaught_exceptions() > exceptions_at_entry_) state_->poisoned_ = true;
+    }
+    database::Connection& connection() { return state_->connection_; }
+    database::Connection* operator->() { return &state_->connection_; }
+    // Marks the lock poisoned by hand: for a holder that failed without an
+    // exception reaching this guard (for instance one caught at a task's edge).
+    void poison() { state_->poisoned_ = true; }
+
+   private:
+    friend class AppState;
+    Guard(AppState& state, std::unique_lock<std::mutex> lock)
+        : state_(&state), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+    AppState* state_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_at_entry_;
+  };
+
+  std::expected<Guard, std::string> lock() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (poisoned_) return std::unexpected(std::string(kPoisonedLockText));
+    return Guard(*this, std::move(lock));
+  }
+
+  const std::string& database_path() const { return database_path_; }
+  bool is_poisoned() const { return poisoned_; }
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;  // read and written only with mutex_ held
+  database::Connection connection_;
+  const std::string database_path_;
+};
+
+}  // namespace pdv

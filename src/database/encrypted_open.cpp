@@ -1,0 +1,168 @@
+#include "database/encrypted_open.hpp"
+
+#include <openssl/crypto.h>
+
+#include <system_error>
+
+namespace pdv::database {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path with_suffix(const fs::path& path, const char* suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
+}
+
+fs::path side_file(const fs::path& database, const char* kind) {
+  std::string name = database.filename().string();
+  if (name.empty()) name = "torvin-pdv.sqlite3";
+  return database.parent_path() / (name + "." + kind);
+}
+
+// Wipes SQL text that carried the key before its memory is released.
+struct SecretText {
+  std::string text;
+  ~SecretText() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+void remove_ignoring_errors(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+std::string doubled_single_quotes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+std::expected<std::int64_t, std::string> count_schema_rows(Connection& connection) {
+  return connection.query_value<std::int64_t>("SELECT count(*) FROM sqlite_master");
+}
+
+}  // namespace
+
+fs::path encrypted_copy_path(const fs::path& database) { return side_file(database, "encrypted-migration"); }
+fs::path plaintext_backup_path(const fs::path& database) { return side_file(database, "plaintext-migration-backup"); }
+
+void remove_sqlite_side_files(const fs::path& path) {
+  remove_ignoring_errors(with_suffix(path, "-wal"));
+  remove_ignoring_errors(with_suffix(path, "-shm"));
+}
+
+void remove_sqlite_files(const fs::path& path) {
+  remove_ignoring_errors(path);
+  remove_sqlite_side_files(path);
+}
+
+std::expected<Connection, std::string> open_encrypted_connection(const fs::path& path, const DatabaseKey& key) {
+  auto connection = Connection::open(path);
+  if (!connection) return std::unexpected(connection.error());
+  SecretText batch{"PRAGMA key = \"" + key.raw_key_literal() + "\"; PRAGMA cipher_memory_security = ON;"};
+  if (auto keyed = connection->execute_batch(batch.text); !keyed) {
+    connection->close();
+    return std::unexpected(keyed.error());
+  }
+  if (auto proved = count_schema_rows(*connection); !proved) {
+    connection->close();
+    return std::unexpected(proved.error());
+  }
+  return std::move(*connection);
+}
+
+std::expected<Connection, std::string> open_database_file(const fs::path& path, const DatabaseKey& key) {
+  std::error_code error;
+  bool exists = fs::exists(fs::symlink_status(path, error)) && !error;
+  if (!exists) {
+    // A conversion that stopped between its two renames leaves only the
+    // backup: put it back so its rows are converted, not replaced by an
+    // empty database.
+    fs::path backup = plaintext_backup_path(path);
+    std::error_code backup_error;
+    if (fs::is_regular_file(backup, backup_error)) {
+      std::error_code rename_error;
+      fs::rename(backup, path, rename_error);
+      if (rename_error) return std::unexpected(rename_error.message());
+      remove_sqlite_side_files(backup);
+      return open_database_file(path, key);
+    }
+    return open_encrypted_connection(path, key);
+  }
+
+  std::uintmax_t size = fs::file_size(path, error);
+  if (error) return std::unexpected(error.message());
+
+  auto keyed = open_encrypted_connection(path, key);
+  if (keyed) return keyed;
+  if (size == 0) return std::unexpected(keyed.error());
+
+  bool plaintext = false;
+  if (auto probe = Connection::open(path); probe) {
+    plaintext = count_schema_rows(*probe).has_value();
+    probe->close();
+  }
+  if (!plaintext) {
+    return std::unexpected("O banco local está criptografado, mas a chave do cofre do sistema não o desbloqueou: " +
+                           keyed.error());
+  }
+
+  if (auto converted = convert_plaintext_database(path, key); !converted) {
+    return std::unexpected(converted.error());
+  }
+  return open_encrypted_connection(path, key);
+}
+
+std::expected<void, std::string> convert_plaintext_database(const fs::path& path, const DatabaseKey& key) {
+  const fs::path copy = encrypted_copy_path(path);
+  const fs::path backup = plaintext_backup_path(path);
+
+  remove_sqlite_files(copy);
+  remove_sqlite_files(backup);
+
+  {
+    auto plain = Connection::open(path);
+    if (!plain) return std::unexpected(plain.error());
+    if (auto checkpoint = plain->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
+      plain->close();
+      return std::unexpected(checkpoint.error());
+    }
+    SecretText batch{"ATTACH DATABASE '" + doubled_single_quotes(copy.string()) + "' AS encrypted KEY \"" +
+                     key.raw_key_literal() + "\";\nSELECT sqlcipher_export('encrypted');\nDETACH DATABASE encrypted;"};
+    if (auto exported = plain->execute_batch(batch.text); !exported) {
+      plain->close();
+      return std::unexpected("Falha ao criptografar o banco local existente: " + exported.error());
+    }
+    plain->close();
+  }
+
+  remove_sqlite_side_files(path);
+
+  std::error_code error;
+  fs::rename(path, backup, error);
+  if (error) return std::unexpected(error.message());
+
+  fs::rename(copy, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::rename(backup, path, ignored);
+    return std::unexpected(error.message());
+  }
+
+  auto proved = open_encrypted_connection(path, key);
+  if (!proved) {
+    remove_ignoring_errors(path);
+    std::error_code ignored;
+    fs::rename(backup, path, ignored);
+    return std::unexpected("A verificação do banco local criptografado falhou: " + proved.error());
+  }
+  proved->close();
+  remove_sqlite_files(backup);
+  return {};
+}
+
+}  // namespace pdv::database

@@ -1,0 +1,30 @@
+#include "database/schema.hpp"
+
+#include "app/build_settings.hpp"
+#include "database/schema_scripts.hpp"
+
+namespace pdv::database {
+
+std::expected<void, std::string> apply_schema(Connection& connection) {
+  return connection.execute_batch(schema_version_1_script());
+}
+
+std::expected<void, std::string> apply_migration(Connection& connection, std::int64_t version, std::string_view script) {
+  auto applied = connection.query_value<bool>("SELECT EXISTS(SELECT 1 FROM schema_migrations WHERE version = ?1)",
+                                              version);
+  if (!applied) return std::unexpected(applied.error());
+  if (*applied) return {};
+  return connection.execute_batch(script);
+}
+
+std::expected<void, std::string> seed_terminal_configuration(Connection& connection) {
+  auto inserted = connection.execute(
+      "INSERT OR IGNORE INTO terminal_configuration "
+      "(singleton, api_base_url, touch_mode, auto_fullscreen, simulator_mode, update_channel) "
+      "VALUES (1, ?1, 1, 1, 1, 'stable')",
+      std::string_view(build_settings::kDefaultApiBaseUrl));
+  if (!inserted) return std::unexpected(inserted.error());
+  return {};
+}
+
+}  // namespace pdv::database

@@ -1,0 +1,83 @@
+#pragma once
+// The desktop web-view host: one window and its event loop, the embedded page
+// under the program's private origin, and the bridge on which the page calls
+// host commands by name. The program gives the host a start-up hook and one
+// command handler; the host owns everything else.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pdv {
+class AppState;
+struct ApplicationConfiguration;
+}  // namespace pdv
+
+namespace pdv::platform {
+
+// The page's side of one call. Exactly one of the two is called, once, from
+// any thread; the host carries the answer back to the page on its event loop.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void resolve(std::string result_json) = 0;  // compact JSON text of the result
+  virtual void reject(std::string message) = 0;       // the bare message text
+};
+
+// What a command may ask of the windows. Called on the event-loop thread only.
+class WindowControl {
+ public:
+  virtual ~WindowControl() = default;
+  virtual std::expected<void, std::string> set_fullscreen(std::string_view window_label, bool fullscreen) = 0;
+};
+
+// One call of the page.
+struct Invocation {
+  std::string command;
+  std::string window_label;  // the calling window ("main")
+  std::string page_url;      // address of the calling page
+  nlohmann::json arguments;  // the JSON object of camelCase arguments, as the page sent it
+  std::shared_ptr<Responder> responder;
+  std::shared_ptr<AppState> state;  // registered by the start-up hook
+  WindowControl* windows = nullptr;
+};
+
+// Returns false when the command name is unknown; the host then answers the
+// page with "Command {name} not found".
+using CommandHandler = std::function<bool(Invocation)>;
+
+// The host's application object as the start-up hook sees it.
+class HostApplication {
+ public:
+  virtual ~HostApplication() = default;
+  virtual std::expected<std::filesystem::path, std::string> app_data_folder() = 0;
+  // Registers the one shared state handed to every command from then on.
+  virtual void manage(std::shared_ptr<AppState> state) = 0;
+};
+
+using StartupHook = std::function<std::expected<void, std::string>(HostApplication&)>;
+
+struct HostBuilder {
+  StartupHook setup;
+  CommandHandler invoke_handler;
+};
+
+class WebviewHost {
+ public:
+  virtual ~WebviewHost() = default;
+  // Runs the event loop. When it is ready the host creates the configured
+  // windows, then runs the start-up hook on the same thread before it delivers
+  // any call; a failing hook ends the process with the hook's message on the
+  // standard error stream. Returns the process's exit status when the loop ends.
+  virtual int run() = 0;
+};
+
+using WebviewHostFactory = std::function<std::expected<std::unique_ptr<WebviewHost>, std::string>(
+    HostBuilder builder, const ApplicationConfiguration& configuration)>;
+
+}  // namespace pdv::platform
