@@ -1,0 +1,376 @@
+// The ERP's records as far as the page reads or writes them. Answers are
+// passed on whole: fields not listed here are kept, neither read nor required.
+
+import type { Decimal } from './decimal';
+
+/** Version the terminal registers itself with at the ERP. */
+export const REGISTRATION_APP_VERSION = '0.1.23';
+
+export type SaleStatus = 'DRAFT' | 'PRE_SALE' | 'SUSPENDED' | 'FINALIZED' | 'CANCELLED';
+export type PaymentMethod =
+  | 'CASH'
+  | 'PIX_MANUAL'
+  | 'CARD_MANUAL'
+  | 'CARD_TEF'
+  | 'STORE_CREDIT'
+  | 'SIGNED_ACCOUNT'
+  | 'VOUCHER';
+export type CardType = 'DEBIT' | 'CREDIT';
+export type DiscountType = 'MANUAL_PERCENTAGE' | 'MANUAL_AMOUNT';
+export type ReturnType = 'RETURN' | 'EXCHANGE';
+export type RefundMethod = 'STORE_CREDIT' | 'NONE';
+export type PersonType = 'INDIVIDUAL' | 'BUSINESS';
+
+// Authentication and organisation
+
+export interface AuthUser {
+  id: string;
+  tenantId: string;
+  email: string;
+  name: string;
+  [key: string]: unknown;
+}
+
+export interface AuthResponse {
+  accessToken?: string;
+  user: AuthUser;
+  sessionExpiresAt: string;
+  [key: string]: unknown;
+}
+
+export interface Company {
+  id: string;
+  name: string;
+  [key: string]: unknown;
+}
+
+export interface CentralPrinterProfile {
+  printerProfileManaged?: boolean;
+  printerMode?: string | null;
+  printerName?: string | null;
+  printerWidth?: number;
+  autoPrintNonFiscal?: boolean | null;
+  autoPrintFiscal?: boolean | null;
+  printCopies?: number | null;
+}
+
+export interface TerminalRecord extends CentralPrinterProfile {
+  id: string;
+  name: string;
+  status: string;
+  deviceId?: string | null;
+  [key: string]: unknown;
+}
+
+export interface BusinessUnit {
+  id: string;
+  name: string;
+  legalEntity?: { company?: { id: string } };
+  terminals?: TerminalRecord[];
+  [key: string]: unknown;
+}
+
+// Point of sale context and cash
+
+export interface PosContext {
+  salesChannels: { id: string; [key: string]: unknown }[];
+  warehouses: { id: string; name: string; [key: string]: unknown }[];
+  terminal?: TerminalRecord;
+  [key: string]: unknown;
+}
+
+export interface CashSession {
+  id: string;
+  status: 'OPEN' | 'CLOSED' | string;
+  openingAmount: Decimal;
+  openedAt: string;
+  operator?: { id: string; name: string };
+  cashRegister?: { id: string; name: string; defaultWarehouseId?: string | null };
+  movements?: unknown[];
+  differenceAmount?: Decimal | null;
+  [key: string]: unknown;
+}
+
+// Catalogue, customers and sellers
+
+export interface Barcode {
+  code: string;
+  [key: string]: unknown;
+}
+
+export interface ProductVariant {
+  id: string;
+  name: string;
+  sku?: string;
+  barcodes?: Barcode[];
+  suggestedPrice?: Decimal | null;
+  unitId?: string | null;
+  [key: string]: unknown;
+}
+
+export interface Product {
+  id: string;
+  name: string;
+  sku: string;
+  barcodes?: Barcode[];
+  variants?: ProductVariant[];
+  suggestedPrice: Decimal;
+  offlinePrice?: Decimal | null;
+  baseUnitId: string;
+  allowPosPriceOverride?: boolean;
+  [key: string]: unknown;
+}
+
+export interface CreditLimit {
+  companyId: string;
+  active: boolean;
+  availableAmount: Decimal;
+  [key: string]: unknown;
+}
+
+export interface Customer {
+  id: string;
+  name: string;
+  document?: string | null;
+  creditLimits?: CreditLimit[] | null;
+  user?: { status: string } | null;
+  [key: string]: unknown;
+}
+
+export interface Seller {
+  id: string;
+  name: string;
+  [key: string]: unknown;
+}
+
+// Sales
+
+export interface SaleItem {
+  id: string;
+  productId: string;
+  variantId?: string | null;
+  unitId: string;
+  warehouseId?: string | null;
+  sku: string;
+  name: string;
+  quantity: Decimal;
+  originalUnitPrice: Decimal;
+  manualUnitPrice?: Decimal | null;
+  unitPrice: Decimal;
+  originalTotal: Decimal;
+  discountTotal: Decimal;
+  finalTotal: Decimal;
+  [key: string]: unknown;
+}
+
+export interface SaleDiscount {
+  id: string;
+  type: DiscountType | string;
+  description: string;
+  amount: Decimal;
+  authorizationId?: string | null;
+  authorizedById?: string | null;
+  authorizedByName?: string | null;
+  [key: string]: unknown;
+}
+
+export interface PaymentMetadata {
+  modalidade?: CardType;
+  bandeira_operadora?: string;
+  source?: 'MANUAL' | 'TEF';
+  numero_autorizacao?: string;
+  cnpj_credenciadora?: string;
+  [key: string]: unknown;
+}
+
+export interface SalePayment {
+  id: string;
+  method: PaymentMethod | string;
+  amount: Decimal;
+  reference?: string | null;
+  metadata?: PaymentMetadata | null;
+  changeAmount?: Decimal | null;
+  [key: string]: unknown;
+}
+
+export interface FiscalRequest {
+  requested?: boolean;
+  status: string;
+  message?: string | null;
+  [key: string]: unknown;
+}
+
+export interface SignedAccount {
+  eligible?: boolean;
+  message?: string | null;
+  availableAmount?: Decimal | null;
+  holderName?: string | null;
+  [key: string]: unknown;
+}
+
+export interface SaleReturnRecord {
+  status: string;
+  items: { saleItemId: string; quantity: Decimal }[];
+  [key: string]: unknown;
+}
+
+export interface Sale {
+  id: string;
+  number: string;
+  status: SaleStatus | string;
+  originalSubtotal: Decimal;
+  promotionDiscount: Decimal;
+  manualDiscount: Decimal;
+  total: Decimal;
+  changeAmount: Decimal;
+  createdAt: string;
+  finalizedAt?: string | null;
+  customer?: Customer | null;
+  sellers: { seller: Seller }[];
+  items: SaleItem[];
+  discounts: SaleDiscount[];
+  payments: SalePayment[];
+  signedAccount?: SignedAccount | null;
+  fiscalRequest?: FiscalRequest | null;
+  fiscalDocuments?: { status: string }[] | null;
+  returns?: SaleReturnRecord[] | null;
+  [key: string]: unknown;
+}
+
+/** A document to print, as the ERP sends its receipts. */
+export interface PrintLine {
+  text: string;
+  emphasized?: boolean;
+  align?: 'CENTER' | 'RIGHT';
+}
+
+export interface PrintGraphic {
+  kind: string;
+  pdfBase64: string;
+  pngBase64: string;
+}
+
+export interface PrintDocument {
+  title: string;
+  fiscal?: boolean;
+  cut?: boolean;
+  lines: PrintLine[];
+  qrCode?: string;
+  graphic?: PrintGraphic;
+}
+
+// Request bodies: amounts and quantities are JSON numbers; optional fields
+// are left out (undefined) when they have no value.
+
+export interface SignInRequest {
+  email: string;
+  password: string;
+}
+
+export interface RegisterDeviceRequest {
+  deviceId: string;
+  installationId: string;
+  deviceName: string;
+  appVersion: string;
+}
+
+export interface DeviceResetFields {
+  previousTerminalId?: string | null;
+  pending: number;
+  failed: number;
+  deadLetter: number;
+  reason: string;
+}
+
+export interface DeviceResetRequest extends DeviceResetFields {
+  deviceId: string;
+}
+
+export interface OpenCashRequest {
+  terminalId: string;
+  warehouseId: string;
+  openingAmount: number;
+  idempotencyKey: string;
+}
+
+export interface CashMovementRequest {
+  amount: number;
+  reason?: string;
+  idempotencyKey: string;
+}
+
+export type CashMovementKind = 'supply' | 'withdrawal';
+
+export interface CloseCashRequest {
+  countedAmount: number;
+  note?: string;
+  idempotencyKey: string;
+}
+
+export interface CreateCustomerRequest {
+  companyId: string;
+  personType: PersonType;
+  name: string;
+  document?: string;
+  email?: string;
+  phone?: string;
+  legalName?: string;
+  tradeName?: string;
+}
+
+export interface CreateSaleRequest {
+  id: string;
+  terminalId: string;
+  cashSessionId: string;
+  salesChannelId?: string;
+  idempotencyKey: string;
+}
+
+export interface AddSaleItemRequest {
+  productId: string;
+  variantId?: string;
+  unitId: string;
+  quantity: number;
+  manualUnitPrice?: number;
+}
+
+export interface DiscountAuthorizationRequest {
+  pin: string;
+  value: number;
+  reason: string;
+}
+
+export interface SaleDiscountRequest {
+  type: DiscountType;
+  value: number;
+  reason: string;
+  authorizationId?: string;
+}
+
+/** One payment of a finished sale; the row's id is its idempotency key. */
+export interface PaymentInput {
+  method: PaymentMethod | string;
+  amount: number;
+  tenderedAmount?: number;
+  reference?: string;
+  metadata?: PaymentMetadata;
+  idempotencyKey: string;
+}
+
+export interface FinalizeSaleRequest {
+  idempotencyKey: string;
+  payments: PaymentInput[];
+  issueFiscal: boolean;
+}
+
+export interface SaleReturnFields {
+  type: ReturnType;
+  refundMethod: RefundMethod;
+  replacementSaleId?: string;
+  reason: string;
+  items: { saleItemId: string; quantity: number }[];
+}
+
+export interface SaleReturnRequest extends SaleReturnFields {
+  idempotencyKey: string;
+}

@@ -1,0 +1,320 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { BROWSER_STATE_KEY, readBrowserState } from './browserState';
+import { localStore } from './localStore';
+import type { SyncEventInput } from './types';
+
+function event(n: number, overrides: Partial<SyncEventInput> = {}): SyncEventInput {
+  return {
+    eventId: `event-${n}`,
+    aggregateId: `sale-${n}`,
+    aggregateType: 'Sale',
+    eventType: 'SALE_COMPLETED',
+    payload: { total: n },
+    tenantId: 'tenant-1',
+    companyId: 'company-1',
+    businessUnitId: 'unit-1',
+    terminalId: 'terminal-1',
+    userId: 'user-1',
+    deviceId: 'device-1',
+    occurredAt: '2026-03-01T14:05:09.120Z',
+    createdAt: '2026-03-01T14:05:09.120Z',
+    idempotencyKey: `key-${n}`,
+    ...overrides,
+  };
+}
+
+const stored = () => JSON.parse(window.localStorage.getItem(BROWSER_STATE_KEY) ?? 'null');
+
+beforeEach(() => {
+  window.localStorage.clear();
+  delete window.pdvHost;
+});
+
+describe('browser state', () => {
+  it('is written at once on the first call, with the browser defaults', async () => {
+    const bootstrap = await localStore.loadBootstrap();
+    expect(stored().bootstrap).toEqual(bootstrap);
+    expect(bootstrap.native).toBe(false);
+    expect(bootstrap.databasePath).toBe('Armazenamento simulado do navegador');
+    expect(bootstrap.device.deviceId).toMatch(/^[0-9a-f]{32}$/);
+    expect(bootstrap.device.installationId).toMatch(/^[0-9a-f]{32}$/);
+    expect(bootstrap.device.installationId).not.toBe(bootstrap.device.deviceId);
+    expect(bootstrap.session).toBeUndefined();
+    expect(bootstrap.sync).toEqual({ pending: 0, failed: 0, deadLetter: 0 });
+    expect(bootstrap.configuration).toEqual({
+      apiBaseUrl: 'http://localhost:3001/api',
+      touchMode: true,
+      autoFullscreen: false,
+      simulatorMode: true,
+      updateChannel: 'stable',
+      printerMode: 'SIMULATED',
+      printerWidth: 80,
+      autoPrintNonFiscal: true,
+      autoPrintFiscal: true,
+      printCopies: 1,
+      openDrawerOnCash: true,
+      tefMode: 'DISABLED',
+      tefTimeoutSeconds: 45,
+    });
+    expect(Object.keys(stored()).sort()).toEqual(['bootstrap', 'events', 'logs']);
+  });
+
+  it('keeps the identity across calls and fails on a stored text that is not JSON', async () => {
+    const first = await localStore.loadBootstrap();
+    expect((await localStore.loadBootstrap()).device).toEqual(first.device);
+    window.localStorage.setItem(BROWSER_STATE_KEY, '{broken');
+    await expect(localStore.loadBootstrap()).rejects.toThrow(SyntaxError);
+    await expect(localStore.getSyncStatus()).rejects.toThrow(SyntaxError);
+    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe('{broken');
+  });
+
+  it('leaves the stored state as it was when the browser refuses the write', async () => {
+    await localStore.enqueueSyncEvent(event(1));
+    const before = window.localStorage.getItem(BROWSER_STATE_KEY);
+    const real = window.localStorage;
+    const refusing = {
+      getItem: (key: string) => real.getItem(key),
+      setItem: () => {
+        throw new DOMException('quota exceeded', 'QuotaExceededError');
+      },
+    };
+    Object.defineProperty(window, 'localStorage', { value: refusing, configurable: true });
+    try {
+      await expect(localStore.enqueueSyncEvent(event(2))).rejects.toThrow('quota exceeded');
+    } finally {
+      Object.defineProperty(window, 'localStorage', { value: real, configurable: true });
+    }
+    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe(before);
+  });
+
+  it('saves, replaces and clears configuration and session', async () => {
+    const { configuration } = await localStore.loadBootstrap();
+    await localStore.saveTerminalConfiguration({ ...configuration, terminalId: 'terminal-9', printerName: 'Térmica' });
+    const session = { tenantId: 't', userId: 'u', email: 'e@x', userName: 'U', accessExpiresAt: '2030-01-01T00:00:00.000Z' };
+    await localStore.saveLocalSession(session);
+    let bootstrap = await localStore.loadBootstrap();
+    expect(bootstrap.configuration.terminalId).toBe('terminal-9');
+    expect(bootstrap.session).toEqual(session);
+    await localStore.clearLocalSession();
+    bootstrap = await localStore.loadBootstrap();
+    expect('session' in bootstrap).toBe(false);
+  });
+});
+
+describe('outbox fallback', () => {
+  it('hands the same sequence for the same idempotency key and keeps one event', async () => {
+    expect(await localStore.enqueueSyncEvent(event(1), { id: 'sale-1' })).toBe(1);
+    expect(await localStore.enqueueSyncEvent(event(1, { eventId: 'other' }))).toBe(1);
+    expect(await localStore.enqueueSyncEvent(event(2))).toBe(2);
+    expect(stored().events).toHaveLength(2);
+    expect(stored().events[0]).toEqual({ ...event(1), sequence: 1, attempts: 0, status: 'PENDING' });
+  });
+
+  it('counts as pending only the events still to deliver', async () => {
+    await localStore.enqueueSyncEvent(event(1));
+    await localStore.completeSyncEvent(event(1), { eventId: 'event-1', status: 'APPLIED' });
+    await localStore.enqueueSyncEvent(event(2));
+    const { sync } = await localStore.loadBootstrap();
+    expect(sync.pending).toBe(1);
+    expect(sync.failed).toBe(0);
+    expect(sync.lastSyncedAt).toBeUndefined();
+  });
+
+  it('records outcomes, maps statuses and drops absent members', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
+    try {
+      for (const n of [1, 2, 3, 4]) await localStore.enqueueSyncEvent(event(n));
+      await localStore.completeSyncEvent(event(1), { eventId: 'event-1', status: 'DUPLICATE' });
+      await localStore.completeSyncEvent(event(2), { eventId: 'event-2', status: 'REJECTED', message: 'inválido' });
+      await localStore.completeSyncEvent(
+        event(3),
+        { eventId: 'event-3', status: 'RETRY', retryable: true, conflictCode: 'SERVER_UNAVAILABLE', message: 'fora' },
+        '2026-03-01T10:00:01.000Z',
+      );
+      vi.setSystemTime(new Date('2026-03-01T10:00:00.500Z'));
+      await localStore.completeSyncEvent(event(3), { eventId: 'event-3', status: 'CONFLICT' }, '9999-12-31T23:59:59.999Z');
+      await localStore.completeSyncEvent({ eventId: 'unknown' }, { eventId: 'unknown', status: 'APPLIED' });
+
+      const events = stored().events;
+      expect(events.map((e: { status: string }) => e.status)).toEqual(['SYNCED', 'DEAD_LETTER', 'FAILED', 'PENDING']);
+      expect(events[2]).toMatchObject({ attempts: 2, nextAttemptAt: '9999-12-31T23:59:59.999Z', lastAttemptAt: '2026-03-01T10:00:00.500Z' });
+      expect('lastError' in events[2]).toBe(false);
+      expect('conflictCode' in events[2]).toBe(false);
+      expect(await localStore.getSyncStatus()).toEqual({
+        pending: 1,
+        failed: 1,
+        deadLetter: 1,
+        lastAttemptAt: '2026-03-01T10:00:00.500Z',
+      });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each(['APPLIED', 'DUPLICATE', 'REJECTED'])('a %s outcome releases later OUT_OF_ORDER events', async (status) => {
+    for (const n of [5, 6, 7, 8]) await localStore.enqueueSyncEvent(event(n));
+    const held = { status: 'CONFLICT', conflictCode: 'OUT_OF_ORDER', message: 'aguardando 5' };
+    await localStore.completeSyncEvent(event(6), { eventId: 'event-6', ...held }, '9999-12-31T23:59:59.999Z');
+    await localStore.completeSyncEvent(event(7), { eventId: 'event-7', ...held }, '9999-12-31T23:59:59.999Z');
+    await localStore.completeSyncEvent(event(8), { eventId: 'event-8', status: 'CONFLICT', conflictCode: 'OTHER' }, '9999-12-31T23:59:59.999Z');
+    expect((await localStore.getDueSyncEvents()).map((e) => e.eventId)).toEqual(['event-5']);
+
+    await localStore.completeSyncEvent(event(5), { eventId: 'event-5', status });
+    const due = await localStore.getDueSyncEvents();
+    expect(due.map((e) => e.eventId)).toEqual(['event-6', 'event-7']);
+    expect(due[0]).toMatchObject({ status: 'PENDING', conflictCode: 'OUT_OF_ORDER', lastError: 'aguardando 5' });
+    expect('nextAttemptAt' in due[0]!).toBe(false);
+  });
+
+  it('a CONFLICT or RETRY outcome releases nothing', async () => {
+    for (const n of [1, 2]) await localStore.enqueueSyncEvent(event(n));
+    await localStore.completeSyncEvent(event(2), { eventId: 'event-2', status: 'CONFLICT', conflictCode: 'OUT_OF_ORDER' }, '9999-12-31T23:59:59.999Z');
+    await localStore.completeSyncEvent(event(1), { eventId: 'event-1', status: 'RETRY', retryable: true }, '2000-01-01T00:00:00.000Z');
+    expect((await localStore.getDueSyncEvents()).map((e) => e.eventId)).toEqual(['event-1']);
+  });
+
+  it('hands out due events by time, in sequence order, up to the limit', async () => {
+    for (const n of [1, 2, 3, 4]) await localStore.enqueueSyncEvent(event(n));
+    await localStore.completeSyncEvent(event(1), { eventId: 'event-1', status: 'RETRY' }, '2000-01-01T00:00:00.000Z');
+    await localStore.completeSyncEvent(event(2), { eventId: 'event-2', status: 'RETRY' }, 'not a date');
+    await localStore.completeSyncEvent(event(3), { eventId: 'event-3', status: 'RETRY' }, '9999-12-31T23:59:59.999Z');
+    expect((await localStore.getDueSyncEvents()).map((e) => e.sequence)).toEqual([1, 4]);
+    expect((await localStore.getDueSyncEvents(1)).map((e) => e.sequence)).toEqual([1]);
+    expect((await localStore.listFailedSyncEvents()).map((e) => e.sequence)).toEqual([3, 2, 1]);
+    expect((await localStore.listFailedSyncEvents(2)).map((e) => e.sequence)).toEqual([3, 2]);
+  });
+
+  it('requeues a parked event at once, keeping its attempts', async () => {
+    await localStore.enqueueSyncEvent(event(1));
+    await localStore.completeSyncEvent(event(1), { eventId: 'event-1', status: 'CONFLICT', conflictCode: 'X', message: 'm' }, '9999-12-31T23:59:59.999Z');
+    expect(await localStore.getDueSyncEvents()).toEqual([]);
+    await localStore.retrySyncEvent('event-1');
+    await localStore.retrySyncEvent('unknown');
+    const [due] = await localStore.getDueSyncEvents();
+    expect(due).toMatchObject({ status: 'PENDING', attempts: 1 });
+    expect(['nextAttemptAt', 'lastError', 'conflictCode'].filter((key) => key in due!)).toEqual([]);
+    expect((await localStore.loadBootstrap()).sync).toMatchObject({ pending: 1, failed: 0 });
+  });
+});
+
+describe('reset fallback', () => {
+  async function prepared() {
+    const { device, configuration } = await localStore.loadBootstrap();
+    await localStore.saveTerminalConfiguration({
+      ...configuration,
+      companyId: 'c',
+      companyName: 'C',
+      businessUnitId: 'b',
+      businessUnitName: 'B',
+      terminalId: 'terminal-1',
+      terminalName: 'Caixa 1',
+      configuredAt: '2026-01-01T00:00:00.000Z',
+      printerName: 'Térmica',
+    });
+    await localStore.saveLocalSession({ tenantId: 't', userId: 'u', email: 'e', userName: 'n', accessExpiresAt: 'x' });
+    await localStore.saveSyncSnapshot({ terminalId: 'terminal-1' } as never);
+    await localStore.enqueueSyncEvent(event(1));
+    await localStore.enqueueSyncEvent(event(2));
+    await localStore.appendLocalLog('INFO', 'session', 'entrou');
+    return device.deviceId.slice(-6).toUpperCase();
+  }
+
+  it('archives the outbox, wipes the terminal context and restarts the sequence', async () => {
+    const suffix = await prepared();
+    const result = await localStore.resetTerminalAsNew('  troca de máquina ', `  resetar-${suffix.toLowerCase()} `);
+    const { device } = await localStore.loadBootstrap();
+    expect(result).toEqual({
+      archiveId: expect.stringMatching(new RegExp(`^reset-${device.deviceId}-\\d+$`)),
+      previousTerminalId: 'terminal-1',
+      eventsArchived: 2,
+      resetAt: expect.stringMatching(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/),
+    });
+    const state = readBrowserState();
+    expect(state.events).toEqual([]);
+    expect(state.snapshot).toBeUndefined();
+    expect(state.bootstrap.session).toBeUndefined();
+    expect(state.bootstrap.sync).toEqual({ pending: 0, failed: 0, deadLetter: 0 });
+    expect(state.bootstrap.configuration).not.toHaveProperty('terminalId');
+    expect(state.bootstrap.configuration).not.toHaveProperty('companyName');
+    expect(state.bootstrap.configuration.printerName).toBe('Térmica');
+    expect(state.resetArchives).toEqual([
+      { id: result.archiveId, reason: 'troca de máquina', events: [expect.objectContaining({ eventId: 'event-1' }), expect.objectContaining({ eventId: 'event-2' })], createdAt: result.resetAt },
+    ]);
+    const [log] = await localStore.listLocalLogs();
+    expect(log).toMatchObject({ level: 'WARN', category: 'device', message: 'Terminal resetado como novo', createdAt: result.resetAt });
+    expect(JSON.parse(log!.contextJson!)).toEqual({
+      archiveId: result.archiveId,
+      previousTerminalId: 'terminal-1',
+      eventsArchived: 2,
+      reason: '  troca de máquina ',
+    });
+    expect(await localStore.enqueueSyncEvent(event(3))).toBe(1);
+  });
+
+  it.each([
+    ['a reason of two letters', 'ab ', true, 'Informe um motivo com pelo menos 3 caracteres'],
+    ['a wrong confirmation', 'motivo', false, 'Confirmação inválida. Digite RESETAR-'],
+    ['a wrong confirmation and a short reason', 'a', false, 'Confirmação inválida. Digite RESETAR-'],
+  ])('refuses %s and changes nothing', async (_name, reason, rightConfirmation, message) => {
+    const suffix = await prepared();
+    const before = window.localStorage.getItem(BROWSER_STATE_KEY);
+    const confirmation = rightConfirmation ? `RESETAR-${suffix}` : 'RESETAR-000000';
+    const failure = await localStore.resetTerminalAsNew(reason, confirmation).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toContain(message);
+    if (!rightConfirmation) expect((failure as Error).message).toBe(`Confirmação inválida. Digite RESETAR-${suffix}`);
+    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe(before);
+  });
+
+  it('leaves previousTerminalId out when the terminal had none', async () => {
+    const { device } = await localStore.loadBootstrap();
+    const result = await localStore.resetTerminalAsNew('motivo', `RESETAR-${device.deviceId.slice(-6).toUpperCase()}`);
+    expect(result).not.toHaveProperty('previousTerminalId');
+    expect(result.eventsArchived).toBe(0);
+  });
+});
+
+describe('logs, snapshot and the rest of the fallback', () => {
+  it('keeps the newest 500 logs, newest first, and lists 100 by default', async () => {
+    for (let n = 1; n <= 501; n += 1) await localStore.appendLocalLog('INFO', 'sync', `entrada ${n}`, n === 501 ? { n } : undefined);
+    const logs = stored().logs;
+    expect(logs).toHaveLength(500);
+    expect(logs[0]).toMatchObject({ message: 'entrada 501', contextJson: '{"n":501}' });
+    expect(logs[499].message).toBe('entrada 2');
+    expect('contextJson' in logs[1]).toBe(false);
+    expect(await localStore.listLocalLogs()).toHaveLength(100);
+    expect(await localStore.listLocalLogs(3)).toHaveLength(3);
+  });
+
+  it('stores the snapshot whole and gives it back', async () => {
+    expect(await localStore.getSyncSnapshot()).toBeUndefined();
+    const snapshot = { terminalId: 'terminal-1', products: [{ id: 'p', suggestedPrice: '1.50' }], extra: { kept: true } };
+    await localStore.saveSyncSnapshot(snapshot as never);
+    expect(await localStore.getSyncSnapshot()).toEqual(snapshot);
+  });
+
+  it('refuses the offline PIN check', async () => {
+    await expect(localStore.verifyAdministrativePin('12345678')).rejects.toThrow(
+      'A autorização offline por PIN exige o aplicativo instalado.',
+    );
+  });
+
+  it('opens the download page in a new browsing context without opener', async () => {
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    await localStore.openDownloadsPage('http://erp.test/downloads');
+    expect(open).toHaveBeenCalledWith('http://erp.test/downloads', '_blank', 'noopener');
+  });
+
+  it('asks the browser for full screen and passes its refusal on', async () => {
+    const request = vi.fn(async () => {});
+    Object.defineProperty(document.documentElement, 'requestFullscreen', { value: request, configurable: true });
+    const exit = vi.fn(async () => {
+      throw new Error('not in full screen');
+    });
+    Object.defineProperty(document, 'exitFullscreen', { value: exit, configurable: true });
+    await localStore.setFullscreen(true);
+    expect(request).toHaveBeenCalledOnce();
+    await expect(localStore.setFullscreen(false)).rejects.toThrow('not in full screen');
+  });
+});
