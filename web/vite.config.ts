@@ -30,6 +30,7 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
     restoreMocks: true,
+    setupFiles: ['./test/setup/quietPageConsole.ts'],
     unstubGlobals: true,
   },
 });

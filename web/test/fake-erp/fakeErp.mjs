@@ -21,6 +21,7 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  * @property {Record<string, string>} [headers]
  * @property {number} [delayMs] wait before answering
  * @property {boolean} [drop] destroy the connection without answering
+ * @property {boolean} [passThrough] after the delay, answer as the server normally would
  */
 
 /**
@@ -41,7 +42,7 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  */
 
 /**
- * @typedef {(event: any, erp: { received: any[] }) => Record<string, unknown>} SyncVerdict
+ * @typedef {(event: any, sync: { received: any[] }) => Record<string, unknown> | undefined} SyncVerdict  undefined: the default verdict
  */
 
 /**
@@ -160,8 +161,11 @@ export async function startFakeErp(options = {}) {
     const next = queue?.shift();
     if (next !== undefined) {
       const answer = typeof next === 'function' ? next(request) : next;
-      await write(outgoing, cors, answer);
-      return;
+      if (!answer.passThrough) {
+        await write(outgoing, cors, answer);
+        return;
+      }
+      if (answer.delayMs) await delay(answer.delayMs);
     }
 
     if (failure?.mode === 'slow') await delay(failure.options.delayMs ?? 5000);
