@@ -3,7 +3,7 @@
 // input, capturing its output and error, and waiting for it with a limit.
 // The bridges to the card-payment services and to the printers run their
 // PowerShell scripts through this; the implementation for this machine is
-// POSIX (fork/exec, pipes, poll, kill and reap on time-out).
+// POSIX (spawn without a shell, pipes, poll, kill and reap on time-out).
 
 #include <chrono>
 #include <expected>
@@ -15,7 +15,7 @@
 namespace pdv::platform {
 
 struct HiddenProcessRequest {
-  std::filesystem::path program;
+  std::filesystem::path program;  // a bare name is looked up on the search path
   std::vector<std::string> arguments;  // without the program itself
   std::string standard_input;          // written whole, then the pipe is closed
   std::chrono::milliseconds time_limit{0};  // 0: no limit
@@ -28,12 +28,34 @@ struct HiddenProcessResult {
   bool timed_out = false;  // killed and reaped after the limit
 };
 
+// Where a run failed. Each bridge words these its own way, so the stage is
+// kept apart from the system's text.
+enum class HiddenProcessStage {
+  start,        // the child could not be started
+  input_channel,  // no pipe could be made for its standard input
+  write_input,  // writing its standard input failed (the child was killed and reaped)
+  wait,         // reading its output or waiting for it failed (killed and reaped)
+};
+
+struct HiddenProcessError {
+  HiddenProcessStage stage = HiddenProcessStage::start;
+  std::string text;  // the system's error text
+};
+
 class HiddenProcessRunner {
  public:
   virtual ~HiddenProcessRunner() = default;
-  // Fails (with the system's text) only when the child cannot be started or
-  // its input cannot be written; a child that was started is always reaped.
-  virtual std::expected<HiddenProcessResult, std::string> run(const HiddenProcessRequest& request) = 0;
+
+  // A child that was started has always ended and been reaped when this
+  // returns, whatever the outcome: no child outlives the call.
+  virtual std::expected<HiddenProcessResult, HiddenProcessError> execute(const HiddenProcessRequest& request) = 0;
+
+  // The same, with the failure reduced to the system's text.
+  std::expected<HiddenProcessResult, std::string> run(const HiddenProcessRequest& request) {
+    auto result = execute(request);
+    if (!result) return std::unexpected(std::move(result.error().text));
+    return std::move(*result);
+  }
 };
 
 HiddenProcessRunner& system_hidden_process_runner();
