@@ -63,7 +63,9 @@ export const REFRESH_COOKIE = 'pdv_refresh';
 
 /**
  * Starts the server on 127.0.0.1.
- * @param {{ port?: number }} [options]
+ * @param {{ port?: number, refreshCookieAttributes?: string }} [options]
+ *   refreshCookieAttributes: what follows the renewal cookie's value
+ *   (default "Path=/; HttpOnly; SameSite=Lax")
  * @returns {Promise<FakeErp>}
  */
 export async function startFakeErp(options = {}) {
@@ -84,6 +86,7 @@ export async function startFakeErp(options = {}) {
 
   const routes = createRoutes({
     state,
+    refreshCookieAttributes: options.refreshCookieAttributes ?? 'Path=/; HttpOnly; SameSite=Lax',
     issueTokens,
     revokeRefresh: (/** @type {string | undefined} */ token) => token && tokens.refresh.delete(token),
     userOfRefresh: (/** @type {string | undefined} */ token) => (token ? tokens.refresh.get(token) : undefined),

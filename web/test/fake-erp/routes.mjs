@@ -19,6 +19,7 @@ const SESSION_HOURS = 8;
 /**
  * @param {{
  *   state: ReturnType<typeof import('./seed.mjs').createSeed>,
+ *   refreshCookieAttributes: string,
  *   issueTokens: (user: any) => { access: string, refresh: string },
  *   revokeRefresh: (token: string | undefined) => unknown,
  *   userOfRefresh: (token: string | undefined) => any,
@@ -59,7 +60,7 @@ export function createRoutes(context) {
         user: publicUser,
         sessionExpiresAt: new Date(Date.now() + SESSION_HOURS * 3600 * 1000).toISOString(),
       },
-      headers: { 'set-cookie': `${REFRESH_COOKIE}=${encodeURIComponent(refresh)}; Path=/; HttpOnly; SameSite=Lax` },
+      headers: { 'set-cookie': `${REFRESH_COOKIE}=${encodeURIComponent(refresh)}; ${context.refreshCookieAttributes}` },
     };
   }
 
@@ -94,7 +95,7 @@ export function createRoutes(context) {
 
   on('POST /auth/logout', ({ cookies }) => {
     context.revokeRefresh(cookies[REFRESH_COOKIE]);
-    return { status: 204, headers: { 'set-cookie': `${REFRESH_COOKIE}=; Path=/; HttpOnly; Max-Age=0` } };
+    return { status: 204, headers: { 'set-cookie': `${REFRESH_COOKIE}=; ${context.refreshCookieAttributes}; Max-Age=0` } };
   });
 
   // Organisation and terminals
