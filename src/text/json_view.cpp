@@ -1,0 +1,155 @@
+#include "text/json_view.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace pdv::text {
+
+JsonView::Kind JsonView::kind() const {
+  if (node_ != nullptr) return node_->kind;
+  switch (parsed_->type()) {
+    case nlohmann::json::value_t::null: return Kind::null;
+    case nlohmann::json::value_t::boolean: return Kind::boolean;
+    case nlohmann::json::value_t::number_integer:
+      return parsed_->get<std::int64_t>() < 0 ? Kind::negative_integer : Kind::unsigned_integer;
+    case nlohmann::json::value_t::number_unsigned: return Kind::unsigned_integer;
+    case nlohmann::json::value_t::number_float: return Kind::floating;
+    case nlohmann::json::value_t::string: return Kind::string;
+    case nlohmann::json::value_t::array: return Kind::array;
+    case nlohmann::json::value_t::object: return Kind::object;
+    default: return Kind::null;  // binary and discarded values never come from a parse
+  }
+}
+
+bool JsonView::boolean() const { return node_ != nullptr ? node_->boolean : parsed_->get<bool>(); }
+
+std::int64_t JsonView::negative_integer() const {
+  return node_ != nullptr ? node_->negative_integer : parsed_->get<std::int64_t>();
+}
+
+std::uint64_t JsonView::unsigned_integer() const {
+  if (node_ != nullptr) return node_->unsigned_integer;
+  if (parsed_->is_number_unsigned()) return parsed_->get<std::uint64_t>();
+  return static_cast<std::uint64_t>(parsed_->get<std::int64_t>());
+}
+
+double JsonView::floating() const { return node_ != nullptr ? node_->floating : parsed_->get<double>(); }
+
+const std::string& JsonView::string() const {
+  return node_ != nullptr ? node_->string : parsed_->get_ref<const std::string&>();
+}
+
+std::size_t JsonView::size() const { return node_ != nullptr ? node_->elements.size() : parsed_->size(); }
+
+JsonView JsonView::element(std::size_t index) const {
+  return node_ != nullptr ? JsonView(node_->elements[index]) : JsonView((*parsed_)[index]);
+}
+
+std::vector<JsonMember> JsonView::members() const {
+  std::vector<JsonMember> out;
+  if (node_ != nullptr) {
+    out.reserve(node_->members.size());
+    for (const auto& member : node_->members) out.push_back({member.key, member.key_end, JsonView(member.value)});
+  } else {
+    out.reserve(parsed_->size());
+    for (const auto& [key, value] : parsed_->items()) out.push_back({key, std::nullopt, JsonView(value)});
+  }
+  return out;
+}
+
+std::optional<std::size_t> JsonView::fault_at() const {
+  if (node_ == nullptr) return std::nullopt;
+  if (node_->kind == Kind::array || node_->kind == Kind::object) return node_->begin;
+  return node_->end;
+}
+
+std::optional<std::size_t> JsonView::end_at() const {
+  if (node_ == nullptr) return std::nullopt;
+  return node_->end;
+}
+
+std::optional<std::size_t> JsonView::begin_at() const {
+  if (node_ == nullptr) return std::nullopt;
+  return node_->begin;
+}
+
+nlohmann::json JsonView::to_json() const { return node_ != nullptr ? text_node_to_json(*node_) : *parsed_; }
+
+std::string display_float(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out;
+  if (shortest.front() == '-') {
+    out.push_back('-');
+    shortest.remove_prefix(1);
+  }
+  auto e = shortest.find('e');
+  std::string digits;
+  for (char c : shortest.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(),
+                  exponent);
+  // digits d1 d2 ... dn stand for d1.d2...dn x 10^exponent.
+  int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    out += ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string display_string(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char escaped[16];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", u);
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string describe_found(const JsonView& value) {
+  switch (value.kind()) {
+    case JsonView::Kind::null: return "null";
+    case JsonView::Kind::boolean: return value.boolean() ? "boolean `true`" : "boolean `false`";
+    case JsonView::Kind::negative_integer: return "integer `" + std::to_string(value.negative_integer()) + "`";
+    case JsonView::Kind::unsigned_integer: return "integer `" + std::to_string(value.unsigned_integer()) + "`";
+    case JsonView::Kind::floating: return "floating point `" + display_float(value.floating()) + "`";
+    case JsonView::Kind::string: return "string " + display_string(value.string());
+    case JsonView::Kind::array: return "sequence";
+    case JsonView::Kind::object: return "map";
+  }
+  return "null";
+}
+
+}  // namespace pdv::text
