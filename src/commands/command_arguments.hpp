@@ -1,0 +1,61 @@
+#pragma once
+// The arguments of one command call, read by their camelCase keys. Every
+// reader gives the value or the whole failure text the page receives:
+// "invalid args `{key}` for command `{name}`: {reason}".
+//
+// Keys the command does not read are ignored; when the arguments value is not
+// an object every key counts as absent; a raw byte body (the host's binary
+// value) refuses every key, optional ones included.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pdv::commands {
+
+class CommandArguments {
+ public:
+  CommandArguments(std::string_view command, const nlohmann::json& arguments)
+      : command_(command), arguments_(arguments) {}
+
+  template <class T>
+  using Read = std::expected<T, std::string>;
+
+  Read<std::string> text(std::string_view key) const;
+  Read<std::optional<std::string>> optional_text(std::string_view key) const;
+  Read<std::int64_t> i64(std::string_view key) const;
+  Read<std::uint64_t> u64(std::string_view key) const;
+  Read<std::uint16_t> u16(std::string_view key) const;
+  Read<bool> boolean(std::string_view key) const;
+
+  // A record argument: an object with the record's keys, or an array of its
+  // field values in field order. `reader` is the record's own JSON reader and
+  // gives its reason text on failure.
+  template <class T>
+  Read<T> record(std::string_view key, const std::function<std::expected<T, std::string>(const nlohmann::json&)>& reader) const {
+    auto value = required(key);
+    if (!value) return std::unexpected(value.error());
+    auto read = reader(**value);
+    if (!read) return std::unexpected(failure(key, read.error()));
+    return read;
+  }
+
+  // The whole failure text for `key` with the given reason.
+  std::string failure(std::string_view key, std::string_view reason) const;
+
+ private:
+  // The value under `key`, or the missing-key / bytes-payload failure.
+  Read<const nlohmann::json*> required(std::string_view key) const;
+  // The value under `key`, null when absent, or the bytes-payload failure.
+  Read<const nlohmann::json*> optional(std::string_view key) const;
+
+  std::string_view command_;
+  const nlohmann::json& arguments_;
+};
+
+}  // namespace pdv::commands

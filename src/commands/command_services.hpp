@@ -1,0 +1,27 @@
+#pragma once
+// What the commands run on besides the page's call: the worker pool (one task
+// per call), the pool for blocking work, and the seams to the system.
+
+#include <cstddef>
+
+#include "commands/task_pool.hpp"
+#include "platform/url_opener.hpp"
+
+namespace pdv::commands {
+
+struct CommandServices {
+  TaskPool& workers;
+  TaskPool& blocking;
+  platform::UrlOpener& url_opener;
+};
+
+// The services of the running program, made on first use. They are never
+// torn down: their threads end with the process, so closing the window is
+// never held up by a printer or a card service that does not answer.
+CommandServices& program_command_services();
+
+// Sizes of the program's pools.
+std::size_t worker_pool_size();
+inline constexpr std::size_t kBlockingPoolSize = 64;
+
+}  // namespace pdv::commands
