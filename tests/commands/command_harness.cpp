@@ -44,7 +44,9 @@ std::expected<void, std::string> RecordingWindows::set_fullscreen(std::string_vi
 }
 
 std::expected<void, std::string> RecordingUrlOpener::open(std::string_view url) {
+  if (before_open) before_open(url);
   if (refusal) return std::unexpected(*refusal);
+  std::lock_guard lock(mutex_);
   opened.emplace_back(url);
   return {};
 }

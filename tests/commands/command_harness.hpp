@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,10 @@ class RecordingUrlOpener final : public platform::UrlOpener {
   std::expected<void, std::string> open(std::string_view url) override;
   std::vector<std::string> opened;
   std::optional<std::string> refusal;
+  std::function<void(std::string_view url)> before_open;  // may block, to hold a call in its task
+
+ private:
+  std::mutex mutex_;
 };
 
 inline constexpr std::string_view kHostPage = platform::kEntryUrl;

@@ -102,18 +102,27 @@ TEST(Dispatcher, ACommandNeedingTheStateFailsWhenNoneIsRegistered) {
 
 TEST(Dispatcher, TwoCallsAtOnceAreAnsweredIndependently) {
   CommandHarness harness;
-  // One call holds the state's lock; a call that needs no state is answered
-  // meanwhile, and the one waiting for the lock is answered once it is free.
-  auto guard = harness.state().lock();
-  ASSERT_TRUE(guard);
-  auto waiting = harness.start("get_sync_status", json::object());
-  auto free = harness.start("open_downloads_page", json{{"url", "https://a/downloads"}});
-  ASSERT_TRUE(waiting.handled && free.handled);
-  EXPECT_EQ(*free.responder->wait(), success("null"));
-  EXPECT_EQ(waiting.responder->answer_count(), 0);
-  { auto release = std::move(*guard); }
-  EXPECT_TRUE(waiting.responder->wait());
-  EXPECT_EQ(waiting.responder->answer_count(), 1);
+  // The first call is held inside its task; the second, made later, is
+  // answered first, and the first is answered once it is let go.
+  std::latch release(1);
+  std::latch holding(1);
+  harness.url_opener.before_open = [&](std::string_view url) {
+    if (url == "https://held/downloads") {
+      holding.count_down();
+      release.wait();
+    }
+  };
+  auto held = harness.start("open_downloads_page", json{{"url", "https://held/downloads"}});
+  ASSERT_TRUE(held.handled);
+  holding.wait();
+  auto quick = harness.start("open_downloads_page", json{{"url", "https://quick/downloads"}});
+  ASSERT_TRUE(quick.handled);
+  EXPECT_EQ(*quick.responder->wait(), success("null"));
+  EXPECT_EQ(held.responder->answer_count(), 0);
+  release.count_down();
+  EXPECT_EQ(*held.responder->wait(), success("null"));
+  EXPECT_EQ(held.responder->answer_count(), 1);
+  EXPECT_EQ(quick.responder->answer_count(), 1);
 }
 
 TEST(Dispatcher, ACallThatNoPoolTakesIsStillAnswered) {
