@@ -33,3 +33,13 @@ std::expected<SyncStatus, std::string> load_sync_status(Connection& connection) 
 }
 
 }  // namespace pdv::database
+
+namespace pdv::database {
+
+std::expected<SyncStatus, std::string> read_sync_status(AppState& state) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  return load_sync_status(guard->connection());
+}
+
+}  // namespace pdv::database

@@ -1,0 +1,140 @@
+// The delivery side of the outbox: due and failed lists, outcomes, re-queue.
+
+#include <algorithm>
+
+#include "database/outbox.hpp"
+
+namespace pdv::database {
+namespace {
+
+#define PDV_SYNC_EVENT_COLUMNS                                                      \
+  "SELECT id, aggregate_id, aggregate_type, event_type, payload_json, tenant_id,\n" \
+  "  company_id, business_unit_id, terminal_id, user_id, device_id, occurred_at,\n" \
+  "  created_at, idempotency_key, sequence, attempts, status, last_error,\n"       \
+  "  last_attempt_at, next_attempt_at, conflict_code\n"
+
+constexpr std::string_view kDueSql = PDV_SYNC_EVENT_COLUMNS
+    "FROM sync_events\n"
+    "WHERE direction = 'OUTBOUND'\n"
+    "  AND status IN ('PENDING', 'FAILED')\n"
+    "  AND (next_attempt_at IS NULL OR unixepoch(next_attempt_at) <= unixepoch('now'))\n"
+    "ORDER BY sequence ASC LIMIT ?1";
+
+constexpr std::string_view kFailedSql = PDV_SYNC_EVENT_COLUMNS
+    "FROM sync_events WHERE direction = 'OUTBOUND' AND status IN ('FAILED', 'DEAD_LETTER')\n"
+    "ORDER BY sequence DESC LIMIT ?1";
+
+#undef PDV_SYNC_EVENT_COLUMNS
+
+constexpr std::string_view kOutcomeSql =
+    "UPDATE sync_events SET status = ?2, attempts = attempts + 1, last_error = ?3,\n"
+    "  conflict_code = ?4, next_attempt_at = ?5, server_result_json = ?6,\n"
+    "  last_attempt_at = CURRENT_TIMESTAMP,\n"
+    "  synced_at = CASE WHEN ?2 = 'SYNCED' THEN CURRENT_TIMESTAMP ELSE synced_at END,\n"
+    "  updated_at = CURRENT_TIMESTAMP WHERE id = ?1";
+
+constexpr std::string_view kReleaseSql =
+    "UPDATE sync_events SET status = 'PENDING', next_attempt_at = NULL,\n"
+    "  updated_at = CURRENT_TIMESTAMP\n"
+    "WHERE sequence > (SELECT sequence FROM sync_events WHERE id = ?1)\n"
+    "  AND status = 'FAILED' AND conflict_code = 'OUT_OF_ORDER'";
+
+constexpr std::string_view kRequeueSql =
+    "UPDATE sync_events SET status = 'PENDING', next_attempt_at = NULL,\n"
+    "  last_error = NULL, conflict_code = NULL, updated_at = CURRENT_TIMESTAMP\n"
+    "WHERE id = ?1 AND status IN ('FAILED', 'DEAD_LETTER')";
+
+// Reads column `index` into `field`, or leaves the failure in `error`.
+template <class T>
+bool read_column(const Statement& row, int index, T& field, std::string& error) {
+  auto value = row.get<T>(index);
+  if (!value) {
+    error = std::move(value.error());
+    return false;
+  }
+  field = std::move(*value);
+  return true;
+}
+
+// A stored payload that does not parse is handed back as null, not as a failure.
+nlohmann::json parse_stored_payload(const std::string& text) {
+  auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return nullptr;
+  return parsed;
+}
+
+std::expected<SyncEvent, std::string> map_sync_event(const Statement& row) {
+  SyncEvent event;
+  std::string payload_text;
+  std::string error;
+  const bool ok = read_column(row, 4, payload_text, error) && read_column(row, 0, event.event_id, error) &&
+                  read_column(row, 1, event.aggregate_id, error) && read_column(row, 2, event.aggregate_type, error) &&
+                  read_column(row, 3, event.event_type, error) && read_column(row, 5, event.tenant_id, error) &&
+                  read_column(row, 6, event.company_id, error) && read_column(row, 7, event.business_unit_id, error) &&
+                  read_column(row, 8, event.terminal_id, error) && read_column(row, 9, event.user_id, error) &&
+                  read_column(row, 10, event.device_id, error) && read_column(row, 11, event.occurred_at, error) &&
+                  read_column(row, 12, event.created_at, error) && read_column(row, 13, event.idempotency_key, error) &&
+                  read_column(row, 14, event.sequence, error) && read_column(row, 15, event.attempts, error) &&
+                  read_column(row, 16, event.status, error) && read_column(row, 17, event.last_error, error) &&
+                  read_column(row, 18, event.last_attempt_at, error) &&
+                  read_column(row, 19, event.next_attempt_at, error) && read_column(row, 20, event.conflict_code, error);
+  if (!ok) return std::unexpected(std::move(error));
+  event.payload = parse_stored_payload(payload_text);
+  return event;
+}
+
+std::expected<std::vector<SyncEvent>, std::string> read_sync_events(AppState& state, std::string_view sql,
+                                                                    std::int64_t limit) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  return guard->connection().query_all(sql, map_sync_event, clamp_sync_list_limit(limit));
+}
+
+// The stored status of an outcome, by exact comparison of the whole text.
+std::string_view stored_status_of(std::string_view outcome) {
+  if (outcome == "APPLIED" || outcome == "DUPLICATE") return "SYNCED";
+  if (outcome == "REJECTED") return "DEAD_LETTER";
+  return "FAILED";
+}
+
+}  // namespace
+
+std::int64_t clamp_sync_list_limit(std::int64_t limit) { return std::clamp<std::int64_t>(limit, 1, 100); }
+
+std::expected<std::vector<SyncEvent>, std::string> read_due_sync_events(AppState& state, std::int64_t limit) {
+  return read_sync_events(state, kDueSql, limit);
+}
+
+std::expected<std::vector<SyncEvent>, std::string> read_failed_sync_events(AppState& state, std::int64_t limit) {
+  return read_sync_events(state, kFailedSql, limit);
+}
+
+std::expected<void, std::string> record_sync_outcome(AppState& state, const SyncOutcome& outcome) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  Connection& connection = guard->connection();
+  const std::string stored_status(stored_status_of(outcome.status));
+
+  // The outcome and the release go together: a settled event must never be
+  // left with later events still parked behind it.
+  auto transaction = Transaction::begin(connection);
+  if (!transaction) return std::unexpected(transaction.error());
+  auto updated = connection.execute(kOutcomeSql, outcome.event_id, stored_status, outcome.error, outcome.conflict_code,
+                                    outcome.next_attempt_at, outcome.result_json);
+  if (!updated) return std::unexpected(updated.error());
+  if (stored_status != "FAILED") {
+    auto released = connection.execute(kReleaseSql, outcome.event_id);
+    if (!released) return std::unexpected(released.error());
+  }
+  return transaction->commit();
+}
+
+std::expected<void, std::string> requeue_sync_event(AppState& state, std::string_view event_id) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  auto updated = guard->connection().execute(kRequeueSql, event_id);
+  if (!updated) return std::unexpected(updated.error());
+  return {};
+}
+
+}  // namespace pdv::database

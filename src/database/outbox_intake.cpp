@@ -1,0 +1,72 @@
+// The way into the outbox: one event under the next number of the counter.
+
+#include "database/outbox.hpp"
+#include "database/outbox_json.hpp"
+
+namespace pdv::database {
+namespace {
+
+constexpr std::string_view kFindByKeySql = "SELECT sequence FROM sync_events WHERE idempotency_key = ?1";
+constexpr std::string_view kAdvanceCounterSql =
+    "UPDATE sync_sequence SET last_sequence = last_sequence + 1 WHERE singleton = 1";
+constexpr std::string_view kReadCounterSql = "SELECT last_sequence FROM sync_sequence WHERE singleton = 1";
+
+constexpr std::string_view kInsertEventSql =
+    "INSERT INTO sync_events(\n"
+    "  id, tenant_id, company_id, business_unit_id, terminal_id, user_id, device_id,\n"
+    "  aggregate_type, aggregate_id, event_type, direction, status, payload_json,\n"
+    "  idempotency_key, occurred_at, created_at, sequence\n"
+    ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'OUTBOUND', 'PENDING',\n"
+    "  ?11, ?12, ?13, ?14, ?15)";
+
+constexpr std::string_view kUpsertAggregateSql =
+    "INSERT INTO offline_aggregate_state(aggregate_type, aggregate_id, payload_json)\n"
+    "VALUES (?1, ?2, ?3)\n"
+    "ON CONFLICT(aggregate_type, aggregate_id) DO UPDATE SET\n"
+    "  payload_json = excluded.payload_json, updated_at = CURRENT_TIMESTAMP";
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, SyncEventInput event,
+                                                           std::optional<std::string> aggregate_payload_json) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  // Every keyless event would otherwise count as a repeat of the first one
+  // and be dropped without a word.
+  if (event.idempotency_key.empty()) return std::unexpected(std::string(kMissingIdempotencyKeyText));
+  Connection& connection = guard->connection();
+
+  auto transaction = Transaction::begin(connection);
+  if (!transaction) return std::unexpected(transaction.error());
+
+  // A repeat writes nothing, not even the aggregate text; the transaction
+  // rolls back as it goes out of scope.
+  auto stored = connection.query_optional(
+      kFindByKeySql, [](const Statement& row) { return row.get<std::int64_t>(0); }, event.idempotency_key);
+  if (!stored) return std::unexpected(stored.error());
+  if (*stored) return **stored;
+
+  if (auto advanced = connection.execute(kAdvanceCounterSql); !advanced) return std::unexpected(advanced.error());
+  auto sequence = connection.query_value<std::int64_t>(kReadCounterSql);
+  if (!sequence) return std::unexpected(sequence.error());
+
+  auto payload_text = write_held_json(event.payload);
+  if (!payload_text) return std::unexpected(payload_text.error());
+
+  auto inserted = connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
+                                     event.business_unit_id, event.terminal_id, event.user_id, event.device_id,
+                                     event.aggregate_type, event.aggregate_id, event.event_type, *payload_text,
+                                     event.idempotency_key, event.occurred_at, event.created_at, *sequence);
+  if (!inserted) return std::unexpected(inserted.error());
+
+  if (aggregate_payload_json) {
+    auto upserted =
+        connection.execute(kUpsertAggregateSql, event.aggregate_type, event.aggregate_id, *aggregate_payload_json);
+    if (!upserted) return std::unexpected(upserted.error());
+  }
+
+  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
+  return *sequence;
+}
+
+}  // namespace pdv::database
