@@ -1,0 +1,284 @@
+#include "database/sync_snapshot.hpp"
+
+#include "database/outbox_json.hpp"
+#include "database/snapshot_values.hpp"
+
+namespace pdv::database {
+namespace {
+
+constexpr std::string_view kUpsertSnapshotSql =
+    "INSERT INTO sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at)\n"
+    "VALUES (1, ?1, ?2, ?3, ?4)\n"
+    "ON CONFLICT(singleton) DO UPDATE SET schema_version = excluded.schema_version,\n"
+    "  terminal_id = excluded.terminal_id, payload_json = excluded.payload_json,\n"
+    "  generated_at = excluded.generated_at, saved_at = CURRENT_TIMESTAMP";
+
+constexpr std::string_view kEmptyLookupTablesSql =
+    "DELETE FROM synced_prices;\n"
+    "DELETE FROM synced_barcodes;\n"
+    "DELETE FROM synced_products;\n"
+    "DELETE FROM payment_methods;\n"
+    "DELETE FROM essential_customers;\n"
+    "DELETE FROM authorized_users;\n"
+    "DELETE FROM reference_inventory;";
+
+constexpr std::string_view kInsertProductSql =
+    "INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id,\n"
+    "  payload_json, source_version, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
+constexpr std::string_view kInsertBarcodeSql =
+    "INSERT OR REPLACE INTO synced_barcodes(code, tenant_id, product_id, variant_id,\n"
+    "  unit_id, payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+
+constexpr std::string_view kInsertPriceSql =
+    "INSERT INTO synced_prices(price_key, tenant_id, price_table_id, product_id,\n"
+    "  unit_id, minimum_quantity, price, payload_json, synced_at)\n"
+    "VALUES (?1, ?2, 'offline-effective', ?3, ?4, '1', ?5, ?6, ?7)";
+
+constexpr std::string_view kInsertPaymentMethodSql =
+    "INSERT INTO payment_methods(id, tenant_id, code, name, payload_json, synced_at)\n"
+    "VALUES (?1, ?2, ?1, ?1, ?3, ?4)";
+
+constexpr std::string_view kInsertCustomerSql =
+    "INSERT INTO essential_customers(id, tenant_id, document_hash, name, payload_json, synced_at)\n"
+    "VALUES (?1, ?2, NULL, ?3, ?4, ?5)";
+
+constexpr std::string_view kInsertUserSql =
+    "INSERT INTO authorized_users(id, tenant_id, email, name, permissions_json,\n"
+    "  payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)";
+
+// An approver who is also a user keeps the user's email and name.
+constexpr std::string_view kUpsertApproverSql =
+    "INSERT INTO authorized_users(id, tenant_id, email, name, offline_credential_hash,\n"
+    "  permissions_json, payload_json, synced_at) VALUES (?1, ?2, '', ?3, ?4,\n"
+    "  '[\"sale.discount\"]', ?5, ?6)\n"
+    "ON CONFLICT(id) DO UPDATE SET offline_credential_hash=excluded.offline_credential_hash,\n"
+    "  permissions_json=excluded.permissions_json, payload_json=excluded.payload_json,\n"
+    "  synced_at=excluded.synced_at";
+
+constexpr std::string_view kInsertStockSql =
+    "INSERT INTO reference_inventory(balance_key, tenant_id, business_unit_id,\n"
+    "  warehouse_id, product_id, variant_id, available, source_version, payload_json, synced_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+
+constexpr std::string_view kLoadSnapshotSql = "SELECT payload_json FROM sync_snapshot WHERE singleton = 1";
+
+using Json = nlohmann::json;
+
+// Arrays and objects nested this deep are refused, as the stored texts'
+// reader refuses them.
+constexpr int kMaxNesting = 128;
+
+std::expected<Json, std::string> parse_snapshot_json(const std::string& text) {
+  bool too_deep = false;
+  auto watch_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth + 1 >= kMaxNesting) {
+      too_deep = true;
+    }
+    return true;
+  };
+  try {
+    Json parsed = Json::parse(text, watch_depth);
+    if (too_deep) return std::unexpected(std::string("recursion limit exceeded"));
+    return parsed;
+  } catch (const Json::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+}
+
+const Json kNull;
+const Json kEmptyArray = Json::array();
+
+// The member of an element, or null (which every way of reading takes as missing).
+const Json& field(const Json& element, std::string_view key) {
+  const Json* found = member_of(element, key);
+  return found == nullptr ? kNull : *found;
+}
+
+// The elements of an array member; none when it is missing or no array.
+const Json& array_field(const Json& element, std::string_view key) {
+  const Json& value = field(element, key);
+  return value.is_array() ? value : kEmptyArray;
+}
+
+std::string text_or_empty(const Json& value) { return text_of_value(value).value_or(std::string()); }
+std::string string_or_empty(const Json& value) { return string_only(value).value_or(std::string()); }
+
+// What every lookup row of one snapshot shares.
+struct SnapshotHeader {
+  std::int64_t schema_version = 1;
+  std::string generated_at;
+  std::string tenant_id;
+  std::string business_unit_id;
+};
+
+template <class... Args>
+std::expected<void, std::string> run(Connection& connection, std::string_view sql, const Args&... args) {
+  auto changed = connection.execute(sql, args...);
+  if (!changed) return std::unexpected(changed.error());
+  return {};
+}
+
+std::expected<void, std::string> store_product(Connection& connection, const SnapshotHeader& header,
+                                               const Json& product) {
+  const std::string id = text_or_empty(field(product, "id"));
+  const std::string base_unit_id = text_or_empty(field(product, "baseUnitId"));
+  auto payload = write_held_json(product);
+  if (!payload) return std::unexpected(payload.error());
+  if (auto done = run(connection, kInsertProductSql, id, header.tenant_id, text_or_empty(field(product, "sku")),
+                      text_or_empty(field(product, "name")), text_or_empty(field(product, "type")), base_unit_id,
+                      *payload, header.schema_version, header.generated_at);
+      !done) {
+    return done;
+  }
+
+  const BarcodeContext context{connection, header.tenant_id, id, header.generated_at};
+  for (const Json& entry : array_field(product, "barcodes")) {
+    auto done = import_barcode(context, entry, string_only(field(entry, "variantId")),
+                               string_only(field(entry, "unitId")).value_or(base_unit_id));
+    if (!done) return done;
+  }
+  for (const Json& variant : array_field(product, "variants")) {
+    const std::optional<std::string> variant_id = text_or_empty(field(variant, "id"));
+    const std::string unit_id = string_only(field(variant, "unitId")).value_or(base_unit_id);
+    for (const Json& entry : array_field(variant, "barcodes")) {
+      if (auto done = import_barcode(context, entry, variant_id, unit_id); !done) return done;
+    }
+  }
+
+  if (auto price = text_of_value(field(product, "offlinePrice"))) {
+    return run(connection, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, *payload,
+               header.generated_at);
+  }
+  return {};
+}
+
+std::expected<void, std::string> store_payment_methods(Connection& connection, const SnapshotHeader& header,
+                                                       const Json& root) {
+  // The JSON Pointer "/policy/allowedPaymentMethods": both steps name object members.
+  const Json* policy = member_of(root, "policy");
+  const Json* methods = policy == nullptr ? nullptr : member_of(*policy, "allowedPaymentMethods");
+  if (methods == nullptr || !methods->is_array()) return {};
+  for (const Json& method : *methods) {
+    auto code = string_only(method);
+    if (!code) continue;
+    // Written by the JSON writer, so quotes and backslashes in a code stay valid JSON.
+    auto payload = write_held_json(Json{{"code", *code}});
+    if (!payload) return std::unexpected(payload.error());
+    if (auto done = run(connection, kInsertPaymentMethodSql, *code, header.tenant_id, *payload, header.generated_at);
+        !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> store_people(Connection& connection, const SnapshotHeader& header,
+                                              const Json& root) {
+  for (const Json& customer : array_field(root, "customers")) {
+    auto payload = write_held_json(customer);
+    if (!payload) return std::unexpected(payload.error());
+    if (auto done = run(connection, kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
+                        text_or_empty(field(customer, "name")), *payload, header.generated_at);
+        !done) {
+      return done;
+    }
+  }
+  for (const Json& user : array_field(root, "users")) {
+    auto payload = write_held_json(user);
+    if (!payload) return std::unexpected(payload.error());
+    if (auto done = run(connection, kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
+                        text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), *payload,
+                        header.generated_at);
+        !done) {
+      return done;
+    }
+  }
+  for (const Json& approver : array_field(root, "discountApprovers")) {
+    auto payload = write_held_json(approver);
+    if (!payload) return std::unexpected(payload.error());
+    if (auto done = run(connection, kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
+                        text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), *payload,
+                        header.generated_at);
+        !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> store_stock(Connection& connection, const SnapshotHeader& header, const Json& root) {
+  for (const Json& balance : array_field(root, "inventory")) {
+    const std::string warehouse_id = text_or_empty(field(balance, "warehouseId"));
+    const std::string product_id = text_or_empty(field(balance, "productId"));
+    const std::optional<std::string> variant_id = string_only(field(balance, "variantId"));
+    const std::string balance_key = warehouse_id + ":" + product_id + ":" + variant_id.value_or("base");
+    auto payload = write_held_json(balance);
+    if (!payload) return std::unexpected(payload.error());
+    if (auto done = run(connection, kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
+                        warehouse_id, product_id, variant_id, text_of_value(field(balance, "available")).value_or("0"),
+                        integer_only(field(balance, "version")).value_or(1), *payload, header.generated_at);
+        !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> import_barcode(const BarcodeContext& context, const nlohmann::json& entry,
+                                                const std::optional<std::string>& variant_id,
+                                                const std::string& unit_id) {
+  auto code = text_of_value(field(entry, "code"));
+  if (!code || code->empty()) return {};
+  auto payload = write_held_json(entry);
+  if (!payload) return std::unexpected(payload.error());
+  return run(context.connection, kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id, unit_id,
+             *payload, context.generated_at);
+}
+
+std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
+                                                     const std::string& payload_json) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  auto parsed = parse_snapshot_json(payload_json);
+  if (!parsed) return std::unexpected(parsed.error());
+  const Json& root = *parsed;
+
+  SnapshotHeader header;
+  header.schema_version = integer_only(field(root, "schemaVersion")).value_or(1);
+  header.generated_at = string_or_empty(field(root, "generatedAt"));
+  header.tenant_id = string_or_empty(field(root, "tenantId"));
+  header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
+
+  Connection& connection = guard->connection();
+  auto transaction = Transaction::begin(connection);
+  if (!transaction) return std::unexpected(transaction.error());
+  if (auto done = run(connection, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
+                      header.generated_at);
+      !done) {
+    return done;
+  }
+  if (auto emptied = connection.execute_batch(kEmptyLookupTablesSql); !emptied) return emptied;
+  for (const Json& product : array_field(root, "products")) {
+    if (auto done = store_product(connection, header, product); !done) return done;
+  }
+  if (auto done = store_payment_methods(connection, header, root); !done) return done;
+  if (auto done = store_people(connection, header, root); !done) return done;
+  if (auto done = store_stock(connection, header, root); !done) return done;
+  return transaction->commit();
+}
+
+std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection) {
+  return connection.query_optional(kLoadSnapshotSql, [](const Statement& row) { return row.get<std::string>(0); });
+}
+
+std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppState& state) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  return load_sync_snapshot(guard->connection());
+}
+
+}  // namespace pdv::database

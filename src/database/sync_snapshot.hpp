@@ -1,0 +1,41 @@
+#pragma once
+// The offline snapshot: the whole text the page received from the central
+// server, kept in one row, and the seven lookup tables rebuilt from it in the
+// same transaction.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.hpp"
+#include "database/connection.hpp"
+
+namespace pdv::database {
+
+// Stores the text unchanged under the terminal id and rebuilds the lookup
+// tables; a failure leaves the previous snapshot and its rows as they were.
+std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
+                                                     const std::string& payload_json);
+
+// The stored text, or no value before the first save.
+std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppState& state);
+// The same, on a connection whose AppState lock the caller already holds.
+std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection);
+
+// What one barcode row needs of the snapshot being stored.
+struct BarcodeContext {
+  Connection& connection;  // inside the open transaction
+  const std::string& tenant_id;
+  const std::string& product_id;
+  const std::string& generated_at;
+};
+
+// One barcode row, replacing any row of the same code; an entry without a
+// code, or with an empty one, is passed over.
+std::expected<void, std::string> import_barcode(const BarcodeContext& context, const nlohmann::json& entry,
+                                                const std::optional<std::string>& variant_id,
+                                                const std::string& unit_id);
+
+}  // namespace pdv::database
