@@ -1,0 +1,277 @@
+// The offline snapshot: the stored text and the lookup tables rebuilt from it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/sync_snapshot.hpp"
+#include "support/database_fixture.hpp"
+
+namespace pdv::database {
+namespace {
+
+using pdv::testing::StartedDatabase;
+
+// Rows of a query, each as its columns joined by "|", NULL written as "NULL".
+std::vector<std::string> rows_of(Connection& db, const std::string& sql) {
+  auto rows = db.query_all(sql, [](const Statement& row) -> std::expected<std::string, std::string> {
+    std::string line;
+    for (int i = 0; i < row.column_count(); ++i) {
+      if (i > 0) line += "|";
+      if (row.is_null(i)) {
+        line += "NULL";
+      } else {
+        line += reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), i));
+      }
+    }
+    return line;
+  });
+  EXPECT_TRUE(rows) << rows.error();
+  return rows.value_or(std::vector<std::string>{});
+}
+
+std::int64_t count_of(Connection& db, const std::string& table) {
+  return db.query_value<std::int64_t>("SELECT COUNT(*) FROM " + table).value();
+}
+
+const char* const kLookupTables[] = {"synced_products", "synced_barcodes",  "synced_prices",      "payment_methods",
+                                     "essential_customers", "authorized_users", "reference_inventory"};
+
+// A snapshot that fills every lookup table.
+const std::string kFullSnapshot = R"({
+  "schemaVersion": 3, "generatedAt": "2024-05-01T10:00:00Z", "tenantId": "t1", "businessUnitId": 77,
+  "terminalId": "from-json",
+  "products": [
+    {"id": "p1", "sku": "S1", "name": "Café", "type": "GOOD", "baseUnitId": "UN", "offlinePrice": "12.50",
+     "barcodes": [{"code": "789", "unitId": "CX", "variantId": 5}, {"code": 42}, {"code": ""}, {"code": null}, {}, "bare"],
+     "variants": [{"id": "v1", "barcodes": [{"code": "v-1", "unitId": "IGNORED", "variantId": "IGNORED"}]},
+                  {"unitId": "KG", "barcodes": [{"code": "v-2"}]}]},
+    {"id": "p2", "sku": "S2", "name": "Chá", "type": "GOOD", "baseUnitId": "UN", "offlinePrice": 10.0,
+     "barcodes": [{"code": "789", "variantId": "var-x"}]}
+  ],
+  "policy": {"allowedPaymentMethods": ["CASH", 7, "PIX"]},
+  "customers": [{"id": "c1", "name": "Ana", "doc": "1"}],
+  "users": [{"id": "u1", "email": "a@x", "name": "Ana"}, {"id": "u2", "email": "b@x", "name": "Bia"}],
+  "discountApprovers": [{"id": "u1", "name": "Outro nome", "pinHash": "h1"}, {"id": "m9", "name": "Gerente"}],
+  "inventory": [
+    {"warehouseId": "w1", "productId": "p1", "available": 12.50, "version": 4, "businessUnitId": "ignored"},
+    {"warehouseId": "w1", "productId": "p1", "variantId": "", "version": "4"},
+    {"warehouseId": "w1", "productId": "p2", "variantId": "v9", "available": "3.000"}
+  ]
+})";
+
+TEST(SyncSnapshot, NothingStoredReadsAsNoValue) {
+  StartedDatabase started;
+  auto stored = read_sync_snapshot(started.state());
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(*stored, std::nullopt);
+}
+
+TEST(SyncSnapshot, FullSnapshotFillsEveryLookupTable) {
+  StartedDatabase started;
+  auto saved = store_sync_snapshot(started.state(), "terminal-arg", kFullSnapshot);
+  ASSERT_TRUE(saved) << saved.error();
+  Connection& db = started.connection();
+
+  EXPECT_EQ(read_sync_snapshot(started.state()).value(), kFullSnapshot);
+  EXPECT_EQ(rows_of(db, "SELECT schema_version, terminal_id, generated_at FROM sync_snapshot"),
+            std::vector<std::string>{"3|terminal-arg|2024-05-01T10:00:00Z"});
+
+  EXPECT_EQ(rows_of(db, "SELECT id, tenant_id, sku, name, product_type, unit_id, source_version, synced_at"
+                        " FROM synced_products ORDER BY id"),
+            (std::vector<std::string>{"p1|t1|S1|Café|GOOD|UN|3|2024-05-01T10:00:00Z",
+                                      "p2|t1|S2|Chá|GOOD|UN|3|2024-05-01T10:00:00Z"}));
+  EXPECT_EQ(rows_of(db, "SELECT payload_json FROM synced_products WHERE id = 'p2'"),
+            std::vector<std::string>{R"({"barcodes":[{"code":"789","variantId":"var-x"}],"baseUnitId":"UN",)"
+                                     R"("id":"p2","name":"Chá","offlinePrice":10.0,"sku":"S2","type":"GOOD"})"});
+
+  // The product's own entries: its variantId only as a string, its unit or the
+  // base unit. Variant entries: the variant's id (empty when missing) and unit.
+  // The same code under a later product replaces the earlier row.
+  EXPECT_EQ(rows_of(db, "SELECT code, tenant_id, product_id, variant_id, unit_id, payload_json"
+                        " FROM synced_barcodes ORDER BY code"),
+            (std::vector<std::string>{
+                "42|t1|p1|NULL|UN|{\"code\":42}",
+                "789|t1|p2|var-x|UN|{\"code\":\"789\",\"variantId\":\"var-x\"}",
+                "v-1|t1|p1|v1|UN|{\"code\":\"v-1\",\"unitId\":\"IGNORED\",\"variantId\":\"IGNORED\"}",
+                "v-2|t1|p1||KG|{\"code\":\"v-2\"}",
+            }));
+
+  EXPECT_EQ(rows_of(db, "SELECT price_key, tenant_id, price_table_id, product_id, variant_id, unit_id,"
+                        " minimum_quantity, price, promotional_price, valid_from, valid_until, synced_at"
+                        " FROM synced_prices ORDER BY price_key"),
+            (std::vector<std::string>{
+                "offline:p1|t1|offline-effective|p1|NULL|UN|1|12.50|NULL|NULL|NULL|2024-05-01T10:00:00Z",
+                "offline:p2|t1|offline-effective|p2|NULL|UN|1|10|NULL|NULL|NULL|2024-05-01T10:00:00Z"}));
+  EXPECT_EQ(rows_of(db, "SELECT p.payload_json = s.payload_json FROM synced_prices s"
+                        " JOIN synced_products p ON p.id = s.product_id"),
+            (std::vector<std::string>{"1", "1"}));
+
+  EXPECT_EQ(rows_of(db, "SELECT id, tenant_id, code, name, active, payload_json FROM payment_methods ORDER BY id"),
+            (std::vector<std::string>{R"(CASH|t1|CASH|CASH|1|{"code":"CASH"})", R"(PIX|t1|PIX|PIX|1|{"code":"PIX"})"}));
+
+  EXPECT_EQ(rows_of(db, "SELECT id, tenant_id, document_hash, name, customer_group_ids_json, payload_json"
+                        " FROM essential_customers"),
+            std::vector<std::string>{R"(c1|t1|NULL|Ana|[]|{"doc":"1","id":"c1","name":"Ana"})"});
+
+  // A user who is also an approver keeps the user's email and name and takes
+  // the approver's hash, permission, payload and time.
+  EXPECT_EQ(rows_of(db, "SELECT id, tenant_id, email, name, offline_credential_hash, permissions_json, payload_json"
+                        " FROM authorized_users ORDER BY id"),
+            (std::vector<std::string>{
+                R"(m9|t1||Gerente||["sale.discount"]|{"id":"m9","name":"Gerente"})",
+                R"(u1|t1|a@x|Ana|h1|["sale.discount"]|{"id":"u1","name":"Outro nome","pinHash":"h1"})",
+                R"(u2|t1|b@x|Bia|NULL|[]|{"email":"b@x","id":"u2","name":"Bia"})",
+            }));
+
+  EXPECT_EQ(rows_of(db, "SELECT balance_key, tenant_id, business_unit_id, warehouse_id, product_id, variant_id,"
+                        " available, source_version FROM reference_inventory ORDER BY balance_key"),
+            (std::vector<std::string>{"w1:p1:|t1|77|w1|p1||0|1", "w1:p1:base|t1|77|w1|p1|NULL|12.5|4",
+                                      "w1:p2:v9|t1|77|w1|p2|v9|3.000|1"}));
+}
+
+TEST(SyncSnapshot, RootValuesAndTheirDefaults) {
+  struct Case {
+    std::string json;
+    std::string expected;  // schema_version|generated_at, and the tenant of the one customer
+  };
+  const Case cases[] = {
+      {R"({"schemaVersion":3,"generatedAt":"g","tenantId":"t","customers":[{}]})", "3|g|t"},
+      {R"({"schemaVersion":-2,"customers":[{}]})", "-2||"},
+      {R"({"schemaVersion":3.0,"customers":[{}]})", "1||"},
+      {R"({"schemaVersion":"3","customers":[{}]})", "1||"},
+      {R"({"generatedAt":5,"tenantId":6,"customers":[{}]})", "1||"},
+      {R"({"customers":[{}]})", "1||"},
+  };
+  for (const Case& c : cases) {
+    StartedDatabase started;
+    ASSERT_TRUE(store_sync_snapshot(started.state(), "t", c.json)) << c.json;
+    Connection& db = started.connection();
+    const auto row = rows_of(db, "SELECT s.schema_version || '|' || s.generated_at || '|' || c.tenant_id"
+                                 " FROM sync_snapshot s, essential_customers c");
+    EXPECT_EQ(row, std::vector<std::string>{c.expected}) << c.json;
+  }
+}
+
+TEST(SyncSnapshot, NonObjectRootIsStoredAndEmptiesTheTables) {
+  StartedDatabase started;
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  for (const char* root : {"[]", "\"texto\"", " 5 "}) {
+    ASSERT_TRUE(store_sync_snapshot(started.state(), "t2", root)) << root;
+    Connection& db = started.connection();
+    EXPECT_EQ(read_sync_snapshot(started.state()).value(), root);
+    EXPECT_EQ(rows_of(db, "SELECT schema_version || '|' || generated_at || '|' || terminal_id FROM sync_snapshot"),
+              std::vector<std::string>{"1||t2"});
+    for (const char* table : kLookupTables) EXPECT_EQ(count_of(db, table), 0) << table << " after " << root;
+  }
+}
+
+TEST(SyncSnapshot, ElementsThatAreNoObjectsTakeTheDefaults) {
+  StartedDatabase started;
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", R"({"products":["bare"],"customers":[1],"inventory":[null]})"));
+  Connection& db = started.connection();
+  EXPECT_EQ(rows_of(db, "SELECT id || '|' || sku || '|' || name || '|' || product_type || '|' || unit_id || '|' ||"
+                        " payload_json FROM synced_products"),
+            std::vector<std::string>{"|||||\"bare\""});
+  EXPECT_EQ(rows_of(db, "SELECT payload_json FROM essential_customers"), std::vector<std::string>{"1"});
+  EXPECT_EQ(rows_of(db, "SELECT balance_key || '|' || available || '|' || payload_json FROM reference_inventory"),
+            std::vector<std::string>{"::base|0|null"});
+}
+
+TEST(SyncSnapshot, OfflinePriceText) {
+  struct Case {
+    const char* price;
+    const char* stored;  // nullptr: no price row
+  };
+  const Case cases[] = {{"12.5", "12.5"}, {"\"12.50\"", "12.50"}, {"10.0", "10"}, {"0", "0"},
+                        {"1e2", "100"},   {"null", nullptr},     {"true", nullptr}, {"[1]", nullptr}};
+  for (const Case& c : cases) {
+    StartedDatabase started;
+    const std::string json = std::string(R"({"products":[{"id":"p","offlinePrice":)") + c.price + "}]}";
+    ASSERT_TRUE(store_sync_snapshot(started.state(), "t", json)) << json;
+    const auto prices = rows_of(started.connection(), "SELECT price FROM synced_prices");
+    EXPECT_EQ(prices, c.stored ? std::vector<std::string>{c.stored} : std::vector<std::string>{}) << c.price;
+  }
+}
+
+TEST(SyncSnapshot, PaymentMethodPayloadIsValidJsonWhateverTheCode) {
+  StartedDatabase started;
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t",
+                                  R"({"policy":{"allowedPaymentMethods":["A\"B","C\\D"]}})"));
+  Connection& db = started.connection();
+  EXPECT_EQ(rows_of(db, "SELECT code || ' ' || payload_json || ' ' || json_valid(payload_json) ||"
+                        " ' ' || (payload_json ->> '$.code') FROM payment_methods ORDER BY code"),
+            (std::vector<std::string>{R"(A"B {"code":"A\"B"} 1 A"B)", R"(C\D {"code":"C\\D"} 1 C\D)"}));
+}
+
+TEST(SyncSnapshot, PaymentMethodsNeedTheListUnderPolicy) {
+  for (const char* json : {R"({})", R"({"policy":{}})", R"({"policy":[]})", R"({"policy":{"allowedPaymentMethods":"CASH"}})",
+                           R"({"allowedPaymentMethods":["CASH"]})"}) {
+    StartedDatabase started;
+    ASSERT_TRUE(store_sync_snapshot(started.state(), "t", json)) << json;
+    EXPECT_EQ(count_of(started.connection(), "payment_methods"), 0) << json;
+  }
+}
+
+TEST(SyncSnapshot, DuplicatesRollBackAndThePreviousSnapshotSurvives) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"products":[{"id":"p","sku":"a"},{"id":"p","sku":"b"}]})", "UNIQUE constraint failed: synced_products.id"},
+      {R"({"products":[{"id":"p1","sku":"a"},{"id":"p2","sku":"a"}]})",
+       "UNIQUE constraint failed: synced_products.tenant_id, synced_products.sku"},
+      {R"({"products":[{"id":"p1"},{"id":"p2"}]})",
+       "UNIQUE constraint failed: synced_products.tenant_id, synced_products.sku"},
+      {R"({"products":["x","y"]})", "UNIQUE constraint failed: synced_products.tenant_id, synced_products.sku"},
+      {R"({"policy":{"allowedPaymentMethods":["PIX","PIX"]}})", "UNIQUE constraint failed: payment_methods.id"},
+      {R"({"customers":[{"id":"c"},{"id":"c"}]})", "UNIQUE constraint failed: essential_customers.id"},
+      {R"({"users":[{"id":"u"},{"id":"u"}]})", "UNIQUE constraint failed: authorized_users.id"},
+      {R"({"inventory":[{"warehouseId":"w","productId":"p"},{"warehouseId":"w","productId":"p","variantId":5}]})",
+       "UNIQUE constraint failed: reference_inventory.balance_key"},
+  };
+  StartedDatabase started;
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  Connection& db = started.connection();
+  std::vector<std::vector<std::string>> before;
+  for (const char* table : kLookupTables) before.push_back(rows_of(db, std::string("SELECT * FROM ") + table));
+  for (const Case& c : cases) {
+    auto saved = store_sync_snapshot(started.state(), "other", c.json);
+    ASSERT_FALSE(saved) << c.json;
+    EXPECT_EQ(saved.error(), c.error) << c.json;
+    EXPECT_EQ(read_sync_snapshot(started.state()).value(), kFullSnapshot);
+    EXPECT_EQ(rows_of(db, "SELECT terminal_id FROM sync_snapshot"), std::vector<std::string>{"t"});
+    std::size_t i = 0;
+    for (const char* table : kLookupTables) {
+      EXPECT_EQ(rows_of(db, std::string("SELECT * FROM ") + table), before[i++]) << table << " after " << c.json;
+    }
+  }
+}
+
+TEST(SyncSnapshot, TextThatIsNotOneJsonValueIsRefusedBeforeWriting) {
+  StartedDatabase started;
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", "{}"));
+  std::string nested_127(127, '[');
+  nested_127 += std::string(127, ']');
+  std::string nested_128(128, '[');
+  nested_128 += std::string(128, ']');
+  for (const std::string& text : {std::string("{"), std::string("{} x"), std::string("[] []"), std::string(""), nested_128}) {
+    auto saved = store_sync_snapshot(started.state(), "t", text);
+    EXPECT_FALSE(saved) << text;
+    EXPECT_EQ(read_sync_snapshot(started.state()).value(), "{}") << text;
+  }
+  EXPECT_TRUE(store_sync_snapshot(started.state(), "t", " \t\r\n{} \n"));
+  EXPECT_TRUE(store_sync_snapshot(started.state(), "t", nested_127));
+}
+
+TEST(SyncSnapshot, PoisonedLock) {
+  StartedDatabase started;
+  started.state().lock()->poison();
+  EXPECT_EQ(store_sync_snapshot(started.state(), "t", "{}").error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(read_sync_snapshot(started.state()).error(), "poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace pdv::database
