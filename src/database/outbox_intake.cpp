@@ -1,7 +1,7 @@
 // The way into the outbox: one event under the next number of the counter.
 
 #include "database/outbox.hpp"
-#include "database/outbox_json.hpp"
+#include "text/json_record_writer.hpp"
 
 namespace pdv::database {
 namespace {
@@ -50,12 +50,11 @@ std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, Sync
   auto sequence = connection.query_value<std::int64_t>(kReadCounterSql);
   if (!sequence) return std::unexpected(sequence.error());
 
-  auto payload_text = write_held_json(event.payload);
-  if (!payload_text) return std::unexpected(payload_text.error());
+  const std::string payload_text = text::write_json(event.payload);
 
   auto inserted = connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
                                      event.business_unit_id, event.terminal_id, event.user_id, event.device_id,
-                                     event.aggregate_type, event.aggregate_id, event.event_type, *payload_text,
+                                     event.aggregate_type, event.aggregate_id, event.event_type, payload_text,
                                      event.idempotency_key, event.occurred_at, event.created_at, *sequence);
   if (!inserted) return std::unexpected(inserted.error());
 

@@ -1,7 +1,8 @@
 #include "database/sync_snapshot.hpp"
 
-#include "database/outbox_json.hpp"
 #include "database/snapshot_values.hpp"
+#include "text/json_record_writer.hpp"
+#include "text/json_text.hpp"
 
 namespace pdv::database {
 namespace {
@@ -65,28 +66,6 @@ constexpr std::string_view kLoadSnapshotSql = "SELECT payload_json FROM sync_sna
 
 using Json = nlohmann::json;
 
-// Arrays and objects nested this deep are refused, as the stored texts'
-// reader refuses them.
-constexpr int kMaxNesting = 128;
-
-std::expected<Json, std::string> parse_snapshot_json(const std::string& text) {
-  bool too_deep = false;
-  auto watch_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth + 1 >= kMaxNesting) {
-      too_deep = true;
-    }
-    return true;
-  };
-  try {
-    Json parsed = Json::parse(text, watch_depth);
-    if (too_deep) return std::unexpected(std::string("recursion limit exceeded"));
-    return parsed;
-  } catch (const Json::exception& failure) {
-    return std::unexpected(std::string(failure.what()));
-  }
-}
-
 const Json kNull;
 const Json kEmptyArray = Json::array();
 
@@ -124,11 +103,10 @@ std::expected<void, std::string> store_product(Connection& connection, const Sna
                                                const Json& product) {
   const std::string id = text_or_empty(field(product, "id"));
   const std::string base_unit_id = text_or_empty(field(product, "baseUnitId"));
-  auto payload = write_held_json(product);
-  if (!payload) return std::unexpected(payload.error());
+  const std::string payload = text::write_json(product);
   if (auto done = run(connection, kInsertProductSql, id, header.tenant_id, text_or_empty(field(product, "sku")),
                       text_or_empty(field(product, "name")), text_or_empty(field(product, "type")), base_unit_id,
-                      *payload, header.schema_version, header.generated_at);
+                      payload, header.schema_version, header.generated_at);
       !done) {
     return done;
   }
@@ -148,7 +126,7 @@ std::expected<void, std::string> store_product(Connection& connection, const Sna
   }
 
   if (auto price = text_of_value(field(product, "offlinePrice"))) {
-    return run(connection, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, *payload,
+    return run(connection, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
                header.generated_at);
   }
   return {};
@@ -164,9 +142,8 @@ std::expected<void, std::string> store_payment_methods(Connection& connection, c
     auto code = string_only(method);
     if (!code) continue;
     // Written by the JSON writer, so quotes and backslashes in a code stay valid JSON.
-    auto payload = write_held_json(Json{{"code", *code}});
-    if (!payload) return std::unexpected(payload.error());
-    if (auto done = run(connection, kInsertPaymentMethodSql, *code, header.tenant_id, *payload, header.generated_at);
+    const std::string payload = text::write_json(Json{{"code", *code}});
+    if (auto done = run(connection, kInsertPaymentMethodSql, *code, header.tenant_id, payload, header.generated_at);
         !done) {
       return done;
     }
@@ -177,29 +154,26 @@ std::expected<void, std::string> store_payment_methods(Connection& connection, c
 std::expected<void, std::string> store_people(Connection& connection, const SnapshotHeader& header,
                                               const Json& root) {
   for (const Json& customer : array_field(root, "customers")) {
-    auto payload = write_held_json(customer);
-    if (!payload) return std::unexpected(payload.error());
+    const std::string payload = text::write_json(customer);
     if (auto done = run(connection, kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
-                        text_or_empty(field(customer, "name")), *payload, header.generated_at);
+                        text_or_empty(field(customer, "name")), payload, header.generated_at);
         !done) {
       return done;
     }
   }
   for (const Json& user : array_field(root, "users")) {
-    auto payload = write_held_json(user);
-    if (!payload) return std::unexpected(payload.error());
+    const std::string payload = text::write_json(user);
     if (auto done = run(connection, kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
-                        text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), *payload,
+                        text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), payload,
                         header.generated_at);
         !done) {
       return done;
     }
   }
   for (const Json& approver : array_field(root, "discountApprovers")) {
-    auto payload = write_held_json(approver);
-    if (!payload) return std::unexpected(payload.error());
+    const std::string payload = text::write_json(approver);
     if (auto done = run(connection, kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
-                        text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), *payload,
+                        text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), payload,
                         header.generated_at);
         !done) {
       return done;
@@ -214,11 +188,10 @@ std::expected<void, std::string> store_stock(Connection& connection, const Snaps
     const std::string product_id = text_or_empty(field(balance, "productId"));
     const std::optional<std::string> variant_id = string_only(field(balance, "variantId"));
     const std::string balance_key = warehouse_id + ":" + product_id + ":" + variant_id.value_or("base");
-    auto payload = write_held_json(balance);
-    if (!payload) return std::unexpected(payload.error());
+    const std::string payload = text::write_json(balance);
     if (auto done = run(connection, kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
                         warehouse_id, product_id, variant_id, text_of_value(field(balance, "available")).value_or("0"),
-                        integer_only(field(balance, "version")).value_or(1), *payload, header.generated_at);
+                        integer_only(field(balance, "version")).value_or(1), payload, header.generated_at);
         !done) {
       return done;
     }
@@ -233,17 +206,16 @@ std::expected<void, std::string> import_barcode(const BarcodeContext& context, c
                                                 const std::string& unit_id) {
   auto code = text_of_value(field(entry, "code"));
   if (!code || code->empty()) return {};
-  auto payload = write_held_json(entry);
-  if (!payload) return std::unexpected(payload.error());
+  const std::string payload = text::write_json(entry);
   return run(context.connection, kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id, unit_id,
-             *payload, context.generated_at);
+             payload, context.generated_at);
 }
 
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                      const std::string& payload_json) {
   auto guard = state.lock();
   if (!guard) return std::unexpected(guard.error());
-  auto parsed = parse_snapshot_json(payload_json);
+  auto parsed = text::parse_json_text(payload_json);
   if (!parsed) return std::unexpected(parsed.error());
   const Json& root = *parsed;
 

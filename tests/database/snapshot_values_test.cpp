@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/snapshot_values.hpp"
+#include "text/json_text.hpp"
 
 namespace pdv::database {
 namespace {
@@ -23,7 +24,7 @@ TEST(SnapshotValues, WaysOfReadingAValue) {
       {"42", "42", none, 42},
       {"-7", "-7", none, -7},
       {"0", "0", none, 0},
-      {"-0", "0", none, 0},
+      {"-0", "-0", none, std::nullopt},
       {"9223372036854775807", "9223372036854775807", none, 9223372036854775807},
       {"-9223372036854775808", "-9223372036854775808", none, std::numeric_limits<std::int64_t>::min()},
       {"9223372036854775808", "9223372036854776000", none, std::nullopt},
@@ -44,7 +45,7 @@ TEST(SnapshotValues, WaysOfReadingAValue) {
       {R"({"a":1})", none, none, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto value = nlohmann::json::parse(c.json);
+    const auto value = text::parse_json_text(c.json).value();
     EXPECT_EQ(text_of_value(value), c.text) << c.json;
     EXPECT_EQ(string_only(value), c.string) << c.json;
     EXPECT_EQ(integer_only(value), c.integer) << c.json;
