@@ -1,12 +1,30 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+// The brand images keep their names and live under /brand/ of the built page
+// (made by scripts/make-brand.mjs).
+const brandFolder = fileURLToPath(new URL('./brand/', import.meta.url));
+function brandImages() {
+  return {
+    name: 'pdv-brand-images',
+    apply: 'build' as const,
+    generateBundle(this: { emitFile(file: { type: 'asset'; fileName: string; source: Uint8Array }): string }) {
+      for (const name of readdirSync(brandFolder).filter((file) => file.endsWith('.png'))) {
+        this.emitFile({ type: 'asset', fileName: `brand/${name}`, source: readFileSync(brandFolder + name) });
+      }
+    },
+  };
+}
 
 // One module script and one style sheet under assets/, referenced relatively,
 // so the host can embed the built folder and serve it under its own origin.
 export default defineConfig({
   base: './',
-  plugins: [react()],
+  plugins: [react(), brandImages()],
+  publicDir: false,
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,0 +1,32 @@
+#pragma once
+// One call of the page as the bridge receives it: the message text the
+// injected script posts, and its delivery to the command handler.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/webview_host.hpp"
+
+namespace pdv::platform {
+
+struct BridgeMessage {
+  std::string command;
+  nlohmann::json arguments;  // an object; {} when the page gave none
+};
+
+// The posted text: {"command": "...", "args": {...}}.
+std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
+
+// Hands the call to the handler when it comes from a page of the private
+// origin in window "main"; any other caller is refused without reaching it.
+// A name the handler does not know is answered "Command {name} not found".
+void deliver_call(const CommandHandler& handler, Invocation invocation);
+
+// The answers the bridge script understands: "ok:" + JSON, or "error:" + the bare message.
+std::string bridge_success_reply(std::string_view result_json);
+std::string bridge_failure_reply(std::string_view message);
+
+}  // namespace pdv::platform

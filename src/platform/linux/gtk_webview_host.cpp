@@ -1,0 +1,248 @@
+#include "platform/linux/gtk_webview_host.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+#include "app/application_configuration.hpp"
+#include "platform/app_data_folder.hpp"
+#include "platform/asset_server.hpp"
+#include "platform/bridge_call.hpp"
+#include "platform/linux/bridge_script.hpp"
+#include "platform/linux/script_reply_responder.hpp"
+#include "platform/private_origin.hpp"
+
+namespace pdv::platform::linux_host {
+namespace {
+
+class GtkWebviewHost final : public WebviewHost, public HostApplication, public WindowControl {
+ public:
+  GtkWebviewHost(HostBuilder builder, const ApplicationConfiguration& configuration, const EmbeddedPage& page,
+                 GtkHostOptions options)
+      : builder_(std::move(builder)), configuration_(configuration), page_(page), options_(options) {}
+
+  ~GtkWebviewHost() override {
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+
+  int run() override {
+    create_main_window();
+    // The window exists and has begun to load the page; no call is delivered
+    // before the hook has returned, since both happen on this thread.
+    if (auto ready = builder_.setup ? builder_.setup(*this) : std::expected<void, std::string>{}; !ready) {
+      std::fprintf(stderr, "%s\n", ready.error().c_str());
+      return 1;
+    }
+    started_ = true;
+    gtk_main();
+    return 0;
+  }
+
+  // HostApplication
+  std::expected<std::filesystem::path, std::string> app_data_folder() override {
+    return resolve_app_data_folder(configuration_.identifier);
+  }
+  void manage(std::shared_ptr<AppState> state) override { state_ = std::move(state); }
+
+  // WindowControl
+  std::expected<void, std::string> set_fullscreen(std::string_view window_label, bool fullscreen) override {
+    if (window_label != configuration_.main_window.label || window_ == nullptr) {
+      return std::unexpected("window not found: " + std::string(window_label));
+    }
+    if (fullscreen) {
+      gtk_window_fullscreen(window_);
+    } else {
+      gtk_window_unfullscreen(window_);
+    }
+    return {};
+  }
+
+ private:
+  void create_main_window() {
+    const WindowConfiguration& settings = configuration_.main_window;
+
+    context_ = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(context_, std::string(kPrivateScheme).c_str(), &GtkWebviewHost::on_scheme_request,
+                                           this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPrivateScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPrivateScheme).c_str());
+    if (options_.allow_automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkWebviewHost::on_automation_started), this);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string private_pages = std::string(kPrivateOrigin) + "/*";
+    const char* allow_list[] = {private_pages.c_str(), nullptr};
+    WebKitUserScript* bridge = webkit_user_script_new(
+        std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, bridge);
+    webkit_user_script_unref(bridge);
+    const std::string handler_name(kBridgeHandlerName);
+    g_signal_connect(content, ("script-message-with-reply-received::" + handler_name).c_str(),
+                     G_CALLBACK(&GtkWebviewHost::on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name.c_str(), nullptr);
+
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+    webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                             content, "settings", web_settings, "is-controlled-by-automation",
+                                             options_.allow_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    g_object_unref(web_settings);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWebviewHost::on_decide_policy), this);
+    g_signal_connect(web_view_, "create", G_CALLBACK(&GtkWebviewHost::on_create), this);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, settings.title.c_str());
+    gtk_window_set_default_size(window_, settings.width, settings.height);
+    GdkGeometry geometry{};
+    geometry.min_width = settings.min_width;
+    geometry.min_height = settings.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    if (!settings.icon.rgba.empty()) {
+      GBytes* pixels = g_bytes_new_static(settings.icon.rgba.data(), settings.icon.rgba.size());
+      GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, settings.icon.width,
+                                                  settings.icon.height, settings.icon.width * 4);
+      g_bytes_unref(pixels);
+      gtk_window_set_icon(window_, icon);
+      g_object_unref(icon);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    if (settings.fullscreen) gtk_window_fullscreen(window_);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+
+    webkit_web_view_load_uri(web_view_, std::string(kEntryUrl).c_str());
+  }
+
+  // Every request of the window under the private origin.
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (uri == nullptr || !is_private_origin_url(uri)) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a page of this program");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto served = serve_asset(self->page_, self->configuration_.content_security_policy, kPrivateOrigin,
+                              path != nullptr ? path : "");
+    if (!served) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const gssize length = static_cast<gssize>(served->body.size());
+    GBytes* body = g_bytes_new(served->body.data(), served->body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    g_bytes_unref(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : served->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
+
+  // One call of the page through window.pdvHost.
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+      char* raw = jsc_value_to_string(value);
+      text = raw;
+      g_free(raw);
+    }
+    auto message = parse_bridge_message(text);
+    auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value),
+                                                            message ? message->command : std::string());
+    if (!message) {
+      responder->reject(message.error());
+      return TRUE;
+    }
+    if (!self->started_) {
+      responder->reject("Command " + message->command + " not found");
+      return TRUE;
+    }
+    const char* uri = webkit_web_view_get_uri(self->web_view_);
+    deliver_call(self->builder_.invoke_handler,
+                 Invocation{.command = message->command,
+                            .window_label = self->configuration_.main_window.label,
+                            .page_url = uri != nullptr ? uri : "",
+                            .arguments = std::move(message->arguments),
+                            .responder = responder,
+                            .state = self->state_,
+                            .windows = self});
+    return TRUE;
+  }
+
+  // Only pages of the private origin are shown; no new window is opened.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri == nullptr || !is_private_origin_url(uri)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    return FALSE;  // the default: use it
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->configuration_.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    // The session drives the one window there is.
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer host) -> WebKitWebView* {
+                       return static_cast<GtkWebviewHost*>(host)->web_view_;
+                     }),
+                     self);
+  }
+
+  HostBuilder builder_;
+  ApplicationConfiguration configuration_;
+  const EmbeddedPage& page_;
+  GtkHostOptions options_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  std::shared_ptr<AppState> state_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<WebviewHost>, std::string> make_gtk_webview_host(
+    HostBuilder builder, const ApplicationConfiguration& configuration, const EmbeddedPage& page,
+    GtkHostOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  return std::make_unique<GtkWebviewHost>(std::move(builder), configuration, page, options);
+}
+
+}  // namespace pdv::platform::linux_host

@@ -1,0 +1,53 @@
+#include "platform/linux/script_reply_responder.hpp"
+
+#include "platform/bridge_call.hpp"
+
+namespace pdv::platform::linux_host {
+namespace {
+
+struct PendingAnswer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string text;
+};
+
+gboolean hand_answer_to_page(gpointer data) {
+  auto* pending = static_cast<PendingAnswer*>(data);
+  JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  return G_SOURCE_REMOVE;
+}
+
+void drop_answer(gpointer data) {
+  auto* pending = static_cast<PendingAnswer*>(data);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+}  // namespace
+
+ScriptReplyResponder::ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(static_cast<JSCContext*>(g_object_ref(context))),
+      command_(std::move(command)) {}
+
+ScriptReplyResponder::~ScriptReplyResponder() {
+  // A command that ends without answering still settles the page's promise.
+  if (!answered_.load()) answer(bridge_failure_reply("Command " + command_ + " ended without an answer"));
+}
+
+void ScriptReplyResponder::resolve(std::string result_json) { answer(bridge_success_reply(result_json)); }
+void ScriptReplyResponder::reject(std::string message) { answer(bridge_failure_reply(message)); }
+
+void ScriptReplyResponder::answer(std::string text) {
+  if (answered_.exchange(true)) return;
+  auto* pending = new PendingAnswer{reply_, context_, std::move(text)};
+  reply_ = nullptr;
+  context_ = nullptr;
+  // Runs at once when called on the main loop's own thread, else from it soon.
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, hand_answer_to_page, pending, drop_answer);
+}
+
+}  // namespace pdv::platform::linux_host

@@ -1,0 +1,77 @@
+// The bridge's side of a call: the posted message, who may reach the handler,
+// and the answer for unknown names.
+
+#include "platform/bridge_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace pdv::platform {
+namespace {
+
+class RecordingResponder final : public Responder {
+ public:
+  void resolve(std::string result_json) override { resolved = std::move(result_json); }
+  void reject(std::string message) override { rejected = std::move(message); }
+  std::optional<std::string> resolved;
+  std::optional<std::string> rejected;
+};
+
+Invocation call(std::string command, std::string url, std::shared_ptr<Responder> responder,
+                std::string window = "main") {
+  return Invocation{.command = std::move(command),
+                    .window_label = std::move(window),
+                    .page_url = std::move(url),
+                    .arguments = nlohmann::json::object(),
+                    .responder = std::move(responder),
+                    .state = nullptr,
+                    .windows = nullptr};
+}
+
+TEST(BridgeCall, ParsesCommandAndArguments) {
+  auto message = parse_bridge_message(R"({"command":"bootstrap","args":{"a":1}})");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->command, "bootstrap");
+  EXPECT_EQ(message->arguments, nlohmann::json::parse(R"({"a":1})"));
+  EXPECT_EQ(parse_bridge_message(R"({"command":"x"})")->arguments, nlohmann::json::object());
+  EXPECT_EQ(parse_bridge_message(R"({"command":"x","args":null})")->arguments, nlohmann::json::object());
+  for (const char* bad : {"", "[]", "{\"command\":1}", "{\"args\":{}}", "not json"}) {
+    EXPECT_FALSE(parse_bridge_message(bad)) << bad;
+  }
+}
+
+TEST(BridgeCall, OnlyPagesOfThePrivateOriginInWindowMainReachTheHandler) {
+  int reached = 0;
+  CommandHandler handler = [&](Invocation invocation) {
+    ++reached;
+    invocation.responder->resolve("null");
+    return true;
+  };
+  auto own = std::make_shared<RecordingResponder>();
+  deliver_call(handler, call("bootstrap", "torvin://localhost/index.html", own));
+  EXPECT_EQ(own->resolved, "null");
+
+  for (auto [window, url] : {std::pair{"main", "https://evil.example/"}, std::pair{"main", "about:blank"},
+                             std::pair{"other", "torvin://localhost/index.html"}}) {
+    auto foreign = std::make_shared<RecordingResponder>();
+    deliver_call(handler, call("bootstrap", url, foreign, window));
+    EXPECT_EQ(foreign->rejected, "Command bootstrap not allowed on this page") << url;
+  }
+  EXPECT_EQ(reached, 1);
+}
+
+TEST(BridgeCall, UnknownNameIsAnsweredNotFound) {
+  auto responder = std::make_shared<RecordingResponder>();
+  deliver_call([](Invocation) { return false; }, call("no_such_command", "torvin://localhost/", responder));
+  EXPECT_EQ(responder->rejected, "Command no_such_command not found");
+  EXPECT_FALSE(responder->resolved);
+}
+
+TEST(BridgeCall, RepliesCarryTheirKindBeforeTheText) {
+  EXPECT_EQ(bridge_success_reply("{\"a\":1}"), "ok:{\"a\":1}");
+  EXPECT_EQ(bridge_failure_reply("Falhou: x"), "error:Falhou: x");
+}
+
+}  // namespace
+}  // namespace pdv::platform
