@@ -84,3 +84,6 @@ std::span<const unsigned char> window_icon_rgba() { return kIcon; }
 
 }  // namespace pdv
 " @ONLY)
+
+# The end-to-end tests read the built page (the module's digest).
+set_property(GLOBAL PROPERTY PDV_PAGE_DIST ${PDV_PAGE_DIST})

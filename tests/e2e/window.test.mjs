@@ -1,0 +1,191 @@
+// The real window, driven through WebKitWebDriver under Xvfb: the first
+// paint and its policy, the bridge, navigation and the window's sizes.
+//
+// Run by CTest (which passes PDV_AUTOMATION_BINARY and PDV_PAGE_DIST);
+// exits 77 (skipped) only when no virtual display can start.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { SKIP, newSession, startDisplay, startDriver, until } from './harness.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+const dist = process.env.PDV_PAGE_DIST;
+if (!binary || !dist) {
+  console.error('PDV_AUTOMATION_BINARY and PDV_PAGE_DIST must name the automation build and its built page');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+const moduleName = readdirSync(join(dist, 'assets')).find((name) => name.endsWith('.js'));
+const moduleDigest = createHash('sha256').update(readFileSync(join(dist, 'assets', moduleName))).digest('base64');
+
+// One call of the page through its bridge, as the page's own code makes it.
+const invoke = (session, command, args) =>
+  session.executeAsync(
+    `const [command, args, done] = arguments;
+     window.pdvHost.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, type: typeof error, isError: error instanceof Error, error: String(error) }));`,
+    command,
+    args,
+  );
+
+let driver;
+let session;
+before(async () => {
+  driver = await startDriver(screen.display);
+  session = await newSession(driver, binary);
+});
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  screen.stop();
+});
+
+describe('window main', () => {
+  test('opens full screen on the page of the private origin with its first paint', async () => {
+    assert.equal(await session.url(), 'torvin://localhost/index.html');
+    assert.equal(await session.title(), 'TORVIN PDV');
+    const paint = await until(() =>
+      session.execute(`const main = document.querySelector('#root main');
+        return main && { text: main.innerText, background: getComputedStyle(main).backgroundColor,
+                         colour: getComputedStyle(main).color, live: main.getAttribute('aria-live') };`),
+    );
+    assert.deepEqual(paint, {
+      text: 'Iniciando TORVIN PDV…',
+      background: 'rgb(7, 16, 28)',
+      colour: 'rgb(247, 251, 255)',
+      live: 'polite',
+    });
+    const inner = await session.execute('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual(inner, [1920, 1080], 'the window fills the screen');
+  });
+
+  test('holds the page to its policy: script-src with the module digest, inline script blocked, inline style applied', async () => {
+    const seen = await session.executeAsync(`const done = arguments[0];
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (event) =>
+        violations.push({ directive: event.violatedDirective, policy: event.originalPolicy }));
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineScriptRan = true';
+      document.body.appendChild(script);
+      const box = document.createElement('div');
+      box.setAttribute('style', 'color: rgb(1, 2, 3)');
+      document.body.appendChild(box);
+      const sheet = document.createElement('style');
+      sheet.textContent = '#styled-by-element { color: rgb(4, 5, 6) }';
+      document.head.appendChild(sheet);
+      const styled = document.createElement('span');
+      styled.id = 'styled-by-element';
+      document.body.appendChild(styled);
+      setTimeout(() => done({
+        ran: window.inlineScriptRan === true,
+        attribute: getComputedStyle(box).color,
+        element: getComputedStyle(styled).color,
+        violations,
+      }), 300);`);
+    assert.equal(seen.ran, false, 'the inline script must not run');
+    assert.equal(seen.attribute, 'rgb(1, 2, 3)');
+    assert.equal(seen.element, 'rgb(4, 5, 6)');
+    assert.ok(seen.violations.length >= 1, 'the blocked script is reported');
+    const policy = seen.violations[0].policy;
+    assert.match(policy, /^default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src /);
+    assert.equal(policy.match(/script-src /g).length, 1, 'exactly one script-src');
+    assert.ok(policy.endsWith(`; script-src 'self' 'sha256-${moduleDigest}'`), policy);
+    assert.match(policy, /connect-src [^;]*http:\/\/localhost:\* http:\/\/127\.0\.0\.1:\*/);
+  });
+
+  test('serves the brand images at their absolute paths', async () => {
+    const sizes = await session.executeAsync(`const done = arguments[0];
+      const names = ['torvin-mark', 'torvin-signature-dark', 'torvin-signature-light'];
+      Promise.all(names.map((name) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve([name, image.naturalWidth, image.naturalHeight]);
+        image.onerror = () => resolve([name, 0, 0]);
+        image.src = '/brand/' + name + '.png';
+      }))).then(done);`);
+    assert.deepEqual(sizes, [
+      ['torvin-mark', 235, 235],
+      ['torvin-signature-dark', 724, 235],
+      ['torvin-signature-light', 724, 235],
+    ]);
+  });
+
+  test('carries calls through the bridge: JSON results parsed, refusals as bare strings', async () => {
+    const unknown = await invoke(session, 'no_such_command', {});
+    assert.deepEqual(unknown, { ok: false, type: 'string', isError: false, error: 'Command no_such_command not found' });
+
+    const badArgs = await invoke(session, 'set_fullscreen', {});
+    assert.equal(badArgs.ok, false);
+    assert.equal(badArgs.type, 'string');
+    assert.match(badArgs.error, /^invalid args `fullscreen` for command `set_fullscreen`: /);
+
+    const fullscreen = await invoke(session, 'set_fullscreen', { fullscreen: true });
+    assert.deepEqual(fullscreen, { ok: true, value: null });
+
+    const status = await invoke(session, 'get_sync_status', {});
+    if (status.ok) {
+      assert.equal(typeof status.value, 'object');
+      assert.equal(typeof status.value.pending, 'number');
+    } else {
+      // A command that is not built yet still answers with its message text.
+      assert.equal(status.type, 'string');
+    }
+  });
+
+  test('refuses to leave the private origin and opens no other window', async () => {
+    let requests = 0;
+    const server = createServer((request, response) => {
+      requests++;
+      response.end('<p>elsewhere</p>');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const elsewhere = `http://127.0.0.1:${server.address().port}/`;
+    try {
+      const opened = await session.execute(
+        `const [to] = arguments;
+         const other = window.open(to);
+         location.href = to;
+         return other === null;`,
+        elsewhere,
+      );
+      assert.equal(opened, true, 'window.open gives no window');
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      assert.equal(await session.url(), 'torvin://localhost/index.html');
+      assert.equal(requests, 0, 'nothing reached the other origin');
+    } finally {
+      server.close();
+    }
+  });
+
+  test('set_fullscreen false leaves a 1280 x 800 window that cannot shrink below 1024 x 640', async () => {
+    const left = await invoke(session, 'set_fullscreen', { fullscreen: false });
+    assert.deepEqual(left, { ok: true, value: null });
+    const inner = () => session.execute('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual(await until(async () => {
+      const size = await inner();
+      return size[0] === 1280 && size[1] === 800 ? size : undefined;
+    }), [1280, 800]);
+
+    await session.setWindowRect({ width: 600, height: 400 });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const shrunk = await inner();
+    assert.ok(shrunk[0] >= 1024 && shrunk[1] >= 640, `shrunk to ${shrunk}`);
+
+    const back = await invoke(session, 'set_fullscreen', { fullscreen: true });
+    assert.deepEqual(back, { ok: true, value: null });
+    assert.deepEqual(await until(async () => {
+      const size = await inner();
+      return size[0] === 1920 ? size : undefined;
+    }), [1920, 1080]);
+  });
+});
