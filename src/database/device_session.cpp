@@ -1,0 +1,164 @@
+#include "database/device_session.hpp"
+
+#include "app/app_state.hpp"
+#include "text/json_record_reader.hpp"
+
+namespace pdv::database {
+namespace {
+
+const text::RecordReader<LocalSession>& session_reader() {
+  using text::field;
+  static const text::RecordReader<LocalSession> instance("LocalSession", text::UnknownFields::skip,
+                                                         {
+                                                             field("tenantId", &LocalSession::tenant_id),
+                                                             field("userId", &LocalSession::user_id),
+                                                             field("email", &LocalSession::email),
+                                                             field("userName", &LocalSession::user_name),
+                                                             field("accessExpiresAt", &LocalSession::access_expires_at),
+                                                             field("lastOnlineAt", &LocalSession::last_online_at),
+                                                         });
+  return instance;
+}
+
+constexpr std::string_view kUpsertSession =
+    "INSERT INTO local_sessions(\n"
+    "  singleton, tenant_id, user_id, email, user_name, access_expires_at, last_online_at\n"
+    ") VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6)\n"
+    "ON CONFLICT(singleton) DO UPDATE SET\n"
+    "  tenant_id = excluded.tenant_id, user_id = excluded.user_id,\n"
+    "  email = excluded.email, user_name = excluded.user_name,\n"
+    "  access_expires_at = excluded.access_expires_at,\n"
+    "  last_online_at = excluded.last_online_at, updated_at = CURRENT_TIMESTAMP";
+
+// The outbox counters as the page reads them.
+void write_sync_status_json(text::JsonWriter& out, const SyncStatus& status) {
+  out.begin_object();
+  out.member("pending", status.pending);
+  out.member("failed", status.failed);
+  out.member("deadLetter", status.dead_letter);
+  out.member("lastSyncedAt", status.last_synced_at);
+  out.member("lastAttemptAt", status.last_attempt_at);
+  out.end_object();
+}
+
+}  // namespace
+
+std::expected<DeviceIdentity, std::string> load_device_identity(Connection& connection) {
+  return connection.query_row(
+      "SELECT device_id, installation_id, created_at FROM device_identity WHERE singleton = 1",
+      [](const Statement& row) -> std::expected<DeviceIdentity, std::string> {
+        DeviceIdentity identity;
+        auto device_id = row.get<std::string>(0);
+        if (!device_id) return std::unexpected(device_id.error());
+        auto installation_id = row.get<std::string>(1);
+        if (!installation_id) return std::unexpected(installation_id.error());
+        auto created_at = row.get<std::string>(2);
+        if (!created_at) return std::unexpected(created_at.error());
+        return DeviceIdentity{std::move(*device_id), std::move(*installation_id), std::move(*created_at)};
+      });
+}
+
+std::expected<std::optional<LocalSession>, std::string> load_local_session(Connection& connection) {
+  return connection.query_optional(
+      "SELECT tenant_id, user_id, email, user_name, access_expires_at, last_online_at\n"
+      "FROM local_sessions WHERE singleton = 1",
+      [](const Statement& row) -> std::expected<LocalSession, std::string> {
+        LocalSession session;
+        std::string* texts[] = {&session.tenant_id, &session.user_id, &session.email, &session.user_name,
+                                &session.access_expires_at};
+        for (int i = 0; i < 5; ++i) {
+          auto value = row.get<std::string>(i);
+          if (!value) return std::unexpected(value.error());
+          *texts[i] = std::move(*value);
+        }
+        auto last_online_at = row.get<std::optional<std::string>>(5);
+        if (!last_online_at) return std::unexpected(last_online_at.error());
+        session.last_online_at = std::move(*last_online_at);
+        return session;
+      });
+}
+
+std::expected<void, std::string> store_local_session(AppState& state, const LocalSession& s) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  auto done = guard->connection().execute(kUpsertSession, s.tenant_id, s.user_id, s.email, s.user_name,
+                                          s.access_expires_at, s.last_online_at);
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+std::expected<void, std::string> delete_local_session(AppState& state) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  auto done = guard->connection().execute("DELETE FROM local_sessions WHERE singleton = 1");
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+std::expected<BootstrapResult, std::string> read_bootstrap_result(AppState& state) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  Connection& connection = guard->connection();
+  BootstrapResult result;
+  auto device = load_device_identity(connection);
+  if (!device) return std::unexpected(device.error());
+  result.device = std::move(*device);
+  auto configuration = load_terminal_configuration(connection);
+  if (!configuration) return std::unexpected(configuration.error());
+  result.configuration = std::move(*configuration);
+  auto session = load_local_session(connection);
+  if (!session) return std::unexpected(session.error());
+  result.session = std::move(*session);
+  auto sync = load_sync_status(connection);
+  if (!sync) return std::unexpected(sync.error());
+  result.sync = std::move(*sync);
+  result.database_path = state.database_path();
+  result.native = true;
+  return result;
+}
+
+std::expected<LocalSession, std::string> local_session_from_json(const nlohmann::json& value) {
+  return session_reader().from_json(value);
+}
+
+void write_device_identity_json(text::JsonWriter& out, const DeviceIdentity& identity) {
+  out.begin_object();
+  out.member("deviceId", identity.device_id);
+  out.member("installationId", identity.installation_id);
+  out.member("createdAt", identity.created_at);
+  out.end_object();
+}
+
+void write_local_session_json(text::JsonWriter& out, const LocalSession& session) {
+  out.begin_object();
+  out.member("tenantId", session.tenant_id);
+  out.member("userId", session.user_id);
+  out.member("email", session.email);
+  out.member("userName", session.user_name);
+  out.member("accessExpiresAt", session.access_expires_at);
+  out.member("lastOnlineAt", session.last_online_at);
+  out.end_object();
+}
+
+std::string bootstrap_result_to_json(const BootstrapResult& result) {
+  text::JsonWriter out;
+  out.begin_object();
+  out.key("device");
+  write_device_identity_json(out, result.device);
+  out.key("configuration");
+  write_terminal_configuration_json(out, result.configuration);
+  out.key("session");
+  if (result.session) {
+    write_local_session_json(out, *result.session);
+  } else {
+    out.null();
+  }
+  out.key("sync");
+  write_sync_status_json(out, result.sync);
+  out.member("databasePath", result.database_path);
+  out.member("native", true);
+  out.end_object();
+  return out.take();
+}
+
+}  // namespace pdv::database

@@ -1,0 +1,148 @@
+#include "database/terminal_configuration.hpp"
+
+#include "app/build_settings.hpp"
+#include "text/json_record_reader.hpp"
+
+namespace pdv::database {
+namespace {
+
+using Config = TerminalConfiguration;
+
+const text::RecordReader<Config>& reader() {
+  using text::field;
+  static const text::RecordReader<Config> instance(
+      "TerminalConfiguration", text::UnknownFields::skip,
+      {
+          field("apiBaseUrl", &Config::api_base_url),
+          field("companyId", &Config::company_id),
+          field("companyName", &Config::company_name),
+          field("businessUnitId", &Config::business_unit_id),
+          field("businessUnitName", &Config::business_unit_name),
+          field("terminalId", &Config::terminal_id),
+          field("terminalName", &Config::terminal_name),
+          field("touchMode", &Config::touch_mode),
+          field("autoFullscreen", &Config::auto_fullscreen),
+          field("simulatorMode", &Config::simulator_mode),
+          field("updateChannel", &Config::update_channel),
+          field("printerMode", &Config::printer_mode),
+          field("printerName", &Config::printer_name),
+          field("printerWidth", &Config::printer_width),
+          field("autoPrintNonFiscal", &Config::auto_print_non_fiscal),
+          field("autoPrintFiscal", &Config::auto_print_fiscal),
+          field("printCopies", &Config::print_copies),
+          field("openDrawerOnCash", &Config::open_drawer_on_cash),
+          field("tefMode", &Config::tef_mode),
+          field("tefEndpoint", &Config::tef_endpoint),
+          field("tefMerchantId", &Config::tef_merchant_id),
+          field("tefToken", &Config::tef_token),
+          field("tefTimeoutSeconds", &Config::tef_timeout_seconds),
+          field("configuredAt", &Config::configured_at),
+      });
+  return instance;
+}
+
+// configured_at sits twelfth in the row, as the table grew it; the other
+// columns follow the record's order.
+constexpr std::string_view kSelect =
+    "SELECT api_base_url, company_id, company_name, business_unit_id, business_unit_name, terminal_id, "
+    "terminal_name, touch_mode, auto_fullscreen, simulator_mode, update_channel, configured_at, printer_mode, "
+    "printer_name, printer_width, auto_print_non_fiscal, auto_print_fiscal, print_copies, open_drawer_on_cash, "
+    "tef_mode, tef_endpoint, tef_merchant_id, tef_token, tef_timeout_seconds "
+    "FROM terminal_configuration WHERE singleton = 1";
+
+}  // namespace
+
+std::expected<TerminalConfiguration, std::string> terminal_configuration_from_json(const nlohmann::json& value) {
+  return reader().from_json(value);
+}
+
+void write_terminal_configuration_json(text::JsonWriter& out, const TerminalConfiguration& c) {
+  out.begin_object();
+  out.member("apiBaseUrl", c.api_base_url);
+  out.member("companyId", c.company_id);
+  out.member("companyName", c.company_name);
+  out.member("businessUnitId", c.business_unit_id);
+  out.member("businessUnitName", c.business_unit_name);
+  out.member("terminalId", c.terminal_id);
+  out.member("terminalName", c.terminal_name);
+  out.member("touchMode", c.touch_mode);
+  out.member("autoFullscreen", c.auto_fullscreen);
+  out.member("simulatorMode", c.simulator_mode);
+  out.member("updateChannel", c.update_channel);
+  out.member("printerMode", c.printer_mode);
+  out.member("printerName", c.printer_name);
+  out.member("printerWidth", c.printer_width);
+  out.member("autoPrintNonFiscal", c.auto_print_non_fiscal);
+  out.member("autoPrintFiscal", c.auto_print_fiscal);
+  out.member("printCopies", c.print_copies);
+  out.member("openDrawerOnCash", c.open_drawer_on_cash);
+  out.member("tefMode", c.tef_mode);
+  out.member("tefEndpoint", c.tef_endpoint);
+  out.member("tefMerchantId", c.tef_merchant_id);
+  out.member("tefToken", c.tef_token);
+  out.member("tefTimeoutSeconds", c.tef_timeout_seconds);
+  out.member("configuredAt", c.configured_at);
+  out.end_object();
+}
+
+std::string terminal_configuration_to_json(const TerminalConfiguration& configuration) {
+  text::JsonWriter out;
+  write_terminal_configuration_json(out, configuration);
+  return out.take();
+}
+
+TerminalConfiguration default_terminal_configuration() {
+  TerminalConfiguration c;
+  c.api_base_url = build_settings::kDefaultApiBaseUrl;
+  c.update_channel = "stable";
+  c.printer_mode = "SIMULATED";
+  c.tef_mode = "DISABLED";
+  return c;
+}
+
+std::expected<TerminalConfiguration, std::string> terminal_configuration_from_row(const Statement& row) {
+  TerminalConfiguration c;
+  std::expected<void, std::string> result;
+  int index = 0;
+  auto read = [&](auto& member) {
+    if (!result) return;
+    auto value = row.get<std::remove_cvref_t<decltype(member)>>(index++);
+    if (!value) {
+      result = std::unexpected(value.error());
+      return;
+    }
+    member = std::move(*value);
+  };
+  read(c.api_base_url);
+  read(c.company_id);
+  read(c.company_name);
+  read(c.business_unit_id);
+  read(c.business_unit_name);
+  read(c.terminal_id);
+  read(c.terminal_name);
+  read(c.touch_mode);
+  read(c.auto_fullscreen);
+  read(c.simulator_mode);
+  read(c.update_channel);
+  read(c.configured_at);
+  read(c.printer_mode);
+  read(c.printer_name);
+  read(c.printer_width);
+  read(c.auto_print_non_fiscal);
+  read(c.auto_print_fiscal);
+  read(c.print_copies);
+  read(c.open_drawer_on_cash);
+  read(c.tef_mode);
+  read(c.tef_endpoint);
+  read(c.tef_merchant_id);
+  read(c.tef_token);
+  read(c.tef_timeout_seconds);
+  if (!result) return std::unexpected(result.error());
+  return c;
+}
+
+std::expected<TerminalConfiguration, std::string> load_terminal_configuration(Connection& connection) {
+  return connection.query_row(kSelect, terminal_configuration_from_row);
+}
+
+}  // namespace pdv::database
