@@ -1,6 +1,7 @@
 #include "database/device_session.hpp"
 
 #include "app/app_state.hpp"
+#include "database/outbox_json.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::database {
@@ -29,17 +30,6 @@ constexpr std::string_view kUpsertSession =
     "  email = excluded.email, user_name = excluded.user_name,\n"
     "  access_expires_at = excluded.access_expires_at,\n"
     "  last_online_at = excluded.last_online_at, updated_at = CURRENT_TIMESTAMP";
-
-// The outbox counters as the page reads them.
-void write_sync_status_json(text::JsonWriter& out, const SyncStatus& status) {
-  out.begin_object();
-  out.member("pending", status.pending);
-  out.member("failed", status.failed);
-  out.member("deadLetter", status.dead_letter);
-  out.member("lastSyncedAt", status.last_synced_at);
-  out.member("lastAttemptAt", status.last_attempt_at);
-  out.end_object();
-}
 
 }  // namespace
 
@@ -154,7 +144,7 @@ std::string bootstrap_result_to_json(const BootstrapResult& result) {
     out.null();
   }
   out.key("sync");
-  write_sync_status_json(out, result.sync);
+  write_sync_status(out, result.sync);
   out.member("databasePath", result.database_path);
   out.member("native", true);
   out.end_object();
