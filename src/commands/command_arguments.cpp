@@ -1,24 +1,8 @@
 #include "commands/command_arguments.hpp"
 
-#include <limits>
-
-#include "text/json_found.hpp"
 
 namespace pdv::commands {
-namespace {
-
 using nlohmann::json;
-
-std::string invalid_type(const json& value, std::string_view expected) {
-  return "invalid type: " + text::describe_json_value(value) + ", expected " + std::string(expected);
-}
-
-template <class Integer>
-std::string invalid_integer(Integer n, std::string_view expected) {
-  return "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(expected);
-}
-
-}  // namespace
 
 std::string CommandArguments::failure(std::string_view key, std::string_view reason) const {
   std::string out = "invalid args `";
@@ -50,72 +34,43 @@ CommandArguments::Read<const json*> CommandArguments::optional(std::string_view 
   return &*found;
 }
 
-CommandArguments::Read<std::string> CommandArguments::text(std::string_view key) const {
+template <class T>
+CommandArguments::Read<T> CommandArguments::read_required(std::string_view key,
+                                                          const text::ValueReader<T>& reader) const {
   auto value = required(key);
   if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return std::unexpected(failure(key, invalid_type(**value, "a string")));
-  return (*value)->get<std::string>();
+  auto read = text::read_json(**value, reader);
+  if (!read) return std::unexpected(failure(key, read.error()));
+  return read;
+}
+
+CommandArguments::Read<std::string> CommandArguments::text(std::string_view key) const {
+  return read_required<std::string>(key, text::read_string);
 }
 
 CommandArguments::Read<std::optional<std::string>> CommandArguments::optional_text(std::string_view key) const {
   auto value = optional(key);
   if (!value) return std::unexpected(value.error());
-  if (*value == nullptr || (*value)->is_null()) return std::optional<std::string>();
-  if (!(*value)->is_string()) return std::unexpected(failure(key, invalid_type(**value, "a string")));
-  return (*value)->get<std::string>();
+  if (*value == nullptr) return std::optional<std::string>();
+  auto read = text::read_json(**value, text::optional_of(text::ValueReader<std::string>(text::read_string)));
+  if (!read) return std::unexpected(failure(key, read.error()));
+  return read;
 }
 
 CommandArguments::Read<std::int64_t> CommandArguments::i64(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(value.error());
-  const json& v = **value;
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_unsigned()) {
-    auto n = v.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::unexpected(failure(key, invalid_integer(n, "i64")));
-    }
-    return static_cast<std::int64_t>(n);
-  }
-  return std::unexpected(failure(key, invalid_type(v, "i64")));
+  return read_required<std::int64_t>(key, text::read_i64);
 }
 
 CommandArguments::Read<std::uint64_t> CommandArguments::u64(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(value.error());
-  const json& v = **value;
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer()) {
-    auto n = v.get<std::int64_t>();
-    if (n < 0) return std::unexpected(failure(key, invalid_integer(n, "u64")));
-    return static_cast<std::uint64_t>(n);
-  }
-  return std::unexpected(failure(key, invalid_type(v, "u64")));
+  return read_required<std::uint64_t>(key, text::read_u64);
 }
 
 CommandArguments::Read<std::uint16_t> CommandArguments::u16(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(value.error());
-  const json& v = **value;
-  constexpr auto kMax = std::numeric_limits<std::uint16_t>::max();
-  if (v.is_number_unsigned()) {
-    auto n = v.get<std::uint64_t>();
-    if (n > kMax) return std::unexpected(failure(key, invalid_integer(n, "u16")));
-    return static_cast<std::uint16_t>(n);
-  }
-  if (v.is_number_integer()) {
-    auto n = v.get<std::int64_t>();
-    if (n < 0 || n > kMax) return std::unexpected(failure(key, invalid_integer(n, "u16")));
-    return static_cast<std::uint16_t>(n);
-  }
-  return std::unexpected(failure(key, invalid_type(v, "u16")));
+  return read_required<std::uint16_t>(key, text::read_u16);
 }
 
 CommandArguments::Read<bool> CommandArguments::boolean(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean()) return std::unexpected(failure(key, invalid_type(**value, "a boolean")));
-  return (*value)->get<bool>();
+  return read_required<bool>(key, text::read_bool);
 }
 
 }  // namespace pdv::commands

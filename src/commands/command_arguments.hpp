@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/json_record_reader.hpp"
+
 namespace pdv::commands {
 
 class CommandArguments {
@@ -34,13 +36,12 @@ class CommandArguments {
   Read<bool> boolean(std::string_view key) const;
 
   // A record argument: an object with the record's keys, or an array of its
-  // field values in field order. `reader` is the record's own JSON reader and
-  // gives its reason text on failure.
+  // field values in field order, read by the record's own reader.
   template <class T>
-  Read<T> record(std::string_view key, const std::function<std::expected<T, std::string>(const nlohmann::json&)>& reader) const {
+  Read<T> record(std::string_view key, const text::RecordReader<T>& reader) const {
     auto value = required(key);
     if (!value) return std::unexpected(value.error());
-    auto read = reader(**value);
+    auto read = reader.from_json(**value);
     if (!read) return std::unexpected(failure(key, read.error()));
     return read;
   }
@@ -53,6 +54,9 @@ class CommandArguments {
   Read<const nlohmann::json*> required(std::string_view key) const;
   // The value under `key`, null when absent, or the bytes-payload failure.
   Read<const nlohmann::json*> optional(std::string_view key) const;
+
+  template <class T>
+  Read<T> read_required(std::string_view key, const text::ValueReader<T>& reader) const;
 
   std::string_view command_;
   const nlohmann::json& arguments_;

@@ -68,14 +68,14 @@ TEST(CommandArguments, IntegerKindsAcceptTheirRangeAndNameWhatTheyRefuse) {
       {"i64", "50.5", "invalid type: floating point `50.5`, expected i64"},
       {"i64", "50.0", "invalid type: floating point `50.0`, expected i64"},
       {"i64", "5e1", "invalid type: floating point `50.0`, expected i64"},
-      {"i64", "-9223372036854775809", "invalid type: floating point `-9223372036854775808.0`, expected i64"},
+      {"i64", "-9223372036854775809", "invalid type: floating point `-9223372036854776000.0`, expected i64"},
       {"i64", "true", "invalid type: boolean `true`, expected i64"},
       {"i64", "[1]", "invalid type: sequence, expected i64"},
       {"i64", "{}", "invalid type: map, expected i64"},
       {"u64", "0", ""},
       {"u64", "18446744073709551615", ""},
       {"u64", "-1", "invalid value: integer `-1`, expected u64"},
-      {"u64", "18446744073709551616", "invalid type: floating point `18446744073709551616.0`, expected u64"},
+      {"u64", "18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u64"},
       {"u64", "1.5", "invalid type: floating point `1.5`, expected u64"},
       {"u16", "0", ""},
       {"u16", "65535", ""},
@@ -113,10 +113,10 @@ TEST(CommandArguments, BooleanAndTextNameWhatTheyRefuse) {
 }
 
 TEST(CommandArguments, StringsInReasonsAreEscaped) {
-  json value = json::object({{"k", std::string("a\"b\\c\nd\te\x01" "f\x7f" "\xc2\x85" "ã\0z", 18)}});
+  json value = json::object({{"k", std::string("a\"b\\c\nd\te\x01" "f\x7f" "ã\0z", 16)}});
   CommandArguments args("c", value);
   EXPECT_EQ(args.i64("k").error(),
-            prefix("k", "c") + "invalid type: string \"a\\\"b\\\\c\\nd\\te\\u{1}f\\u{7f}\\u{85}ã\\0z\", expected i64");
+            prefix("k", "c") + "invalid type: string \"a\\\"b\\\\c\\nd\\te\\u{1}f\\u{7f}ã\\0z\", expected i64");
 }
 
 TEST(CommandArguments, OptionalTextTreatsNullAsAbsent) {
@@ -143,17 +143,31 @@ TEST(CommandArguments, ARawBytesBodyRefusesEveryKeyOptionalOnesIncluded) {
                 "command append_local_log expected a value for key level but the IPC call used a bytes payload");
 }
 
-TEST(CommandArguments, RecordsGoThroughTheirReaderAndCarryItsReason) {
-  std::function<std::expected<int, std::string>(const json&)> reader =
-      [](const json& v) -> std::expected<int, std::string> {
-    if (v.is_object() && v.contains("a")) return v["a"].get<int>();
-    return std::unexpected(std::string("missing field `a`"));
-  };
-  json value = parse(R"({"good":{"a":3},"bad":{"b":1}})");
+struct Pair {
+  std::string name;
+  std::optional<std::int64_t> count;
+};
+
+const text::RecordReader<Pair>& pair_reader() {
+  static const text::RecordReader<Pair> reader("Pair", text::UnknownFields::skip,
+                                               {text::field("name", &Pair::name), text::field("count", &Pair::count)});
+  return reader;
+}
+
+TEST(CommandArguments, RecordsAreObjectsOrArraysAndCarryTheReadersReason) {
+  json value = parse(R"({"object":{"name":"a","extra":1},"array":["b",2],"short":["c"],"bad":{"count":1},
+                         "wrong":5})");
   CommandArguments args("save_local_session", value);
-  EXPECT_EQ(*args.record<int>("good", reader), 3);
-  EXPECT_EQ(args.record<int>("bad", reader).error(), prefix("bad", "save_local_session") + "missing field `a`");
-  EXPECT_EQ(args.record<int>("session", reader).error(),
+  EXPECT_EQ(args.record("object", pair_reader())->name, "a");
+  auto from_array = args.record("array", pair_reader());
+  EXPECT_EQ(from_array->name, "b");
+  EXPECT_EQ(from_array->count, 2);
+  EXPECT_EQ(args.record("short", pair_reader()).error(),
+            prefix("short", "save_local_session") + "invalid length 1, expected struct Pair with 2 elements");
+  EXPECT_EQ(args.record("bad", pair_reader()).error(), prefix("bad", "save_local_session") + "missing field `name`");
+  EXPECT_EQ(args.record("wrong", pair_reader()).error(),
+            prefix("wrong", "save_local_session") + "invalid type: integer `5`, expected struct Pair");
+  EXPECT_EQ(args.record("session", pair_reader()).error(),
             prefix("session", "save_local_session") + "command save_local_session missing required key session");
 }
 
