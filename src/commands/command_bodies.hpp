@@ -3,6 +3,12 @@
 
 #include "commands/command_table.hpp"
 
+// Binds `name` to the outcome of `read` and leaves the body with its failure
+// text when it has one: the first argument that fails is the one answered.
+#define PDV_TAKE(name, read)  \
+  auto name = (read);         \
+  if (!name) return std::unexpected(std::move(name.error()))
+
 namespace pdv::commands::bodies {
 
 // local_store_commands.cpp

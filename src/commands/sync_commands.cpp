@@ -1,14 +1,72 @@
 #include "commands/command_bodies.hpp"
+#include "commands/result_json.hpp"
+#include "database/outbox.hpp"
+#include "database/outbox_json.hpp"
+#include "database/sync_snapshot.hpp"
 
 namespace pdv::commands::bodies {
 
-CommandOutcome enqueue_sync_event(CommandCall& call) { return not_available(call); }
-CommandOutcome get_due_sync_events(CommandCall& call) { return not_available(call); }
-CommandOutcome complete_sync_event(CommandCall& call) { return not_available(call); }
-CommandOutcome retry_sync_event(CommandCall& call) { return not_available(call); }
-CommandOutcome list_failed_sync_events(CommandCall& call) { return not_available(call); }
-CommandOutcome save_sync_snapshot(CommandCall& call) { return not_available(call); }
-CommandOutcome get_sync_snapshot(CommandCall& call) { return not_available(call); }
-CommandOutcome get_sync_status(CommandCall& call) { return not_available(call); }
+CommandOutcome enqueue_sync_event(CommandCall& call) {
+  PDV_TAKE(event, call.arguments.record("event", database::sync_event_input_reader()));
+  PDV_TAKE(aggregate_payload_json, call.arguments.optional_text("aggregatePayloadJson"));
+  PDV_TAKE(sequence, database::insert_sync_event(*call.state, std::move(*event), std::move(*aggregate_payload_json)));
+  return integer_result(*sequence);
+}
+
+CommandOutcome get_due_sync_events(CommandCall& call) {
+  PDV_TAKE(limit, call.arguments.i64("limit"));
+  PDV_TAKE(events, database::read_due_sync_events(*call.state, *limit));
+  return database::sync_events_to_json(*events);
+}
+
+CommandOutcome complete_sync_event(CommandCall& call) {
+  PDV_TAKE(event_id, call.arguments.text("eventId"));
+  PDV_TAKE(status, call.arguments.text("status"));
+  PDV_TAKE(error, call.arguments.optional_text("error"));
+  PDV_TAKE(conflict_code, call.arguments.optional_text("conflictCode"));
+  PDV_TAKE(next_attempt_at, call.arguments.optional_text("nextAttemptAt"));
+  PDV_TAKE(result_json, call.arguments.optional_text("resultJson"));
+  database::SyncOutcome outcome{
+      .event_id = std::move(*event_id),
+      .status = std::move(*status),
+      .error = std::move(*error),
+      .conflict_code = std::move(*conflict_code),
+      .next_attempt_at = std::move(*next_attempt_at),
+      .result_json = std::move(*result_json),
+  };
+  PDV_TAKE(recorded, database::record_sync_outcome(*call.state, outcome));
+  return null_result();
+}
+
+CommandOutcome retry_sync_event(CommandCall& call) {
+  PDV_TAKE(event_id, call.arguments.text("eventId"));
+  PDV_TAKE(requeued, database::requeue_sync_event(*call.state, *event_id));
+  return null_result();
+}
+
+CommandOutcome list_failed_sync_events(CommandCall& call) {
+  PDV_TAKE(limit, call.arguments.i64("limit"));
+  PDV_TAKE(events, database::read_failed_sync_events(*call.state, *limit));
+  return database::sync_events_to_json(*events);
+}
+
+CommandOutcome save_sync_snapshot(CommandCall& call) {
+  PDV_TAKE(terminal_id, call.arguments.text("terminalId"));
+  PDV_TAKE(payload_json, call.arguments.text("payloadJson"));
+  PDV_TAKE(stored, database::store_sync_snapshot(*call.state, *terminal_id, *payload_json));
+  return null_result();
+}
+
+// The stored snapshot goes out as one JSON string holding its text; the page
+// parses that text a second time.
+CommandOutcome get_sync_snapshot(CommandCall& call) {
+  PDV_TAKE(snapshot, database::read_sync_snapshot(*call.state));
+  return optional_text_result(*snapshot);
+}
+
+CommandOutcome get_sync_status(CommandCall& call) {
+  PDV_TAKE(status, database::read_sync_status(*call.state));
+  return database::sync_status_to_json(*status);
+}
 
 }  // namespace pdv::commands::bodies
