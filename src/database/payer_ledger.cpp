@@ -1,0 +1,119 @@
+#include "database/payer_ledger.hpp"
+
+#include "app/app_state.hpp"
+
+namespace pdv::database {
+namespace {
+
+constexpr std::string_view kUnsettledIndex = "payer_one_unsettled";
+
+std::expected<std::string, std::string> payload_of(const Statement& row) { return row.get<std::string>(0); }
+
+// The fields that make two attempts the same payment order (the id aside).
+bool same_order(const PayerAttempt& a, const PayerAttempt& b) {
+  return a.sale_id == b.sale_id && a.scope == b.scope && a.endpoint == b.endpoint && a.amount == b.amount &&
+         a.payment_type == b.payment_type;
+}
+
+// Inserts the claimed attempt. Only the one-unsettled index refusing the row
+// means another attempt is open; any other failure is the database's own.
+std::expected<void, std::string> insert_pending(Connection& connection, const PayerAttempt& attempt,
+                                                const std::string& payload) {
+  auto statement =
+      connection.prepare("INSERT INTO payer_attempts(id,sale_id,status,payload_json) VALUES (?1,?2,'PENDING',?3)");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto bound = statement->bind_all(attempt.id, attempt.sale_id, payload); !bound)
+    return std::unexpected(bound.error());
+  if (auto ran = statement->run(); !ran) {
+    const bool unsettled_exists = sqlite3_extended_errcode(connection.handle()) == SQLITE_CONSTRAINT_UNIQUE &&
+                                  ran.error().find(kUnsettledIndex) != std::string::npos;
+    if (unsettled_exists) return std::unexpected(std::string(kPayerUnsettledExistsText));
+    return std::unexpected(ran.error());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::optional<PayerAttempt>, std::string> load_unsettled_payer_attempt(Connection& connection) {
+  auto payload = connection.query_optional(
+      "SELECT payload_json FROM payer_attempts WHERE status IN ('PENDING','APPROVED') LIMIT 1", payload_of);
+  if (!payload) return std::unexpected(payload.error());
+  if (!*payload) return std::optional<PayerAttempt>();
+  auto attempt = payer_attempt_from_json(**payload);
+  if (!attempt) return std::unexpected(attempt.error());
+  return std::optional<PayerAttempt>(std::move(*attempt));
+}
+
+std::expected<std::optional<PayerAttempt>, std::string> read_unsettled_payer_attempt(AppState& state) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  return load_unsettled_payer_attempt(guard->connection());
+}
+
+std::expected<bool, std::string> claim_payer_attempt(AppState& state, const PayerAttempt& attempt) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  Connection& connection = guard->connection();
+
+  if (auto valid = validate_payer_attempt(attempt); !valid) return std::unexpected(valid.error());
+  if (attempt.status != "PENDING" || attempt.authorization) return std::unexpected(std::string(kPayerClaimNotPendingText));
+
+  auto stored_payload =
+      connection.query_optional("SELECT payload_json FROM payer_attempts WHERE id = ?1", payload_of, attempt.id);
+  if (!stored_payload) return std::unexpected(stored_payload.error());
+  if (*stored_payload) {
+    auto stored = payer_attempt_from_json(**stored_payload);
+    if (!stored) return std::unexpected(stored.error());
+    if (same_order(*stored, attempt)) return false;
+    return std::unexpected(std::string(kPayerIdTakenText));
+  }
+
+  if (auto inserted = insert_pending(connection, attempt, payer_attempt_to_json(attempt)); !inserted)
+    return std::unexpected(inserted.error());
+  return true;
+}
+
+std::expected<void, std::string> finish_payer_attempt(AppState& state, const PayerAttempt& attempt) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  Connection& connection = guard->connection();
+
+  if (auto valid = validate_payer_attempt(attempt); !valid) return std::unexpected(valid.error());
+  if (attempt.status != "APPROVED" && attempt.status != "REJECTED" && attempt.status != "ABORTED")
+    return std::unexpected(std::string(kPayerResultInvalidText));
+
+  auto unsettled = load_unsettled_payer_attempt(connection);
+  if (!unsettled) return std::unexpected(unsettled.error());
+  if (!*unsettled) return std::unexpected(std::string(kPayerNoOrderText));
+  const PayerAttempt& stored = **unsettled;
+  if (stored.status != "PENDING" || stored.id != attempt.id || !same_order(stored, attempt))
+    return std::unexpected(std::string(kPayerResultMismatchText));
+
+  auto updated = connection.execute("UPDATE payer_attempts SET status=?1,payload_json=?2 WHERE id=?3 AND status='PENDING'",
+                                    attempt.status, payer_attempt_to_json(attempt), attempt.id);
+  if (!updated) return std::unexpected(updated.error());
+  return {};
+}
+
+std::expected<void, std::string> complete_payer_attempt(AppState& state, std::string_view sale_id,
+                                                        std::string_view scope) {
+  auto guard = state.lock();
+  if (!guard) return std::unexpected(guard.error());
+  Connection& connection = guard->connection();
+
+  auto unsettled = load_unsettled_payer_attempt(connection);
+  if (!unsettled) return std::unexpected(unsettled.error());
+  if (!*unsettled) return {};
+  PayerAttempt stored = std::move(**unsettled);
+  if (stored.sale_id != sale_id || stored.scope != scope || stored.status != "APPROVED")
+    return std::unexpected(std::string(kPayerSaleMismatchText));
+
+  stored.status = "COMPLETED";
+  auto updated = connection.execute("UPDATE payer_attempts SET status='COMPLETED',payload_json=?1 WHERE id=?2",
+                                    payer_attempt_to_json(stored), stored.id);
+  if (!updated) return std::unexpected(updated.error());
+  return {};
+}
+
+}  // namespace pdv::database
