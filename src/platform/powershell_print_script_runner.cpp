@@ -1,6 +1,23 @@
 #include "platform/powershell_print_script_runner.hpp"
 
 namespace pdv::platform {
+namespace {
+
+PrintScriptFailure::Stage stage_of(HiddenProcessStage stage) {
+  switch (stage) {
+    case HiddenProcessStage::start:
+      return PrintScriptFailure::Stage::start;
+    case HiddenProcessStage::input_channel:
+      return PrintScriptFailure::Stage::input_unavailable;
+    case HiddenProcessStage::write_input:
+      return PrintScriptFailure::Stage::write_input;
+    case HiddenProcessStage::wait:
+      break;
+  }
+  return PrintScriptFailure::Stage::wait;
+}
+
+}  // namespace
 
 std::expected<PrintScriptOutcome, PrintScriptFailure> PowerShellPrintScriptRunner::run(
     const PrintScriptRequest& request) {
@@ -9,10 +26,8 @@ std::expected<PrintScriptOutcome, PrintScriptFailure> PowerShellPrintScriptRunne
   process.arguments = request.arguments;
   process.standard_input = request.standard_input.value_or(std::string());
   // No limit of the host's own: a print waits for the spooler.
-  auto ended = processes_.run(process);
-  // The seam reports a child that could not be started and input that could
-  // not be written alike; both mean the script never ran.
-  if (!ended) return std::unexpected(PrintScriptFailure{PrintScriptFailure::Stage::start, ended.error()});
+  auto ended = processes_.execute(process);
+  if (!ended) return std::unexpected(PrintScriptFailure{stage_of(ended.error().stage), std::move(ended.error().text)});
   PrintScriptOutcome outcome;
   // A child ended by a signal did not succeed.
   outcome.exit_code = ended->exit_code.value_or(-1);
