@@ -96,8 +96,7 @@ std::expected<void, std::string> submit_job(const cups_dest_t& dest, const std::
   int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest.name, title.c_str(), options.count, options.list);
   if (job == 0) return std::unexpected(std::string(cupsLastErrorString()));
   bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, dest.name, job, title.c_str(), format, 1) == HTTP_STATUS_CONTINUE &&
-              (document.empty() ||
-               cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.data(), document.size()) == HTTP_STATUS_CONTINUE);
+              cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.data(), document.size()) == HTTP_STATUS_CONTINUE;
   bool accepted = sent ? cupsFinishDocument(CUPS_HTTP_DEFAULT, dest.name) <= IPP_STATUS_OK_EVENTS_COMPLETE : false;
   if (accepted) return {};
   std::string why = cupsLastErrorString();
@@ -179,7 +178,9 @@ PrintScriptOutcome run_cups_text_print(const TextPrintScript& script, std::strin
   if (!input) return refused(input.error());
   Dest queue = find_queue(input->printer);
   if (!queue) return refused("Fila de impressão inválida: " + input->printer);
-  auto submitted = submit_job(*queue, script.document_name, "text/plain", text_job_options(script), input->document);
+  // CUPS refuses an empty document; one line break prints the same empty page.
+  std::string_view document = input->document.empty() ? std::string_view("\n") : std::string_view(input->document);
+  auto submitted = submit_job(*queue, script.document_name, "text/plain", text_job_options(script), document);
   if (!submitted) return refused(submitted.error());
   return {};
 }
