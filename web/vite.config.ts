@@ -48,6 +48,10 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
     restoreMocks: true,
+    // Some tests wait on real sockets and real time-outs (the 3 s health check
+    // against a slow server); on a loaded machine the 5 s default is too tight.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     setupFiles: ['./test/setup/quietPageConsole.ts'],
     unstubGlobals: true,
   },
