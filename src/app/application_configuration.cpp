@@ -16,10 +16,12 @@ std::string content_security_policy_for(std::string_view erp_connect_origins) {
     if (start == std::string_view::npos) break;
     rest.remove_prefix(start);
     std::size_t end = std::min(rest.find_first_of(" \t,"), rest.size());
-    connect += " " + std::string(rest.substr(0, end));
+    connect.append(" ").append(rest.substr(0, end));
     rest.remove_prefix(end);
   }
-  return "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " + connect;
+  std::string policy = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; ";
+  policy.append(connect);
+  return policy;
 }
 
 std::expected<ApplicationConfiguration, std::string> make_application_configuration() {
