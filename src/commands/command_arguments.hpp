@@ -46,6 +46,16 @@ class CommandArguments {
     return read;
   }
 
+  // The same, for a record whose reader is a plain function.
+  template <class T>
+  Read<T> record(std::string_view key, std::expected<T, std::string> (*from_json)(const nlohmann::json&)) const {
+    auto value = required(key);
+    if (!value) return std::unexpected(value.error());
+    auto read = from_json(**value);
+    if (!read) return std::unexpected(failure(key, read.error()));
+    return read;
+  }
+
   // The whole failure text for `key` with the given reason.
   std::string failure(std::string_view key, std::string_view reason) const;
 

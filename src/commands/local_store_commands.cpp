@@ -1,14 +1,51 @@
 #include "commands/command_bodies.hpp"
+#include "commands/result_json.hpp"
+#include "database/device_session.hpp"
+#include "database/local_log.hpp"
+#include "database/pin_check.hpp"
+#include "database/terminal_configuration.hpp"
 
 namespace pdv::commands::bodies {
 
-CommandOutcome bootstrap(CommandCall& call) { return not_available(call); }
+CommandOutcome bootstrap(CommandCall& call) {
+  PDV_TAKE(result, database::read_bootstrap_result(*call.state));
+  return database::bootstrap_result_to_json(*result);
+}
+
 CommandOutcome save_terminal_configuration(CommandCall& call) { return not_available(call); }
-CommandOutcome save_local_session(CommandCall& call) { return not_available(call); }
-CommandOutcome clear_local_session(CommandCall& call) { return not_available(call); }
+
+CommandOutcome save_local_session(CommandCall& call) {
+  PDV_TAKE(session, call.arguments.record("session", database::local_session_from_json));
+  PDV_TAKE(stored, database::store_local_session(*call.state, *session));
+  return null_result();
+}
+
+CommandOutcome clear_local_session(CommandCall& call) {
+  PDV_TAKE(deleted, database::delete_local_session(*call.state));
+  return null_result();
+}
+
 CommandOutcome reset_terminal_as_new(CommandCall& call) { return not_available(call); }
-CommandOutcome verify_administrative_pin(CommandCall& call) { return not_available(call); }
-CommandOutcome append_local_log(CommandCall& call) { return not_available(call); }
-CommandOutcome list_local_logs(CommandCall& call) { return not_available(call); }
+
+CommandOutcome verify_administrative_pin(CommandCall& call) {
+  PDV_TAKE(pin, call.arguments.text("pin"));
+  PDV_TAKE(approval, database::check_administrative_pin(*call.state, *pin));
+  return database::pin_approval_to_json(*approval);
+}
+
+CommandOutcome append_local_log(CommandCall& call) {
+  PDV_TAKE(level, call.arguments.text("level"));
+  PDV_TAKE(category, call.arguments.text("category"));
+  PDV_TAKE(message, call.arguments.text("message"));
+  PDV_TAKE(context_json, call.arguments.optional_text("contextJson"));
+  PDV_TAKE(inserted, database::insert_local_log(*call.state, *level, *category, *message, *context_json));
+  return null_result();
+}
+
+CommandOutcome list_local_logs(CommandCall& call) {
+  PDV_TAKE(limit, call.arguments.i64("limit"));
+  PDV_TAKE(logs, database::read_local_logs(*call.state, *limit));
+  return database::local_logs_to_json(*logs);
+}
 
 }  // namespace pdv::commands::bodies
