@@ -11,6 +11,8 @@
 
 namespace pdv::commands::bodies {
 
+inline constexpr std::string_view kTefJobLostText = "Falha ao executar o diagnóstico do integrador TEF";
+
 // local_store_commands.cpp
 CommandOutcome bootstrap(CommandCall& call);
 CommandOutcome save_terminal_configuration(CommandCall& call);
@@ -44,8 +46,5 @@ CommandOutcome print_system_document(CommandCall& call);
 CommandOutcome list_system_printer_details(CommandCall& call);
 CommandOutcome list_system_printers(CommandCall& call);
 CommandOutcome open_downloads_page(CommandCall& call);
-
-// A command whose operation this build does not have yet.
-CommandOutcome not_available(CommandCall& call);
 
 }  // namespace pdv::commands::bodies

@@ -11,7 +11,12 @@ CommandServices& program_command_services() {
   struct Program {
     TaskPool workers{worker_pool_size()};
     TaskPool blocking{kBlockingPoolSize};
-    CommandServices services{workers, blocking, platform::system_url_opener()};
+    CommandServices services{workers,
+                             blocking,
+                             platform::system_url_opener(),
+                             platform::system_print_script_runner(),
+                             system_local_tef_exchange_runner(),
+                             platform::system_clock()};
   };
   static Program* program = new Program();  // deliberately never destroyed, see the header
   return program->services;

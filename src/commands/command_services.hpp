@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
+#include "commands/local_tef_exchange.hpp"
 #include "commands/task_pool.hpp"
+#include "platform/clock.hpp"
+#include "platform/print_script_runner.hpp"
 #include "platform/url_opener.hpp"
 
 namespace pdv::commands {
@@ -13,6 +16,9 @@ struct CommandServices {
   TaskPool& workers;
   TaskPool& blocking;
   platform::UrlOpener& url_opener;
+  platform::PrintScriptRunner& print_scripts;
+  LocalTefExchangeRunner& tef_exchanges;
+  const platform::Clock& clock;
 };
 
 // The services of the running program, made on first use. They are never

@@ -4,6 +4,7 @@
 #include "database/local_log.hpp"
 #include "database/pin_check.hpp"
 #include "database/terminal_configuration.hpp"
+#include "database/terminal_reset.hpp"
 
 namespace pdv::commands::bodies {
 
@@ -12,7 +13,11 @@ CommandOutcome bootstrap(CommandCall& call) {
   return database::bootstrap_result_to_json(*result);
 }
 
-CommandOutcome save_terminal_configuration(CommandCall& call) { return not_available(call); }
+CommandOutcome save_terminal_configuration(CommandCall& call) {
+  PDV_TAKE(configuration, call.arguments.record("configuration", database::terminal_configuration_from_json));
+  PDV_TAKE(stored, database::store_terminal_configuration(*call.state, *configuration));
+  return null_result();
+}
 
 CommandOutcome save_local_session(CommandCall& call) {
   PDV_TAKE(session, call.arguments.record("session", database::local_session_from_json));
@@ -25,11 +30,16 @@ CommandOutcome clear_local_session(CommandCall& call) {
   return null_result();
 }
 
-CommandOutcome reset_terminal_as_new(CommandCall& call) { return not_available(call); }
+CommandOutcome reset_terminal_as_new(CommandCall& call) {
+  PDV_TAKE(reason, call.arguments.text("reason"));
+  PDV_TAKE(confirmation, call.arguments.text("confirmation"));
+  PDV_TAKE(result, database::archive_and_reset_terminal(*call.state, *reason, *confirmation, call.services.clock));
+  return database::reset_terminal_result_to_json(*result);
+}
 
 CommandOutcome verify_administrative_pin(CommandCall& call) {
   PDV_TAKE(pin, call.arguments.text("pin"));
-  PDV_TAKE(approval, database::check_administrative_pin(*call.state, *pin));
+  PDV_TAKE(approval, database::check_administrative_pin(*call.state, *pin, call.services.clock));
   return database::pin_approval_to_json(*approval);
 }
 

@@ -51,6 +51,20 @@ std::expected<void, std::string> RecordingUrlOpener::open(std::string_view url) 
   return {};
 }
 
+std::expected<platform::PrintScriptOutcome, platform::PrintScriptFailure> RecordingPrintScripts::run(
+    const platform::PrintScriptRequest& request) {
+  requests.push_back(request);
+  if (failure) return std::unexpected(*failure);
+  return outcome;
+}
+
+std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> RecordingTefExchanges::run(
+    const commands::LocalTefExchange& exchange) {
+  exchanges.push_back(exchange);
+  if (during) during();
+  return result;
+}
+
 CommandHarness::CommandHarness()
     : database_(std::make_unique<StartedDatabase>()), state_(database_->shared_state()) {}
 

@@ -68,6 +68,26 @@ class RecordingUrlOpener final : public platform::UrlOpener {
   std::mutex mutex_;
 };
 
+// Answers every print script with `outcome` (or `failure`), keeping the requests.
+class RecordingPrintScripts final : public platform::PrintScriptRunner {
+ public:
+  std::expected<platform::PrintScriptOutcome, platform::PrintScriptFailure> run(
+      const platform::PrintScriptRequest& request) override;
+  std::vector<platform::PrintScriptRequest> requests;
+  platform::PrintScriptOutcome outcome;
+  std::optional<platform::PrintScriptFailure> failure;
+};
+
+// Answers every card-service exchange as the child would have printed it.
+class RecordingTefExchanges final : public commands::LocalTefExchangeRunner {
+ public:
+  std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> run(
+      const commands::LocalTefExchange& exchange) override;
+  std::vector<commands::LocalTefExchange> exchanges;
+  platform::HiddenProcessResult result;
+  std::function<void()> during;  // runs inside the exchange; may throw or block
+};
+
 inline constexpr std::string_view kHostPage = platform::kEntryUrl;
 
 class CommandHarness {
@@ -101,7 +121,10 @@ class CommandHarness {
   RecordingUrlOpener url_opener;
   commands::TaskPool workers{4};
   commands::TaskPool blocking{4};
-  commands::CommandServices services{workers, blocking, url_opener};
+  RecordingPrintScripts print_scripts;
+  RecordingTefExchanges tef_exchanges;
+  FakeClock clock;
+  commands::CommandServices services{workers, blocking, url_opener, print_scripts, tef_exchanges, clock};
 };
 
 }  // namespace pdv::testing

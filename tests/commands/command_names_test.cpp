@@ -53,3 +53,29 @@ TEST(CommandNames, TheTableHoldsExactlyTheseNames) {
 
 }  // namespace
 }  // namespace pdv::commands
+
+#include "commands/command_table.hpp"
+
+namespace pdv::commands {
+namespace {
+
+TEST(CommandTable, TwentyCommandsTakeTheStateAndSevenNeverDo) {
+  std::set<std::string_view> without_state;
+  int with_state = 0;
+  for (CommandId id : all_commands()) {
+    if (command_spec(id).takes_state) {
+      ++with_state;
+    } else {
+      without_state.insert(command_name(id));
+    }
+    EXPECT_EQ(command_spec(id).body == nullptr, id == CommandId::set_fullscreen) << command_name(id);
+  }
+  EXPECT_EQ(with_state, 20);
+  std::set<std::string_view> expected{"local_tef_request",         "print_fiscal_document", "print_system_document",
+                                      "list_system_printer_details", "list_system_printers", "open_downloads_page",
+                                      "set_fullscreen"};
+  EXPECT_EQ(without_state, expected);
+}
+
+}  // namespace
+}  // namespace pdv::commands

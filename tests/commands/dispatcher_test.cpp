@@ -129,7 +129,12 @@ TEST(Dispatcher, ACallThatNoPoolTakesIsStillAnswered) {
   CommandHarness harness;
   commands::TaskPool stopped(1);
   stopped.stop();
-  commands::CommandServices services{stopped, harness.blocking, harness.url_opener};
+  commands::CommandServices services{stopped,
+                                     harness.blocking,
+                                     harness.url_opener,
+                                     harness.print_scripts,
+                                     harness.tef_exchanges,
+                                     harness.clock};
   auto responder = std::make_shared<RecordingResponder>();
   platform::Invocation invocation{.command = "open_downloads_page",
                                   .window_label = "main",

@@ -86,6 +86,50 @@ TEST(LocalStoreCommands, LogIsAppendedAndListedNewestFirst) {
                     "expected i64"));
 }
 
+TEST(LocalStoreCommands, ConfigurationIsSavedWholeAndGuardedByAnUnsettledPayerAttempt) {
+  CommandHarness harness;
+  json configuration = json::parse(harness.call("bootstrap").value)["configuration"];
+  configuration["terminalId"] = "term-1";
+  configuration["printerName"] = "Caixa 1";
+  configuration["unknownKey"] = true;
+  EXPECT_EQ(harness.call("save_terminal_configuration", json{{"configuration", configuration}}), success("null"));
+  json stored = json::parse(harness.call("bootstrap").value)["configuration"];
+  configuration.erase("unknownKey");
+  EXPECT_EQ(stored, configuration);
+
+  json attempt{{"id", "a-1"},   {"saleId", "s"},          {"scope", "c:b:t"},    {"endpoint", "http://localhost:5000"},
+               {"amount", 1.0}, {"paymentType", "CREDIT"}, {"status", "PENDING"}};
+  ASSERT_EQ(harness.call("payer_claim", json{{"attempt", attempt}}), success("true"));
+  configuration["terminalId"] = "term-2";
+  EXPECT_EQ(harness.call("save_terminal_configuration", json{{"configuration", configuration}}),
+            failure("Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador"));
+  configuration.erase("touchMode");
+  EXPECT_EQ(harness.call("save_terminal_configuration", json{{"configuration", configuration}}),
+            failure("invalid args `configuration` for command `save_terminal_configuration`: missing field "
+                    "`touchMode`"));
+}
+
+TEST(LocalStoreCommands, ResetAnswersItsResultAndRefusesAWrongConfirmation) {
+  CommandHarness harness;
+  std::string device_id = json::parse(harness.call("bootstrap").value)["device"]["deviceId"];
+  std::string expected = "RESETAR-" + device_id.substr(device_id.size() - 6);
+  for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(harness.call("reset_terminal_as_new", json{{"reason", "troca de loja"}, {"confirmation", "RESETAR-000000"}}),
+            failure("Confirmação inválida. Digite " + expected));
+  EXPECT_EQ(harness.call("reset_terminal_as_new", json{{"reason", "troca de loja"}}),
+            failure("invalid args `confirmation` for command `reset_terminal_as_new`: command reset_terminal_as_new "
+                    "missing required key confirmation"));
+  std::string lower = expected;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto reset = harness.call("reset_terminal_as_new", json{{"reason", "troca de loja"}, {"confirmation", " " + lower + " "}});
+  ASSERT_TRUE(reset.succeeded) << reset.value;
+  json result = json::parse(reset.value);
+  EXPECT_EQ(result["archiveId"], "reset-" + device_id + "-" + std::to_string(harness.clock.milliseconds));
+  EXPECT_EQ(result["previousTerminalId"], nullptr);
+  EXPECT_EQ(result["eventsArchived"], 0);
+  EXPECT_TRUE(reset.value.starts_with(R"({"archiveId":)"));
+}
+
 std::string pin_hash(std::string_view pin) {
   std::vector<std::uint8_t> salt{9, 8, 7, 6, 5, 4, 3, 2};
   std::vector<std::uint8_t> key(32);

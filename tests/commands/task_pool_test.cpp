@@ -89,8 +89,8 @@ TEST(RunOnPoolAndWait, GivesTheValueOrNothingWhenTheJobThrowsOrIsDropped) {
     busy.wait();
     std::jthread waiter([&] { result = run_on_pool_and_wait<int>(*raw, [] { return 1; }); });
     while (raw->queued_count() == 0) std::this_thread::yield();
-    std::jthread stopper([&] { stopped.reset(); });  // the queued job is dropped once the busy one ends
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::jthread stopper([&] { raw->stop(); });  // the queued job is dropped, the busy one joined
+    while (raw->thread_count() != 0) std::this_thread::yield();
     release.count_down();
   }
   ASSERT_TRUE(result);
