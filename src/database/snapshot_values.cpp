@@ -1,5 +1,7 @@
 #include "database/snapshot_values.hpp"
 
+#include "text/shortest_digits.hpp"
+
 #include <array>
 #include <charconv>
 #include <limits>
@@ -10,39 +12,7 @@ namespace pdv::database {
 // The shortest digits that read back to the same double, laid out without an
 // exponent: 1e2 gives 100, 1.5e-7 gives 0.00000015, and a large integer keeps
 // only its significant digits (2^64 gives 18446744073709552000).
-std::string fixed_number_text(double value) {
-  std::array<char, 64> buffer{};
-  auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  const std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-  const std::size_t e = scientific.find('e');
-  std::string_view mantissa = scientific.substr(0, e);
-  const int exponent = std::stoi(std::string(scientific.substr(e + 1)));
-
-  std::string out;
-  if (!mantissa.empty() && mantissa.front() == '-') {
-    out.push_back('-');
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits.push_back(c);
-  }
-  // The value is 0.digits times 10^(exponent + 1).
-  const int point = exponent + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
-}
+std::string fixed_number_text(double value) { return text::positional_text(text::shortest_digits(value), ""); }
 
 std::optional<std::string> text_of_value(const nlohmann::json& value) {
   switch (value.type()) {

@@ -1,5 +1,7 @@
 #include "text/json_record_writer.hpp"
 
+#include "text/shortest_digits.hpp"
+
 #include <charconv>
 #include <cmath>
 
@@ -72,45 +74,18 @@ void append_value(std::string& out, const nlohmann::json& value) {
 
 std::string format_double(double value) {
   if (!std::isfinite(value)) return "null";
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (shortest.front() == '-') {
-    out.push_back('-');
-    shortest.remove_prefix(1);
-  }
-  auto e = shortest.find('e');
-  std::string digits;
-  for (char c : shortest.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(),
-                  exponent);
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;  // 10^(point-1) <= |value| < 10^point
-  if (point >= length && point <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - length), '0');
-    out += ".0";
-  } else if (point > 0 && point <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(point));
+  const ShortestDigits shortest = shortest_digits(value);
+  const int length = static_cast<int>(shortest.digits.size());
+  const int point = shortest.point;  // 10^(point-1) <= |value| < 10^point
+  if ((point > 0 && point <= 16) || (point > -5 && point <= 0)) return positional_text(shortest, ".0");
+  std::string out = shortest.negative ? "-" : "";
+  out.push_back(shortest.digits[0]);
+  if (length > 1) {
     out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (point > -5 && point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (length > 1) {
-      out.push_back('.');
-      out += digits.substr(1);
-    }
-    out.push_back('e');
-    out += std::to_string(point - 1);
+    out += shortest.digits.substr(1);
   }
+  out.push_back('e');
+  out += std::to_string(point - 1);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "text/json_view.hpp"
 
+#include "text/shortest_digits.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,38 +81,7 @@ nlohmann::json JsonView::to_json() const { return node_ != nullptr ? text_node_t
 std::string display_float(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (shortest.front() == '-') {
-    out.push_back('-');
-    shortest.remove_prefix(1);
-  }
-  auto e = shortest.find('e');
-  std::string digits;
-  for (char c : shortest.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(),
-                  exponent);
-  // digits d1 d2 ... dn stand for d1.d2...dn x 10^exponent.
-  int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-    out += ".0";
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
+  return positional_text(shortest_digits(value), ".0");
 }
 
 std::string display_string(std::string_view value) {
