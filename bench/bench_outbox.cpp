@@ -1,0 +1,158 @@
+// The outbox: events taken in one by one (each in its own transaction, as
+// the page calls enqueue_sync_event), and the due list with limit 50 on an
+// outbox of 1 000 and of 100 000 events of which a tenth is due. Each against
+// the same work written by hand on raw SQLCipher.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "baseline/outbox_baseline.hpp"
+#include "sample/sample_event.hpp"
+#include "support/database_fixture.hpp"
+#include "support/samples.hpp"
+
+#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
+#include "database/outbox.hpp"
+#endif
+
+namespace pdv::bench {
+namespace {
+
+// A hundred distinct sale events; each call takes one with fresh ids.
+const std::vector<nlohmann::json>& event_arguments() {
+  static const std::vector<nlohmann::json> events = [] {
+    std::vector<nlohmann::json> made;
+    for (std::size_t i = 0; i < 100; ++i) made.push_back(sample_event_arguments(i));
+    return made;
+  }();
+  return events;
+}
+
+// The call's own event: the sample of its index with ids of its own.
+EventRecord numbered_event(std::size_t index) {
+  EventRecord event = event_record_from_arguments(event_arguments()[index % event_arguments().size()]);
+  event.event_id = sample_event_id(index);
+  event.idempotency_key = "sale-completed:" + sample_sale_id(index);
+  event.aggregate_id = sample_sale_id(index);
+  return event;
+}
+
+const std::string& aggregate_text() {
+  static const std::string text = sample_aggregate_text(0);
+  return text;
+}
+
+void enqueue_baseline(benchmark::State& state) {
+  try {
+    testing::StartedDatabase database;
+    EnqueueByHand intake(database.connection().handle());
+    Samples samples(4096);
+    std::size_t index = 0;
+    for (auto _ : state) {
+      EventRecord event = numbered_event(index++);
+      samples.time(state, [&] { benchmark::DoNotOptimize(intake.enqueue(event, aggregate_text())); });
+    }
+    samples.publish(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void due_list_baseline(benchmark::State& state) {
+  try {
+    testing::StartedDatabase database;
+    fill_outbox(database.connection().handle(), static_cast<std::size_t>(state.range(0)));
+    DueListByHand due(database.connection().handle());
+    Samples samples(4096);
+    for (auto _ : state) {
+      samples.time(state, [&] {
+        auto rows = due.read(50);
+        if (rows.size() != 50) throw std::runtime_error("the due list is short");
+        benchmark::DoNotOptimize(rows);
+      });
+    }
+    samples.publish(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
+database::SyncEventInput store_input(EventRecord event) {
+  return database::SyncEventInput{
+      std::move(event.event_id),    std::move(event.aggregate_id), std::move(event.aggregate_type),
+      std::move(event.event_type),  std::move(event.payload),      std::move(event.tenant_id),
+      std::move(event.company_id),  std::move(event.business_unit_id), std::move(event.terminal_id),
+      std::move(event.user_id),     std::move(event.device_id),    std::move(event.occurred_at),
+      std::move(event.created_at),  std::move(event.idempotency_key)};
+}
+
+void enqueue_store(benchmark::State& state) {
+  try {
+    testing::StartedDatabase database;
+    Samples samples(4096);
+    std::size_t index = 0;
+    for (auto _ : state) {
+      database::SyncEventInput input = store_input(numbered_event(index++));
+      std::optional<std::string> aggregate = aggregate_text();
+      samples.time(state, [&] {
+        auto sequence = database::insert_sync_event(database.state(), std::move(input), std::move(aggregate));
+        if (!sequence) throw std::runtime_error(sequence.error());
+        benchmark::DoNotOptimize(*sequence);
+      });
+    }
+    samples.publish(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void due_list_store(benchmark::State& state) {
+  try {
+    testing::StartedDatabase database;
+    fill_outbox(database.connection().handle(), static_cast<std::size_t>(state.range(0)));
+    Samples samples(4096);
+    for (auto _ : state) {
+      samples.time(state, [&] {
+        auto events = database::read_due_sync_events(database.state(), 50);
+        if (!events) throw std::runtime_error(events.error());
+        if (events->size() != 50) throw std::runtime_error("the due list is short");
+        benchmark::DoNotOptimize(*events);
+      });
+    }
+    samples.publish(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+BENCHMARK(enqueue_store)->Name("enqueue/store")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(enqueue_baseline)->Name("enqueue/baseline")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
+BENCHMARK(due_list_store)
+    ->Name("due_list")
+    ->ArgName("events")
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(due_list_baseline)
+    ->Name("due_list_baseline")
+    ->ArgName("events")
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pdv::bench
+
+BENCHMARK_MAIN();

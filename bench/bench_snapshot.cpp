@@ -1,0 +1,105 @@
+// Saving the offline snapshot: the store's save against parsing the same text
+// and writing the same rows by hand, at 1 000, 10 000 and 100 000 products
+// (5 000 customers and 50 users with PIN hashes each time).
+//
+// Each measured save replaces a full set of rows (the database already holds
+// the same snapshot), as every save after the first does on a terminal. Peak
+// memory is measured separately, in a forked child, around the first save
+// into a fresh database.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "baseline/snapshot_baseline.hpp"
+#include "sample/sample_snapshot.hpp"
+#include "support/database_fixture.hpp"
+#include "support/peak_memory.hpp"
+#include "support/samples.hpp"
+
+#if __has_include("database/sync_snapshot.hpp")
+#include "database/sync_snapshot.hpp"
+#define PDV_BENCH_HAVE_SNAPSHOT_STORE 1
+#endif
+
+namespace pdv::bench {
+namespace {
+
+const std::string& snapshot_text(std::size_t products) {
+  static std::map<std::size_t, std::string> texts;
+  auto found = texts.find(products);
+  if (found == texts.end()) {
+    SampleSnapshotShape shape;
+    shape.products = products;
+    found = texts.emplace(products, make_sample_snapshot_json(shape)).first;
+  }
+  return found->second;
+}
+
+using SaveFunction = void (*)(testing::StartedDatabase& database, const std::string& payload);
+
+void save_by_hand(testing::StartedDatabase& database, const std::string& payload) {
+  save_snapshot_by_hand(database.connection().handle(), kSampleTerminalId, payload);
+}
+
+#ifdef PDV_BENCH_HAVE_SNAPSHOT_STORE
+void save_with_store(testing::StartedDatabase& database, const std::string& payload) {
+  auto saved = database::store_sync_snapshot(database.state(), std::string(kSampleTerminalId), payload);
+  if (!saved) throw std::runtime_error(saved.error());
+}
+#endif
+
+void run_save(benchmark::State& state, SaveFunction save, std::size_t products) {
+  const std::string& payload = snapshot_text(products);
+  try {
+    testing::StartedDatabase database;
+    save(database, payload);
+    Samples samples(16);
+    for (auto _ : state) samples.time(state, [&] { save(database, payload); });
+    samples.publish(state);
+
+    auto peak = measure_peak_in_child([&](PeakMeter& meter) {
+      testing::StartedDatabase fresh;
+      meter.start();
+      save(fresh, payload);
+    });
+    if (!peak) {
+      state.SkipWithError(peak.error().c_str());
+      return;
+    }
+    state.counters["peak_kib"] = benchmark::Counter(static_cast<double>(*peak));
+    state.counters["payload_kib"] = benchmark::Counter(static_cast<double>(payload.size()) / 1024.0);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void register_size(std::size_t products, int iterations) {
+  std::string size = "/products:" + std::to_string(products);
+#ifdef PDV_BENCH_HAVE_SNAPSHOT_STORE
+  benchmark::RegisterBenchmark(("snapshot_save" + size).c_str(), run_save, &save_with_store, products)
+      ->Iterations(iterations)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+#endif
+  benchmark::RegisterBenchmark(("snapshot_baseline" + size).c_str(), run_save, &save_by_hand, products)
+      ->Iterations(iterations)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+}  // namespace pdv::bench
+
+int main(int argc, char** argv) {
+  pdv::bench::register_size(1'000, 10);
+  pdv::bench::register_size(10'000, 5);
+  pdv::bench::register_size(100'000, 3);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,37 @@
+// Reads the JSON reports that bench/run had the benchmark programs write and
+// prints the figures, the goals and one summary line.
+
+#include <fstream>
+#include <iostream>
+#include <regex>
+
+#include "report/figures.hpp"
+
+int main(int argc, char** argv) {
+  pdv::bench::Results results;
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i]);
+    if (!in) {
+      std::cerr << "bench_report: cannot read " << argv[i] << "\n";
+      return 2;
+    }
+    nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    if (report.is_discarded() || !report.contains("benchmarks")) {
+      std::cerr << "bench_report: " << argv[i] << " is not a benchmark report\n";
+      return 2;
+    }
+    for (const auto& entry : report["benchmarks"]) {
+      if (entry.value("run_type", "iteration") != "iteration") continue;
+      if (entry.contains("error_occurred") && entry["error_occurred"].get<bool>()) {
+        std::cerr << "bench_report: " << entry.value("name", "?") << " failed: " << entry.value("error_message", "")
+                  << "\n";
+        continue;
+      }
+      // "due_list/events:1000/iterations:300/manual_time" -> "due_list/events:1000"
+      static const std::regex run_settings("/(iterations:[0-9]+|manual_time|real_time)");
+      results[std::regex_replace(entry.value("name", ""), run_settings, "")] = entry;
+    }
+  }
+  std::cout << pdv::bench::format_report(pdv::bench::make_report(results));
+  return 0;
+}

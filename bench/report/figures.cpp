@@ -1,0 +1,189 @@
+#include "report/figures.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+namespace pdv::bench {
+namespace {
+
+std::optional<double> counter(const Results& results, const std::string& benchmark, const char* name) {
+  auto found = results.find(benchmark);
+  if (found == results.end() || !found->second.contains(name)) return std::nullopt;
+  return found->second[name].get<double>();
+}
+
+class Builder {
+ public:
+  explicit Builder(const Results& results) : results_(results) {}
+
+  // value = measured counter / scale; ratio = measured / baseline.
+  std::optional<Figure> pair(const std::string& name, const std::string& measured, const std::string& baseline,
+                             const char* counter_name, double scale, const std::string& unit) {
+    auto a = counter(results_, measured, counter_name);
+    auto b = counter(results_, baseline, counter_name);
+    if (!a || !b || *b == 0) return missing(name);
+    return add({name, *a / scale, unit, *a / *b});
+  }
+
+  // How a measured value grows between two sizes, with the baseline's growth
+  // between the same sizes as its ratio's denominator.
+  std::optional<Figure> growth(const std::string& name, const std::string& small, const std::string& large,
+                               const std::string& small_baseline, const std::string& large_baseline) {
+    auto a = counter(results_, small, "median_ns");
+    auto b = counter(results_, large, "median_ns");
+    auto c = counter(results_, small_baseline, "median_ns");
+    auto d = counter(results_, large_baseline, "median_ns");
+    if (!a || !b || !c || !d || *a == 0 || *c == 0 || *d == 0) return missing(name);
+    double measured = *b / *a;
+    double baseline = *d / *c;
+    return add({name, measured, "x", measured / baseline});
+  }
+
+  // The cost a path adds over calling the operation directly, at the median.
+  std::optional<Figure> overhead(const std::string& name, const std::string& through, const std::string& direct) {
+    auto a = counter(results_, through, "median_ns");
+    auto b = counter(results_, direct, "median_ns");
+    if (!a || !b || *b == 0) return missing(name);
+    return add({name, (*a - *b) / 1000.0, "us per call", *a / *b});
+  }
+
+  Report take() { return std::move(report_); }
+  Report& report() { return report_; }
+
+ private:
+  std::optional<Figure> add(Figure figure) {
+    report_.figures.push_back(figure);
+    return figure;
+  }
+  std::optional<Figure> missing(const std::string& name) {
+    report_.not_measured.push_back(name);
+    return std::nullopt;
+  }
+
+  const Results& results_;
+  Report report_;
+};
+
+std::string number(double value) {
+  char text[64];
+  if (value >= 100) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+  } else if (value >= 10) {
+    std::snprintf(text, sizeof text, "%.1f", value);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", value);
+  }
+  return text;
+}
+
+Goal judge(std::string text, const std::vector<std::optional<Figure>>& figures, bool (*test)(const Figure&),
+           bool use_ratio) {
+  Goal goal{std::move(text), true, ""};
+  for (const auto& figure : figures) {
+    if (!figure) {
+      goal.met.reset();
+      goal.detail = "not measured";
+      return goal;
+    }
+    if (!goal.detail.empty()) goal.detail += ", ";
+    goal.detail += figure->name + " " + (use_ratio ? number(figure->ratio) + "x baseline"
+                                                   : number(figure->value) + " " + figure->unit);
+    if (!test(*figure)) goal.met = false;
+  }
+  return goal;
+}
+
+}  // namespace
+
+Report make_report(const Results& results) {
+  Builder add(results);
+
+  // Figure 1: saving the snapshot.
+  std::optional<Figure> snapshot_100k;
+  for (int products : {1'000, 10'000, 100'000}) {
+    std::string size = "/products:" + std::to_string(products);
+    std::string label = "snapshot_save " + std::to_string(products) + " products";
+    auto time = add.pair(label + " time", "snapshot_save" + size, "snapshot_baseline" + size, "median_ns", 1e6, "ms");
+    if (products == 100'000) snapshot_100k = time;
+    add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_baseline" + size, "peak_kib", 1024, "MiB");
+  }
+  auto snapshot_growth =
+      add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",
+                 "snapshot_save/products:100000", "snapshot_baseline/products:10000", "snapshot_baseline/products:100000");
+
+  // Figure 2: events taken in one by one.
+  auto enqueue = add.pair("enqueue_sync_event rate", "enqueue/store", "enqueue/baseline", "calls_per_second", 1,
+                          "events/s");
+
+  // Figure 3: the due list.
+  auto due_small = add.pair("get_due_sync_events 1000 events", "due_list/events:1000", "due_list_baseline/events:1000",
+                            "median_ns", 1e3, "us");
+  auto due_large = add.pair("get_due_sync_events 100000 events", "due_list/events:100000",
+                            "due_list_baseline/events:100000", "median_ns", 1e3, "us");
+  auto due_growth = add.growth("get_due_sync_events growth 1000 to 100000 events", "due_list/events:1000",
+                               "due_list/events:100000", "due_list_baseline/events:1000",
+                               "due_list_baseline/events:100000");
+
+  // Figure 4: the command round trip.
+  auto status_overhead = add.overhead("dispatch get_sync_status overhead", "command/get_sync_status/dispatched",
+                                      "command/get_sync_status/direct");
+  auto enqueue_overhead = add.overhead("dispatch enqueue_sync_event overhead",
+                                       "command/enqueue_sync_event/dispatched", "command/enqueue_sync_event/direct");
+
+  // Figure 5: the manager-PIN check (no goal of its own).
+  add.pair("verify_administrative_pin 1 approver", "pin/approvers:1", "pin_baseline/approvers:1", "median_ns", 1e6,
+           "ms per check");
+  add.pair("verify_administrative_pin 20 approvers", "pin/approvers:20", "pin_baseline/approvers:20", "median_ns", 1e6,
+           "ms per check");
+
+  Report report = add.take();
+  report.goals.push_back(judge("snapshot save within 1.5x of its baseline at 100000 products", {snapshot_100k},
+                               [](const Figure& f) { return f.ratio <= 1.5; }, true));
+  report.goals.push_back(judge("snapshot save grows linearly (10x the products, at most 11x the time)",
+                               {snapshot_growth}, [](const Figure& f) { return f.value <= 11; }, false));
+  report.goals.push_back(judge("enqueue at least 0.8x of the baseline's rate", {enqueue},
+                               [](const Figure& f) { return f.ratio >= 0.8; }, true));
+  report.goals.push_back(judge("due list within 1.5x of its baseline", {due_small, due_large},
+                               [](const Figure& f) { return f.ratio <= 1.5; }, true));
+  report.goals.push_back(judge("due list at most 2x slower on the 100x larger outbox", {due_growth},
+                               [](const Figure& f) { return f.value <= 2; }, false));
+  report.goals.push_back(judge("command overhead under 50 us per call at the median",
+                               {status_overhead, enqueue_overhead}, [](const Figure& f) { return f.value < 50; },
+                               false));
+  return report;
+}
+
+std::string format_report(const Report& report) {
+  std::ostringstream out;
+  for (const Figure& figure : report.figures) {
+    out << figure.name << ": " << number(figure.value) << " " << figure.unit << " (ratio " << number(figure.ratio)
+        << " against baseline)\n";
+  }
+  for (const std::string& name : report.not_measured) out << name << ": not measured\n";
+
+  int met = 0;
+  int judged = 0;
+  std::string missed;
+  std::string unmeasured;
+  for (const Goal& goal : report.goals) {
+    const char* verdict = !goal.met ? "NOT MEASURED" : *goal.met ? "met" : "MISSED";
+    out << "goal: " << goal.text << ": " << verdict << " (" << goal.detail << ")\n";
+    if (!goal.met) {
+      unmeasured += (unmeasured.empty() ? "" : "; ") + goal.text;
+      continue;
+    }
+    ++judged;
+    if (*goal.met) {
+      ++met;
+    } else {
+      missed += (missed.empty() ? "" : "; ") + goal.text;
+    }
+  }
+  out << "summary: " << met << " of " << report.goals.size() << " goals met";
+  if (!missed.empty()) out << "; missed: " << missed;
+  if (!unmeasured.empty()) out << "; not measured: " << unmeasured;
+  out << "\n";
+  return out.str();
+}
+
+}  // namespace pdv::bench
