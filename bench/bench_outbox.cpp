@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "baseline/outbox_baseline.hpp"
+#include "database/outbox.hpp"
 #include "sample/sample_event.hpp"
 #include "support/database_fixture.hpp"
 #include "support/samples.hpp"
 
-#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
-#include "database/outbox.hpp"
-#endif
 
 namespace pdv::bench {
 namespace {
@@ -80,7 +78,6 @@ void due_list_baseline(benchmark::State& state) {
   }
 }
 
-#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
 database::SyncEventInput store_input(EventRecord event) {
   return database::SyncEventInput{
       std::move(event.event_id),    std::move(event.aggregate_id), std::move(event.aggregate_type),
@@ -130,10 +127,8 @@ void due_list_store(benchmark::State& state) {
 }
 
 BENCHMARK(enqueue_store)->Name("enqueue/store")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-#endif
 BENCHMARK(enqueue_baseline)->Name("enqueue/baseline")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-#ifdef PDV_BENCH_HAVE_OUTBOX_STORE
 BENCHMARK(due_list_store)
     ->Name("due_list")
     ->ArgName("events")
@@ -142,7 +137,6 @@ BENCHMARK(due_list_store)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-#endif
 BENCHMARK(due_list_baseline)
     ->Name("due_list_baseline")
     ->ArgName("events")

@@ -14,15 +14,12 @@
 #include <string>
 
 #include "baseline/snapshot_baseline.hpp"
+#include "database/sync_snapshot.hpp"
 #include "sample/sample_snapshot.hpp"
 #include "support/database_fixture.hpp"
 #include "support/peak_memory.hpp"
 #include "support/samples.hpp"
 
-#if __has_include("database/sync_snapshot.hpp")
-#include "database/sync_snapshot.hpp"
-#define PDV_BENCH_HAVE_SNAPSHOT_STORE 1
-#endif
 
 namespace pdv::bench {
 namespace {
@@ -44,12 +41,10 @@ void save_by_hand(testing::StartedDatabase& database, const std::string& payload
   save_snapshot_by_hand(database.connection().handle(), kSampleTerminalId, payload);
 }
 
-#ifdef PDV_BENCH_HAVE_SNAPSHOT_STORE
 void save_with_store(testing::StartedDatabase& database, const std::string& payload) {
   auto saved = database::store_sync_snapshot(database.state(), std::string(kSampleTerminalId), payload);
   if (!saved) throw std::runtime_error(saved.error());
 }
-#endif
 
 void run_save(benchmark::State& state, SaveFunction save, std::size_t products) {
   const std::string& payload = snapshot_text(products);
@@ -78,12 +73,10 @@ void run_save(benchmark::State& state, SaveFunction save, std::size_t products) 
 
 void register_size(std::size_t products, int iterations) {
   std::string size = "/products:" + std::to_string(products);
-#ifdef PDV_BENCH_HAVE_SNAPSHOT_STORE
   benchmark::RegisterBenchmark(("snapshot_save" + size).c_str(), run_save, &save_with_store, products)
       ->Iterations(iterations)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-#endif
   benchmark::RegisterBenchmark(("snapshot_baseline" + size).c_str(), run_save, &save_by_hand, products)
       ->Iterations(iterations)
       ->UseManualTime()

@@ -117,10 +117,13 @@ DueListByHand::DueListByHand(sqlite3* db)
           "  created_at, idempotency_key, sequence, attempts, status, last_error,\n"
           "  last_attempt_at, next_attempt_at, conflict_code\n"
           "FROM sync_events\n"
-          "WHERE direction = 'OUTBOUND'\n"
-          "  AND status IN ('PENDING', 'FAILED')\n"
-          "  AND (next_attempt_at IS NULL OR unixepoch(next_attempt_at) <= unixepoch('now'))\n"
-          "ORDER BY sequence ASC LIMIT ?1")) {}
+          "WHERE rowid IN (\n"
+          "  SELECT rowid FROM sync_events\n"
+          "  WHERE direction = 'OUTBOUND'\n"
+          "    AND status IN ('PENDING', 'FAILED')\n"
+          "    AND (next_attempt_at IS NULL OR unixepoch(next_attempt_at) <= unixepoch('now'))\n"
+          "  ORDER BY sequence ASC LIMIT ?1)\n"
+          "ORDER BY sequence ASC")) {}
 
 DueListByHand::~DueListByHand() = default;
 
