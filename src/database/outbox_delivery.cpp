@@ -13,12 +13,20 @@ namespace {
   "  created_at, idempotency_key, sequence, attempts, status, last_error,\n"       \
   "  last_attempt_at, next_attempt_at, conflict_code\n"
 
+// The inner select finds and orders the due events inside the delivery index
+// alone (direction, status, next_attempt_at, sequence, and the rowid), so the
+// sort holds two integers per candidate; only the chosen rows are then read
+// whole. Ordering the whole rows instead (payloads included) made the due
+// list grow with every due event of the outbox, not with the limit.
 constexpr std::string_view kDueSql = PDV_SYNC_EVENT_COLUMNS
     "FROM sync_events\n"
-    "WHERE direction = 'OUTBOUND'\n"
-    "  AND status IN ('PENDING', 'FAILED')\n"
-    "  AND (next_attempt_at IS NULL OR unixepoch(next_attempt_at) <= unixepoch('now'))\n"
-    "ORDER BY sequence ASC LIMIT ?1";
+    "WHERE rowid IN (\n"
+    "  SELECT rowid FROM sync_events\n"
+    "  WHERE direction = 'OUTBOUND'\n"
+    "    AND status IN ('PENDING', 'FAILED')\n"
+    "    AND (next_attempt_at IS NULL OR unixepoch(next_attempt_at) <= unixepoch('now'))\n"
+    "  ORDER BY sequence ASC LIMIT ?1)\n"
+    "ORDER BY sequence ASC";
 
 constexpr std::string_view kFailedSql = PDV_SYNC_EVENT_COLUMNS
     "FROM sync_events WHERE direction = 'OUTBOUND' AND status IN ('FAILED', 'DEAD_LETTER')\n"
