@@ -1,8 +1,9 @@
 // The command round trip: dispatch_command (name match, argument decoding, a
 // task on the worker pool, the operation, the result written as JSON, the
 // answer through the responder) against calling the operation directly, for
-// get_sync_status and enqueue_sync_event. The figure is the difference of
-// the two medians: the cost of the command path per call.
+// get_sync_status and enqueue_sync_event, the two taking turns on the same
+// database (see run_paired). The figure is the difference of the two
+// medians: the cost of the command path per call.
 //
 // The databases of this program live in /dev/shm: every enqueue commits, and
 // the commit's fsync (the same on both sides, milliseconds with a jitter of
@@ -74,9 +75,8 @@ platform::Invocation invocation(std::string command, nlohmann::json arguments, s
 
 // Runs one call through the dispatcher and waits for its answer; only the
 // dispatch and the wait are timed.
-void time_dispatch(benchmark::State& state, Samples& samples, platform::Invocation call,
-                   const std::shared_ptr<WaitingResponder>& responder) {
-  samples.time(state, [&] {
+void time_dispatch(Samples& samples, platform::Invocation call, const std::shared_ptr<WaitingResponder>& responder) {
+  samples.measure([&] {
     if (!commands::dispatch_command(std::move(call))) throw std::runtime_error("unknown command");
     benchmark::DoNotOptimize(responder->wait());
   });
@@ -98,35 +98,26 @@ void fill_some_events(testing::StartedDatabase& database) {
   }
 }
 
-void status_dispatched(benchmark::State& state) {
+void status(benchmark::State& state) {
   try {
     testing::StartedDatabase database;
     fill_some_events(database);
-    Samples samples(8192);
-    for (auto _ : state) {
-      auto responder = std::make_shared<WaitingResponder>();
-      time_dispatch(state, samples, invocation("get_sync_status", nlohmann::json::object(), database.shared_state(), responder),
-                    responder);
-    }
-    samples.publish(state);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
-  }
-}
-
-void status_direct(benchmark::State& state) {
-  try {
-    testing::StartedDatabase database;
-    fill_some_events(database);
-    Samples samples(8192);
-    for (auto _ : state) {
-      samples.time(state, [&] {
-        auto status = database::read_sync_status(database.state());
-        if (!status) throw std::runtime_error(status.error());
-        benchmark::DoNotOptimize(*status);
-      });
-    }
-    samples.publish(state);
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          auto responder = std::make_shared<WaitingResponder>();
+          time_dispatch(samples,
+                        invocation("get_sync_status", nlohmann::json::object(), database.shared_state(), responder),
+                        responder);
+        },
+        [&](Samples& samples) {
+          samples.measure([&] {
+            auto counters = database::read_sync_status(database.state());
+            if (!counters) throw std::runtime_error(counters.error());
+            benchmark::DoNotOptimize(*counters);
+          });
+        },
+        8192);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
@@ -143,51 +134,39 @@ nlohmann::json enqueue_arguments(std::size_t index) {
   return {{"event", std::move(event)}, {"aggregatePayloadJson", aggregate}};
 }
 
-void enqueue_dispatched(benchmark::State& state) {
+void enqueue(benchmark::State& state) {
   try {
     testing::StartedDatabase database;
-    Samples samples(8192);
     std::size_t index = 0;
-    for (auto _ : state) {
-      auto responder = std::make_shared<WaitingResponder>();
-      auto call = invocation("enqueue_sync_event", enqueue_arguments(index++), database.shared_state(), responder);
-      time_dispatch(state, samples, std::move(call), responder);
-    }
-    samples.publish(state);
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          auto responder = std::make_shared<WaitingResponder>();
+          auto call = invocation("enqueue_sync_event", enqueue_arguments(index++), database.shared_state(), responder);
+          time_dispatch(samples, std::move(call), responder);
+        },
+        [&](Samples& samples) {
+          nlohmann::json arguments = enqueue_arguments(index++);
+          nlohmann::json& e = arguments["event"];
+          database::SyncEventInput input{e["eventId"],    e["aggregateId"], e["aggregateType"], e["eventType"],
+                                         e["payload"],    e["tenantId"],    e["companyId"],     e["businessUnitId"],
+                                         e["terminalId"], e["userId"],      e["deviceId"],      e["occurredAt"],
+                                         e["createdAt"],  e["idempotencyKey"]};
+          std::optional<std::string> aggregate = arguments["aggregatePayloadJson"].get<std::string>();
+          samples.measure([&] {
+            auto sequence = database::insert_sync_event(database.state(), std::move(input), std::move(aggregate));
+            if (!sequence) throw std::runtime_error(sequence.error());
+            benchmark::DoNotOptimize(*sequence);
+          });
+        },
+        8192);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
 }
 
-void enqueue_direct(benchmark::State& state) {
-  try {
-    testing::StartedDatabase database;
-    Samples samples(8192);
-    std::size_t index = 0;
-    for (auto _ : state) {
-      nlohmann::json arguments = enqueue_arguments(index++);
-      nlohmann::json& e = arguments["event"];
-      database::SyncEventInput input{e["eventId"],        e["aggregateId"], e["aggregateType"], e["eventType"],
-                                     e["payload"],        e["tenantId"],    e["companyId"],     e["businessUnitId"],
-                                     e["terminalId"],     e["userId"],      e["deviceId"],      e["occurredAt"],
-                                     e["createdAt"],      e["idempotencyKey"]};
-      std::optional<std::string> aggregate = arguments["aggregatePayloadJson"].get<std::string>();
-      samples.time(state, [&] {
-        auto sequence = database::insert_sync_event(database.state(), std::move(input), std::move(aggregate));
-        if (!sequence) throw std::runtime_error(sequence.error());
-        benchmark::DoNotOptimize(*sequence);
-      });
-    }
-    samples.publish(state);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
-  }
-}
-
-BENCHMARK(status_dispatched)->Name("command/get_sync_status/dispatched")->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(status_direct)->Name("command/get_sync_status/direct")->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(enqueue_dispatched)->Name("command/enqueue_sync_event/dispatched")->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(enqueue_direct)->Name("command/enqueue_sync_event/direct")->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(status)->Name("command/get_sync_status")->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(enqueue)->Name("command/enqueue_sync_event")->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pdv::bench

@@ -1,7 +1,8 @@
 // The outbox: events taken in one by one (each in its own transaction, as
 // the page calls enqueue_sync_event), and the due list with limit 50 on an
 // outbox of 1 000 and of 100 000 events of which a tenth is due. Each against
-// the same work written by hand on raw SQLCipher.
+// the same work written by hand on raw SQLCipher, on a database of its own,
+// the two sides taking turns (see run_paired).
 
 #include <benchmark/benchmark.h>
 
@@ -43,108 +44,77 @@ const std::string& aggregate_text() {
   return text;
 }
 
-void enqueue_baseline(benchmark::State& state) {
-  try {
-    testing::StartedDatabase database;
-    EnqueueByHand intake(database.connection().handle());
-    Samples samples(4096);
-    std::size_t index = 0;
-    for (auto _ : state) {
-      EventRecord event = numbered_event(index++);
-      samples.time(state, [&] { benchmark::DoNotOptimize(intake.enqueue(event, aggregate_text())); });
-    }
-    samples.publish(state);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
-  }
-}
-
-void due_list_baseline(benchmark::State& state) {
-  try {
-    testing::StartedDatabase database;
-    fill_outbox(database.connection().handle(), static_cast<std::size_t>(state.range(0)));
-    DueListByHand due(database.connection().handle());
-    Samples samples(4096);
-    for (auto _ : state) {
-      samples.time(state, [&] {
-        auto rows = due.read(50);
-        if (rows.size() != 50) throw std::runtime_error("the due list is short");
-        benchmark::DoNotOptimize(rows);
-      });
-    }
-    samples.publish(state);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
-  }
-}
-
 database::SyncEventInput store_input(EventRecord event) {
   return database::SyncEventInput{
-      std::move(event.event_id),    std::move(event.aggregate_id), std::move(event.aggregate_type),
-      std::move(event.event_type),  std::move(event.payload),      std::move(event.tenant_id),
-      std::move(event.company_id),  std::move(event.business_unit_id), std::move(event.terminal_id),
-      std::move(event.user_id),     std::move(event.device_id),    std::move(event.occurred_at),
-      std::move(event.created_at),  std::move(event.idempotency_key)};
+      std::move(event.event_id),   std::move(event.aggregate_id), std::move(event.aggregate_type),
+      std::move(event.event_type), std::move(event.payload),      std::move(event.tenant_id),
+      std::move(event.company_id), std::move(event.business_unit_id), std::move(event.terminal_id),
+      std::move(event.user_id),    std::move(event.device_id),    std::move(event.occurred_at),
+      std::move(event.created_at), std::move(event.idempotency_key)};
 }
 
-void enqueue_store(benchmark::State& state) {
+void enqueue(benchmark::State& state) {
   try {
-    testing::StartedDatabase database;
-    Samples samples(4096);
-    std::size_t index = 0;
-    for (auto _ : state) {
-      database::SyncEventInput input = store_input(numbered_event(index++));
-      std::optional<std::string> aggregate = aggregate_text();
-      samples.time(state, [&] {
-        auto sequence = database::insert_sync_event(database.state(), std::move(input), std::move(aggregate));
-        if (!sequence) throw std::runtime_error(sequence.error());
-        benchmark::DoNotOptimize(*sequence);
-      });
-    }
-    samples.publish(state);
+    testing::StartedDatabase store_database;
+    testing::StartedDatabase baseline_database;
+    EnqueueByHand intake(baseline_database.connection().handle());
+    std::size_t store_index = 0;
+    std::size_t baseline_index = 0;
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          database::SyncEventInput input = store_input(numbered_event(store_index++));
+          std::optional<std::string> aggregate = aggregate_text();
+          samples.measure([&] {
+            auto sequence = database::insert_sync_event(store_database.state(), std::move(input), std::move(aggregate));
+            if (!sequence) throw std::runtime_error(sequence.error());
+            benchmark::DoNotOptimize(*sequence);
+          });
+        },
+        [&](Samples& samples) {
+          EventRecord event = numbered_event(baseline_index++);
+          samples.measure([&] { benchmark::DoNotOptimize(intake.enqueue(event, aggregate_text())); });
+        },
+        4096);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
 }
 
-void due_list_store(benchmark::State& state) {
+void due_list(benchmark::State& state) {
   try {
-    testing::StartedDatabase database;
-    fill_outbox(database.connection().handle(), static_cast<std::size_t>(state.range(0)));
-    Samples samples(4096);
-    for (auto _ : state) {
-      samples.time(state, [&] {
-        auto events = database::read_due_sync_events(database.state(), 50);
-        if (!events) throw std::runtime_error(events.error());
-        if (events->size() != 50) throw std::runtime_error("the due list is short");
-        benchmark::DoNotOptimize(*events);
-      });
-    }
-    samples.publish(state);
+    const auto events = static_cast<std::size_t>(state.range(0));
+    testing::StartedDatabase store_database;
+    testing::StartedDatabase baseline_database;
+    fill_outbox(store_database.connection().handle(), events);
+    fill_outbox(baseline_database.connection().handle(), events);
+    DueListByHand due(baseline_database.connection().handle());
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          samples.measure([&] {
+            auto listed = database::read_due_sync_events(store_database.state(), 50);
+            if (!listed) throw std::runtime_error(listed.error());
+            if (listed->size() != 50) throw std::runtime_error("the due list is short");
+            benchmark::DoNotOptimize(*listed);
+          });
+        },
+        [&](Samples& samples) {
+          samples.measure([&] {
+            auto rows = due.read(50);
+            if (rows.size() != 50) throw std::runtime_error("the due list is short");
+            benchmark::DoNotOptimize(rows);
+          });
+        },
+        4096);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
 }
 
-BENCHMARK(enqueue_store)->Name("enqueue/store")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(enqueue_baseline)->Name("enqueue/baseline")->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-BENCHMARK(due_list_store)
-    ->Name("due_list")
-    ->ArgName("events")
-    ->Arg(1'000)
-    ->Arg(100'000)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(due_list_baseline)
-    ->Name("due_list_baseline")
-    ->ArgName("events")
-    ->Arg(1'000)
-    ->Arg(100'000)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(enqueue)->Iterations(1500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(due_list)->ArgName("events")->Arg(1'000)->Arg(100'000)->Iterations(400)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pdv::bench

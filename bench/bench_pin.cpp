@@ -102,39 +102,29 @@ class PinCheckByHand {
   raw::Statement counter_, candidates_, clear_;
 };
 
-void pin_store(benchmark::State& state) {
-  try {
-    PinDatabase setup(static_cast<std::size_t>(state.range(0)));
-    Samples samples(64);
-    for (auto _ : state) {
-      samples.time(state, [&] {
-        auto approval = database::check_administrative_pin(setup.database.state(), setup.pin);
-        if (!approval) throw std::runtime_error(approval.error());
-        benchmark::DoNotOptimize(*approval);
-      });
-    }
-    samples.publish(state);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
-  }
-}
-
-void pin_baseline(benchmark::State& state) {
+// Both sides check the same database in turns (see run_paired); a correct
+// PIN deletes the counter row, so neither leaves anything for the other.
+void pin(benchmark::State& state) {
   try {
     PinDatabase setup(static_cast<std::size_t>(state.range(0)));
     PinCheckByHand check(setup.database.connection().handle());
-    Samples samples(64);
-    for (auto _ : state) samples.time(state, [&] { benchmark::DoNotOptimize(check.check(setup.pin)); });
-    samples.publish(state);
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          samples.measure([&] {
+            auto approval = database::check_administrative_pin(setup.database.state(), setup.pin);
+            if (!approval) throw std::runtime_error(approval.error());
+            benchmark::DoNotOptimize(*approval);
+          });
+        },
+        [&](Samples& samples) { samples.measure([&] { benchmark::DoNotOptimize(check.check(setup.pin)); }); }, 64);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
 }
 
-BENCHMARK(pin_store)->Name("pin")->ArgName("approvers")->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(pin_baseline)->Name("pin_baseline")->ArgName("approvers")->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(pin_store)->Name("pin")->ArgName("approvers")->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(pin_baseline)->Name("pin_baseline")->ArgName("approvers")->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pin)->ArgName("approvers")->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pin)->ArgName("approvers")->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdv::bench

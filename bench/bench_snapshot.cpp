@@ -2,10 +2,11 @@
 // and writing the same rows by hand, at 1 000, 10 000 and 100 000 products
 // (5 000 customers and 50 users with PIN hashes each time).
 //
-// Each measured save replaces a full set of rows (the database already holds
-// the same snapshot), as every save after the first does on a terminal. Peak
-// memory is measured separately, in a forked child, around the first save
-// into a fresh database.
+// The store and the baseline each have their own started database and save
+// in turns (see run_paired). Each measured save replaces a full set of rows
+// (the database already holds the same snapshot), as every save after the
+// first does on a terminal. Peak memory is measured separately, in a forked
+// child per side, around the first save into a fresh database.
 
 #include <benchmark/benchmark.h>
 
@@ -46,25 +47,29 @@ void save_with_store(testing::StartedDatabase& database, const std::string& payl
   if (!saved) throw std::runtime_error(saved.error());
 }
 
-void run_save(benchmark::State& state, SaveFunction save, std::size_t products) {
+std::int64_t peak_of(SaveFunction save, const std::string& payload) {
+  auto peak = measure_peak_in_child([&](PeakMeter& meter) {
+    testing::StartedDatabase fresh;
+    meter.start();
+    save(fresh, payload);
+  });
+  if (!peak) throw std::runtime_error(peak.error());
+  return *peak;
+}
+
+void run_save(benchmark::State& state, std::size_t products) {
   const std::string& payload = snapshot_text(products);
   try {
-    testing::StartedDatabase database;
-    save(database, payload);
-    Samples samples(16);
-    for (auto _ : state) samples.time(state, [&] { save(database, payload); });
-    samples.publish(state);
+    testing::StartedDatabase store_database;
+    testing::StartedDatabase baseline_database;
+    save_with_store(store_database, payload);
+    save_by_hand(baseline_database, payload);
+    run_paired(
+        state, [&](Samples& samples) { samples.measure([&] { save_with_store(store_database, payload); }); },
+        [&](Samples& samples) { samples.measure([&] { save_by_hand(baseline_database, payload); }); }, 16);
 
-    auto peak = measure_peak_in_child([&](PeakMeter& meter) {
-      testing::StartedDatabase fresh;
-      meter.start();
-      save(fresh, payload);
-    });
-    if (!peak) {
-      state.SkipWithError(peak.error().c_str());
-      return;
-    }
-    state.counters["peak_kib"] = benchmark::Counter(static_cast<double>(*peak));
+    state.counters["peak_kib"] = benchmark::Counter(static_cast<double>(peak_of(&save_with_store, payload)));
+    state.counters["baseline_peak_kib"] = benchmark::Counter(static_cast<double>(peak_of(&save_by_hand, payload)));
     state.counters["payload_kib"] = benchmark::Counter(static_cast<double>(payload.size()) / 1024.0);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
@@ -72,12 +77,7 @@ void run_save(benchmark::State& state, SaveFunction save, std::size_t products) 
 }
 
 void register_size(std::size_t products, int iterations) {
-  std::string size = "/products:" + std::to_string(products);
-  benchmark::RegisterBenchmark(("snapshot_save" + size).c_str(), run_save, &save_with_store, products)
-      ->Iterations(iterations)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("snapshot_baseline" + size).c_str(), run_save, &save_by_hand, products)
+  benchmark::RegisterBenchmark(("snapshot_save/products:" + std::to_string(products)).c_str(), run_save, products)
       ->Iterations(iterations)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -89,7 +89,7 @@ void register_size(std::size_t products, int iterations) {
 int main(int argc, char** argv) {
   pdv::bench::register_size(1'000, 10);
   pdv::bench::register_size(10'000, 5);
-  pdv::bench::register_size(100'000, 3);
+  pdv::bench::register_size(100'000, 2);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

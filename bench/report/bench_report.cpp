@@ -29,7 +29,18 @@ int main(int argc, char** argv) {
       }
       // "due_list/events:1000/iterations:300/manual_time" -> "due_list/events:1000"
       static const std::regex run_settings("/(iterations:[0-9]+|manual_time|real_time)");
-      results[std::regex_replace(entry.value("name", ""), run_settings, "")] = entry;
+      std::string name = std::regex_replace(entry.value("name", ""), run_settings, "");
+      // A paired benchmark carries its baseline's counters as "baseline_{counter}".
+      nlohmann::json measured = entry;
+      nlohmann::json baseline = nlohmann::json::object();
+      for (const auto& [key, value] : entry.items()) {
+        if (key.starts_with("baseline_")) {
+          baseline[key.substr(9)] = value;
+          measured.erase(key);
+        }
+      }
+      results[name] = measured;
+      if (!baseline.empty()) results[name + "#baseline"] = baseline;
     }
   }
   std::cout << pdv::bench::format_report(pdv::bench::make_report(results));

@@ -103,37 +103,38 @@ Report make_report(const Results& results) {
   for (int products : {1'000, 10'000, 100'000}) {
     std::string size = "/products:" + std::to_string(products);
     std::string label = "snapshot_save " + std::to_string(products) + " products";
-    auto time = add.pair(label + " time", "snapshot_save" + size, "snapshot_baseline" + size, "median_ns", 1e6, "ms");
+    auto time = add.pair(label + " time", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "median_ns", 1e6, "ms");
     if (products == 100'000) snapshot_100k = time;
-    add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_baseline" + size, "peak_kib", 1024, "MiB");
+    add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "peak_kib", 1024, "MiB");
   }
   auto snapshot_growth =
       add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",
-                 "snapshot_save/products:100000", "snapshot_baseline/products:10000", "snapshot_baseline/products:100000");
+                 "snapshot_save/products:100000", "snapshot_save/products:10000#baseline",
+                 "snapshot_save/products:100000#baseline");
 
   // Figure 2: events taken in one by one.
-  auto enqueue = add.pair("enqueue_sync_event rate", "enqueue/store", "enqueue/baseline", "calls_per_second", 1,
+  auto enqueue = add.pair("enqueue_sync_event rate", "enqueue", "enqueue#baseline", "calls_per_second", 1,
                           "events/s");
 
   // Figure 3: the due list.
-  auto due_small = add.pair("get_due_sync_events 1000 events", "due_list/events:1000", "due_list_baseline/events:1000",
+  auto due_small = add.pair("get_due_sync_events 1000 events", "due_list/events:1000", "due_list/events:1000#baseline",
                             "median_ns", 1e3, "us");
   auto due_large = add.pair("get_due_sync_events 100000 events", "due_list/events:100000",
-                            "due_list_baseline/events:100000", "median_ns", 1e3, "us");
+                            "due_list/events:100000#baseline", "median_ns", 1e3, "us");
   auto due_growth = add.growth("get_due_sync_events growth 1000 to 100000 events", "due_list/events:1000",
-                               "due_list/events:100000", "due_list_baseline/events:1000",
-                               "due_list_baseline/events:100000");
+                               "due_list/events:100000", "due_list/events:1000#baseline",
+                               "due_list/events:100000#baseline");
 
   // Figure 4: the command round trip.
-  auto status_overhead = add.overhead("dispatch get_sync_status overhead", "command/get_sync_status/dispatched",
-                                      "command/get_sync_status/direct");
+  auto status_overhead = add.overhead("dispatch get_sync_status overhead", "command/get_sync_status",
+                                      "command/get_sync_status#baseline");
   auto enqueue_overhead = add.overhead("dispatch enqueue_sync_event overhead",
-                                       "command/enqueue_sync_event/dispatched", "command/enqueue_sync_event/direct");
+                                       "command/enqueue_sync_event", "command/enqueue_sync_event#baseline");
 
   // Figure 5: the manager-PIN check (no goal of its own).
-  add.pair("verify_administrative_pin 1 approver", "pin/approvers:1", "pin_baseline/approvers:1", "median_ns", 1e6,
+  add.pair("verify_administrative_pin 1 approver", "pin/approvers:1", "pin/approvers:1#baseline", "median_ns", 1e6,
            "ms per check");
-  add.pair("verify_administrative_pin 20 approvers", "pin/approvers:20", "pin_baseline/approvers:20", "median_ns", 1e6,
+  add.pair("verify_administrative_pin 20 approvers", "pin/approvers:20", "pin/approvers:20#baseline", "median_ns", 1e6,
            "ms per check");
 
   Report report = add.take();

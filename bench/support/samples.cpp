@@ -21,11 +21,11 @@ double Samples::mean_ns() const {
   return total / static_cast<double>(nanoseconds_.size());
 }
 
-void Samples::publish(benchmark::State& state) const {
+void Samples::publish(benchmark::State& state, const std::string& prefix) const {
   double mean = mean_ns();
-  state.counters["median_ns"] = benchmark::Counter(median_ns());
-  state.counters["mean_ns"] = benchmark::Counter(mean);
-  state.counters["calls_per_second"] = benchmark::Counter(mean > 0 ? 1e9 / mean : 0);
+  state.counters[prefix + "median_ns"] = benchmark::Counter(median_ns());
+  state.counters[prefix + "mean_ns"] = benchmark::Counter(mean);
+  state.counters[prefix + "calls_per_second"] = benchmark::Counter(mean > 0 ? 1e9 / mean : 0);
 }
 
 }  // namespace pdv::bench
