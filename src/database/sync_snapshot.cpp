@@ -1,5 +1,8 @@
 #include "database/sync_snapshot.hpp"
 
+#include <deque>
+#include <utility>
+
 #include "database/snapshot_values.hpp"
 #include "text/json_record_writer.hpp"
 #include "text/json_text.hpp"
@@ -92,26 +95,90 @@ struct SnapshotHeader {
   std::string business_unit_id;
 };
 
-template <class... Args>
-std::expected<void, std::string> run(Connection& connection, std::string_view sql, const Args&... args) {
-  auto changed = connection.execute(sql, args...);
-  if (!changed) return std::unexpected(changed.error());
+// Row values are bound without a copy (SQLITE_STATIC): each one outlives the
+// run of its row's statement, and the bindings are cleared right after it.
+// With the database's memory security on, every copy SQLite makes of a bound
+// text is an allocation of its own, locked into memory and wiped on release;
+// those copies cost more than the inserts themselves.
+std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::string_view text) {
+  if (sqlite3_bind_text64(statement.raw(), index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    return std::unexpected(std::string(sqlite3_errmsg(sqlite3_db_handle(statement.raw()))));
+  }
   return {};
 }
+std::expected<void, std::string> bind_row_value(Statement& statement, int index, const std::string& text) {
+  return bind_row_value(statement, index, std::string_view(text));
+}
+std::expected<void, std::string> bind_row_value(Statement& statement, int index,
+                                                const std::optional<std::string>& text) {
+  if (!text) return statement.bind(index, nullptr);
+  return bind_row_value(statement, index, std::string_view(*text));
+}
+std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::int64_t value) {
+  return statement.bind(index, value);
+}
 
-std::expected<void, std::string> store_product(Connection& connection, const SnapshotHeader& header,
+template <class... Args>
+std::expected<void, std::string> run_prepared(Statement& statement, const Args&... args) {
+  statement.reset();
+  std::expected<void, std::string> result;
+  int index = 0;
+  ((result = result ? bind_row_value(statement, ++index, args) : result), ...);
+  if (result) result = statement.run();
+  statement.reset();
+  return result;
+}
+
+// The row statements of one save, each prepared on its first use and reused
+// for every later row: a large snapshot writes hundreds of thousands of rows,
+// and preparing each row's statement afresh cost more than its insert.
+class RowStatements {
+ public:
+  explicit RowStatements(Connection& connection) : connection_(connection) {}
+  Connection& connection() { return connection_; }
+
+  std::expected<Statement*, std::string> get(std::string_view sql) {
+    for (auto& [text, statement] : prepared_) {
+      if (text.data() == sql.data()) return &statement;
+    }
+    auto statement = connection_.prepare(sql);
+    if (!statement) return std::unexpected(statement.error());
+    prepared_.emplace_back(sql, std::move(*statement));
+    return &prepared_.back().second;
+  }
+
+  template <class... Args>
+  std::expected<void, std::string> run(std::string_view sql, const Args&... args) {
+    auto statement = get(sql);
+    if (!statement) return std::unexpected(statement.error());
+    return run_prepared(**statement, args...);
+  }
+
+ private:
+  Connection& connection_;
+  std::deque<std::pair<std::string_view, Statement>> prepared_;  // a deque keeps the addresses
+};
+
+template <class... Args>
+std::expected<void, std::string> run(RowStatements& statements, std::string_view sql, const Args&... args) {
+  return statements.run(sql, args...);
+}
+
+std::expected<void, std::string> store_product(RowStatements& statements, const SnapshotHeader& header,
                                                const Json& product) {
   const std::string id = text_or_empty(field(product, "id"));
   const std::string base_unit_id = text_or_empty(field(product, "baseUnitId"));
   const std::string payload = text::write_json(product);
-  if (auto done = run(connection, kInsertProductSql, id, header.tenant_id, text_or_empty(field(product, "sku")),
+  if (auto done = run(statements, kInsertProductSql, id, header.tenant_id, text_or_empty(field(product, "sku")),
                       text_or_empty(field(product, "name")), text_or_empty(field(product, "type")), base_unit_id,
                       payload, header.schema_version, header.generated_at);
       !done) {
     return done;
   }
 
-  const BarcodeContext context{connection, header.tenant_id, id, header.generated_at};
+  auto barcode_insert = statements.get(kInsertBarcodeSql);
+  if (!barcode_insert) return std::unexpected(barcode_insert.error());
+  const BarcodeContext context{statements.connection(), header.tenant_id, id, header.generated_at, *barcode_insert};
   for (const Json& entry : array_field(product, "barcodes")) {
     auto done = import_barcode(context, entry, string_only(field(entry, "variantId")),
                                string_only(field(entry, "unitId")).value_or(base_unit_id));
@@ -126,13 +193,13 @@ std::expected<void, std::string> store_product(Connection& connection, const Sna
   }
 
   if (auto price = text_of_value(field(product, "offlinePrice"))) {
-    return run(connection, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
+    return run(statements, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
                header.generated_at);
   }
   return {};
 }
 
-std::expected<void, std::string> store_payment_methods(Connection& connection, const SnapshotHeader& header,
+std::expected<void, std::string> store_payment_methods(RowStatements& statements, const SnapshotHeader& header,
                                                        const Json& root) {
   // The JSON Pointer "/policy/allowedPaymentMethods": both steps name object members.
   const Json* policy = member_of(root, "policy");
@@ -143,7 +210,7 @@ std::expected<void, std::string> store_payment_methods(Connection& connection, c
     if (!code) continue;
     // Written by the JSON writer, so quotes and backslashes in a code stay valid JSON.
     const std::string payload = text::write_json(Json{{"code", *code}});
-    if (auto done = run(connection, kInsertPaymentMethodSql, *code, header.tenant_id, payload, header.generated_at);
+    if (auto done = run(statements, kInsertPaymentMethodSql, *code, header.tenant_id, payload, header.generated_at);
         !done) {
       return done;
     }
@@ -151,11 +218,11 @@ std::expected<void, std::string> store_payment_methods(Connection& connection, c
   return {};
 }
 
-std::expected<void, std::string> store_people(Connection& connection, const SnapshotHeader& header,
+std::expected<void, std::string> store_people(RowStatements& statements, const SnapshotHeader& header,
                                               const Json& root) {
   for (const Json& customer : array_field(root, "customers")) {
     const std::string payload = text::write_json(customer);
-    if (auto done = run(connection, kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
+    if (auto done = run(statements, kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
                         text_or_empty(field(customer, "name")), payload, header.generated_at);
         !done) {
       return done;
@@ -163,7 +230,7 @@ std::expected<void, std::string> store_people(Connection& connection, const Snap
   }
   for (const Json& user : array_field(root, "users")) {
     const std::string payload = text::write_json(user);
-    if (auto done = run(connection, kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
+    if (auto done = run(statements, kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
                         text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), payload,
                         header.generated_at);
         !done) {
@@ -172,7 +239,7 @@ std::expected<void, std::string> store_people(Connection& connection, const Snap
   }
   for (const Json& approver : array_field(root, "discountApprovers")) {
     const std::string payload = text::write_json(approver);
-    if (auto done = run(connection, kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
+    if (auto done = run(statements, kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
                         text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), payload,
                         header.generated_at);
         !done) {
@@ -182,14 +249,14 @@ std::expected<void, std::string> store_people(Connection& connection, const Snap
   return {};
 }
 
-std::expected<void, std::string> store_stock(Connection& connection, const SnapshotHeader& header, const Json& root) {
+std::expected<void, std::string> store_stock(RowStatements& statements, const SnapshotHeader& header, const Json& root) {
   for (const Json& balance : array_field(root, "inventory")) {
     const std::string warehouse_id = text_or_empty(field(balance, "warehouseId"));
     const std::string product_id = text_or_empty(field(balance, "productId"));
     const std::optional<std::string> variant_id = string_only(field(balance, "variantId"));
     const std::string balance_key = warehouse_id + ":" + product_id + ":" + variant_id.value_or("base");
     const std::string payload = text::write_json(balance);
-    if (auto done = run(connection, kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
+    if (auto done = run(statements, kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
                         warehouse_id, product_id, variant_id, text_of_value(field(balance, "available")).value_or("0"),
                         integer_only(field(balance, "version")).value_or(1), payload, header.generated_at);
         !done) {
@@ -207,8 +274,14 @@ std::expected<void, std::string> import_barcode(const BarcodeContext& context, c
   auto code = text_of_value(field(entry, "code"));
   if (!code || code->empty()) return {};
   const std::string payload = text::write_json(entry);
-  return run(context.connection, kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id, unit_id,
-             payload, context.generated_at);
+  if (context.prepared_insert != nullptr) {
+    return run_prepared(*context.prepared_insert, *code, context.tenant_id, context.product_id, variant_id, unit_id,
+                        payload, context.generated_at);
+  }
+  auto changed = context.connection.execute(kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id,
+                                            unit_id, payload, context.generated_at);
+  if (!changed) return std::unexpected(changed.error());
+  return {};
 }
 
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
@@ -228,18 +301,19 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
   Connection& connection = guard->connection();
   auto transaction = Transaction::begin(connection);
   if (!transaction) return std::unexpected(transaction.error());
-  if (auto done = run(connection, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
+  RowStatements statements(connection);
+  if (auto done = run(statements, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
                       header.generated_at);
       !done) {
     return done;
   }
   if (auto emptied = connection.execute_batch(kEmptyLookupTablesSql); !emptied) return emptied;
   for (const Json& product : array_field(root, "products")) {
-    if (auto done = store_product(connection, header, product); !done) return done;
+    if (auto done = store_product(statements, header, product); !done) return done;
   }
-  if (auto done = store_payment_methods(connection, header, root); !done) return done;
-  if (auto done = store_people(connection, header, root); !done) return done;
-  if (auto done = store_stock(connection, header, root); !done) return done;
+  if (auto done = store_payment_methods(statements, header, root); !done) return done;
+  if (auto done = store_people(statements, header, root); !done) return done;
+  if (auto done = store_stock(statements, header, root); !done) return done;
   return transaction->commit();
 }
 

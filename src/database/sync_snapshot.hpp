@@ -30,6 +30,9 @@ struct BarcodeContext {
   const std::string& tenant_id;
   const std::string& product_id;
   const std::string& generated_at;
+  // The barcode insert, prepared once for the whole save; when null, it is
+  // prepared for this one row.
+  Statement* prepared_insert = nullptr;
 };
 
 // One barcode row, replacing any row of the same code; an entry without a
