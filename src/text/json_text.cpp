@@ -422,10 +422,45 @@ nlohmann::json text_node_to_json(const TextNode& node) {
   return nullptr;
 }
 
+namespace {
+
+// The same as text_node_to_json, taking the tree apart as it goes: strings
+// are moved, and every element is released once it has been converted, so
+// the tree and the value it becomes are never both held whole. A node of the
+// tree is several times the size of the value it holds, and a large offline
+// snapshot's tree runs to hundreds of megabytes.
+nlohmann::json consume_text_node(TextNode& node) {
+  switch (node.kind) {
+    case TextNode::Kind::string: return std::move(node.string);
+    case TextNode::Kind::array: {
+      nlohmann::json array = nlohmann::json::array();
+      array.get_ref<nlohmann::json::array_t&>().reserve(node.elements.size());
+      for (auto& element : node.elements) {
+        array.push_back(consume_text_node(element));
+        element = TextNode();
+      }
+      node.elements = {};
+      return array;
+    }
+    case TextNode::Kind::object: {
+      nlohmann::json object = nlohmann::json::object();
+      for (auto& member : node.members) {
+        object[std::move(member.key)] = consume_text_node(member.value);
+        member = TextMember();
+      }
+      node.members = {};
+      return object;
+    }
+    default: return text_node_to_json(node);
+  }
+}
+
+}  // namespace
+
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
   auto tree = parse_json_text_tree(text);
   if (!tree) return std::unexpected(tree.error().message + position_suffix(text, tree.error().at.value_or(0)));
-  return text_node_to_json(*tree);
+  return consume_text_node(*tree);
 }
 
 }  // namespace pdv::text
