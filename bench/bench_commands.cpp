@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "commands/command_services.hpp"
 #include "commands/dispatcher.hpp"
 #include "database/outbox.hpp"
 #include "platform/private_origin.hpp"
@@ -165,6 +166,34 @@ void enqueue(benchmark::State& state) {
   }
 }
 
+// Not a figure of its own but the floor under both: an empty job through the
+// same worker pool and the same kind of responder, against running it inline.
+void handoff(benchmark::State& state) {
+  try {
+    auto& workers = commands::program_command_services().workers;
+    run_paired(
+        state,
+        [&](Samples& samples) {
+          auto responder = std::make_shared<WaitingResponder>();
+          samples.measure([&] {
+            workers.submit([responder] { responder->resolve("null"); });
+            benchmark::DoNotOptimize(responder->wait());
+          });
+        },
+        [&](Samples& samples) {
+          auto responder = std::make_shared<WaitingResponder>();
+          samples.measure([&] {
+            responder->resolve("null");
+            benchmark::DoNotOptimize(responder->wait());
+          });
+        },
+        8192);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+BENCHMARK(handoff)->Name("command/worker_handoff")->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(status)->Name("command/get_sync_status")->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(enqueue)->Name("command/enqueue_sync_event")->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

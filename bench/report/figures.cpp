@@ -131,6 +131,9 @@ Report make_report(const Results& results) {
   auto enqueue_overhead = add.overhead("dispatch enqueue_sync_event overhead",
                                        "command/enqueue_sync_event", "command/enqueue_sync_event#baseline");
 
+  // What the two overheads stand on: one empty task through the worker pool.
+  add.overhead("worker pool handoff of an empty task", "command/worker_handoff", "command/worker_handoff#baseline");
+
   // Figure 5: the manager-PIN check (no goal of its own).
   add.pair("verify_administrative_pin 1 approver", "pin/approvers:1", "pin/approvers:1#baseline", "median_ns", 1e6,
            "ms per check");
