@@ -1,8 +1,30 @@
 #include "commands/task_pool.hpp"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace pdv::commands {
+namespace {
+
+// Commands come in bursts (a screen asks for several things at once), and
+// waking a sleeping thread costs tens of microseconds on virtual machines,
+// more than most commands take. A thread that has just finished a job
+// therefore watches the queue for a moment before it sleeps.
+constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(100);
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
 
@@ -13,6 +35,7 @@ void TaskPool::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     dropped.swap(queue_);
+    queued_.store(0, std::memory_order_release);
     threads.swap(threads_);
   }
   for (auto& thread : threads) thread.request_stop();
@@ -26,6 +49,7 @@ bool TaskPool::submit(Job& job) {
   std::lock_guard lock(mutex_);
   if (stopping_) return false;
   queue_.push_back(std::move(job));
+  queued_.store(queue_.size(), std::memory_order_release);
   if (idle_ < queue_.size() && threads_.size() < max_threads_) {
     threads_.emplace_back([this](std::stop_token stop) { work(stop); });
   }
@@ -43,15 +67,33 @@ std::size_t TaskPool::queued_count() const {
   return queue_.size();
 }
 
+bool TaskPool::spin_for_job(const std::stop_token& stop) const {
+  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
+  for (int round = 0;; ++round) {
+    if (queued_.load(std::memory_order_acquire) != 0) return true;
+    if (stop.stop_requested()) return false;
+    if ((round & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
+    relax();
+  }
+}
+
 void TaskPool::work(std::stop_token stop) {
   std::unique_lock lock(mutex_);
+  bool just_worked = false;
   while (true) {
     ++idle_;
+    if (just_worked && queue_.empty() && !stopping_) {
+      lock.unlock();
+      spin_for_job(stop);
+      lock.lock();
+    }
     bool has_job = wake_.wait(lock, stop, [this] { return !queue_.empty(); });
     --idle_;
     if (!has_job || stopping_) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
+    just_worked = true;
     lock.unlock();
     try {
       job();

@@ -5,6 +5,7 @@
 // (destroyed without running, so whatever they own is released and can answer
 // for itself) and the threads are joined once their current job has ended.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -41,11 +42,15 @@ class TaskPool {
 
  private:
   void work(std::stop_token stop);
+  // Waits a few tens of microseconds for a job without sleeping; true when
+  // one may be queued.
+  bool spin_for_job(const std::stop_token& stop) const;
 
   const std::size_t max_threads_;
   mutable std::mutex mutex_;
   std::condition_variable_any wake_;
   std::deque<Job> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
   std::size_t idle_ = 0;
   bool stopping_ = false;
   std::vector<std::jthread> threads_;
