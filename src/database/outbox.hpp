@@ -38,22 +38,9 @@ struct SyncEventInput {
   std::string idempotency_key;
 };
 
-// One outbox event as the lists hand it back.
-struct SyncEvent {
-  std::string event_id;
-  std::string aggregate_id;
-  std::string aggregate_type;
-  std::string event_type;
-  nlohmann::json payload;  // null when the stored text is not JSON
-  std::string tenant_id;
-  std::string company_id;
-  std::string business_unit_id;
-  std::string terminal_id;
-  std::string user_id;
-  std::string device_id;
-  std::string occurred_at;
-  std::string created_at;
-  std::string idempotency_key;
+// One outbox event as the lists hand it back: the fields it came in with
+// (its payload null when the stored text is not JSON), then its delivery state.
+struct SyncEvent : SyncEventInput {
   std::int64_t sequence = 0;
   std::int64_t attempts = 0;
   std::string status;
