@@ -30,27 +30,22 @@ const RecordReader<Card>& card_reader() {
   return reader;
 }
 
+RecordReader<Sample> make_sample_reader(UnknownFields unknown) {
+  return RecordReader<Sample>("Sample", unknown,
+                              {
+                                  field("name", &Sample::name),
+                                  field("note", &Sample::note),
+                                  field("active", &Sample::active),
+                                  field("count", &Sample::count),
+                                  field("amount", &Sample::amount),
+                                  field("payload", &Sample::payload),
+                                  field("card", &Sample::card, optional_of(card_reader().reader())),
+                              });
+}
+
 const RecordReader<Sample>& sample_reader(UnknownFields unknown = UnknownFields::skip) {
-  static const RecordReader<Sample> skipping("Sample", UnknownFields::skip,
-                                             {
-                                                 field("name", &Sample::name),
-                                                 field("note", &Sample::note),
-                                                 field("active", &Sample::active),
-                                                 field("count", &Sample::count),
-                                                 field("amount", &Sample::amount),
-                                                 field("payload", &Sample::payload),
-                                                 field("card", &Sample::card, optional_of(card_reader().reader())),
-                                             });
-  static const RecordReader<Sample> refusing("Sample", UnknownFields::refuse,
-                                             {
-                                                 field("name", &Sample::name),
-                                                 field("note", &Sample::note),
-                                                 field("active", &Sample::active),
-                                                 field("count", &Sample::count),
-                                                 field("amount", &Sample::amount),
-                                                 field("payload", &Sample::payload),
-                                                 field("card", &Sample::card, optional_of(card_reader().reader())),
-                                             });
+  static const RecordReader<Sample> skipping = make_sample_reader(UnknownFields::skip);
+  static const RecordReader<Sample> refusing = make_sample_reader(UnknownFields::refuse);
   return unknown == UnknownFields::skip ? skipping : refusing;
 }
 
