@@ -106,6 +106,43 @@ std::expected<std::optional<std::string>, std::string> Statement::get<std::optio
 template <>
 std::expected<std::optional<bool>, std::string> Statement::get<std::optional<bool>>(int index) const;
 
+// Reads columns of one row into members; the first failure sticks and the
+// reads after it do nothing.
+//
+//   RowReader read(row);
+//   read(c.name)(c.count);          // columns 0 and 1
+//   read.at(7, c.touch_mode);       // a column by its index
+//   if (auto done = read.result(); !done) return std::unexpected(done.error());
+class RowReader {
+ public:
+  explicit RowReader(const Statement& row) : row_(row) {}
+
+  template <class T>
+  RowReader& at(int index, T& member) {
+    next_ = index + 1;
+    if (!result_) return *this;
+    auto value = row_.get<T>(index);
+    if (value) {
+      member = std::move(*value);
+    } else {
+      result_ = std::unexpected(std::move(value.error()));
+    }
+    return *this;
+  }
+  // The column after the one read last.
+  template <class T>
+  RowReader& operator()(T& member) {
+    return at(next_, member);
+  }
+
+  const std::expected<void, std::string>& result() const { return result_; }
+
+ private:
+  const Statement& row_;
+  int next_ = 0;
+  std::expected<void, std::string> result_;
+};
+
 namespace detail {
 template <class T>
 struct ExpectedValue;

@@ -52,18 +52,6 @@ constexpr std::string_view kRequeueSql =
     "  last_error = NULL, conflict_code = NULL, updated_at = CURRENT_TIMESTAMP\n"
     "WHERE id = ?1 AND status IN ('FAILED', 'DEAD_LETTER')";
 
-// Reads column `index` into `field`, or leaves the failure in `error`.
-template <class T>
-bool read_column(const Statement& row, int index, T& field, std::string& error) {
-  auto value = row.get<T>(index);
-  if (!value) {
-    error = std::move(value.error());
-    return false;
-  }
-  field = std::move(*value);
-  return true;
-}
-
 // A stored payload that does not parse is handed back as null, not as a failure.
 nlohmann::json parse_stored_payload(const std::string& text) {
   auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -74,19 +62,14 @@ nlohmann::json parse_stored_payload(const std::string& text) {
 std::expected<SyncEvent, std::string> map_sync_event(const Statement& row) {
   SyncEvent event;
   std::string payload_text;
-  std::string error;
-  const bool ok = read_column(row, 4, payload_text, error) && read_column(row, 0, event.event_id, error) &&
-                  read_column(row, 1, event.aggregate_id, error) && read_column(row, 2, event.aggregate_type, error) &&
-                  read_column(row, 3, event.event_type, error) && read_column(row, 5, event.tenant_id, error) &&
-                  read_column(row, 6, event.company_id, error) && read_column(row, 7, event.business_unit_id, error) &&
-                  read_column(row, 8, event.terminal_id, error) && read_column(row, 9, event.user_id, error) &&
-                  read_column(row, 10, event.device_id, error) && read_column(row, 11, event.occurred_at, error) &&
-                  read_column(row, 12, event.created_at, error) && read_column(row, 13, event.idempotency_key, error) &&
-                  read_column(row, 14, event.sequence, error) && read_column(row, 15, event.attempts, error) &&
-                  read_column(row, 16, event.status, error) && read_column(row, 17, event.last_error, error) &&
-                  read_column(row, 18, event.last_attempt_at, error) &&
-                  read_column(row, 19, event.next_attempt_at, error) && read_column(row, 20, event.conflict_code, error);
-  if (!ok) return std::unexpected(std::move(error));
+  RowReader read(row);
+  read.at(4, payload_text);
+  read.at(0, event.event_id)(event.aggregate_id)(event.aggregate_type)(event.event_type);
+  read.at(5, event.tenant_id)(event.company_id)(event.business_unit_id)(event.terminal_id)(event.user_id);
+  read(event.device_id)(event.occurred_at)(event.created_at)(event.idempotency_key)(event.sequence);
+  read(event.attempts)(event.status)(event.last_error)(event.last_attempt_at)(event.next_attempt_at);
+  read(event.conflict_code);
+  if (!read.result()) return std::unexpected(read.result().error());
   event.payload = parse_stored_payload(payload_text);
   return event;
 }

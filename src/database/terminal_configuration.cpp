@@ -102,17 +102,7 @@ TerminalConfiguration default_terminal_configuration() {
 
 std::expected<TerminalConfiguration, std::string> terminal_configuration_from_row(const Statement& row) {
   TerminalConfiguration c;
-  std::expected<void, std::string> result;
-  int index = 0;
-  auto read = [&](auto& member) {
-    if (!result) return;
-    auto value = row.get<std::remove_cvref_t<decltype(member)>>(index++);
-    if (!value) {
-      result = std::unexpected(value.error());
-      return;
-    }
-    member = std::move(*value);
-  };
+  RowReader read(row);
   read(c.api_base_url);
   read(c.company_id);
   read(c.company_name);
@@ -137,7 +127,7 @@ std::expected<TerminalConfiguration, std::string> terminal_configuration_from_ro
   read(c.tef_merchant_id);
   read(c.tef_token);
   read(c.tef_timeout_seconds);
-  if (!result) return std::unexpected(result.error());
+  if (!read.result()) return std::unexpected(read.result().error());
   return c;
 }
 
