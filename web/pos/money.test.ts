@@ -1,0 +1,121 @@
+import { describe, expect, it } from 'vitest';
+import {
+  addCents,
+  centsOr,
+  centsToDecimalText,
+  centsToNumber,
+  formatCents,
+  formatMoney,
+  multiplyCents,
+  percentageOfCents,
+  toCents,
+} from './money';
+
+// Intl writes a no-break space between the symbol and the amount.
+const nbsp = (text: string) => text.replace(/ /g, '\u00a0');
+
+describe('toCents', () => {
+  it.each([
+    ['18.90', 1890],
+    [18.9, 1890],
+    ['1.1', 110],
+    [1.1, 110],
+    [' 3 ', 300],
+    ['0.005', 1],
+    ['0.004', 0],
+    ['2.345', 235],
+    [2.345, 235],
+    ['-2.345', -235],
+    ['-0.001', 0],
+    ['.5', 50],
+    ['5.', 500],
+    ['1e3', 100000],
+    ['1.5E-2', 2],
+    [0.1 + 0.2, 30],
+    ['123456789012.34', 12345678901234],
+  ])('%j is %i cents', (value, cents) => {
+    expect(toCents(value)).toBe(cents);
+  });
+
+  it.each([[''], ['  '], ['abc'], ['1,50'], ['1.2.3'], ['-'], ['.'], [Number.NaN], [Infinity], [null], [undefined], [{}], ['1e400']])(
+    '%j is not an amount',
+    (value) => {
+      expect(toCents(value)).toBeNull();
+      expect(centsOr(value)).toBe(0);
+      expect(centsOr(value, 7)).toBe(7);
+    },
+  );
+});
+
+describe('arithmetic in cents', () => {
+  it('adds without floating-point drift', () => {
+    expect(addCents(10, 20)).toBe(30);
+    expect(addCents()).toBe(0);
+    expect(centsToDecimalText(addCents(toCents(0.1)!, toCents(0.2)!))).toBe('0.3');
+  });
+
+  it.each([
+    [110, 3, 330],
+    [110, '3', 330],
+    [1999, '0.5', 1000],
+    [1999, 0.5, 1000],
+    [1000, '1.234', 1234],
+    [333, '0.333', 111],
+    [100, '0.005', 1],
+    [-150, 3, -450],
+    [0, 12, 0],
+  ])('%i cents times %j is %i cents', (unit, quantity, total) => {
+    expect(multiplyCents(unit, quantity)).toBe(total);
+  });
+
+  it.each([
+    [10000, '10', 1000],
+    [1999, 10, 200],
+    [1999, '12.5', 250],
+    [1, 50, 1],
+    [1, '49.99', 0],
+    [5000, 100, 5000],
+    [-1999, 10, -200],
+  ])('%i cents at %j%% is %i cents', (amount, percent, part) => {
+    expect(percentageOfCents(amount, percent)).toBe(part);
+  });
+
+  it('refuses a quantity or percentage it cannot read', () => {
+    expect(() => multiplyCents(100, 'x')).toThrow(RangeError);
+    expect(() => percentageOfCents(100, '')).toThrow(RangeError);
+  });
+});
+
+describe('texts', () => {
+  it.each([
+    [330, '3.3', 3.3],
+    [1250, '12.5', 12.5],
+    [100, '1', 1],
+    [0, '0', 0],
+    [5, '0.05', 0.05],
+    [-5, '-0.05', -0.05],
+    [-1250, '-12.5', -12.5],
+    [123456789, '1234567.89', 1234567.89],
+  ])('%i cents is the ERP decimal %s', (cents, text, number) => {
+    expect(centsToDecimalText(cents)).toBe(text);
+    expect(centsToNumber(cents)).toBe(number);
+  });
+
+  it.each([
+    [0, 'R$ 0,00'],
+    [330, 'R$ 3,30'],
+    [123450, 'R$ 1.234,50'],
+    [-5, '-R$ 0,05'],
+  ])('%i cents shows as %s', (cents, text) => {
+    expect(formatCents(cents)).toBe(nbsp(text));
+  });
+
+  it.each([
+    ['18.9', 'R$ 18,90'],
+    [3.3000000000000003, 'R$ 3,30'],
+    [undefined, 'R$ 0,00'],
+    ['', 'R$ 0,00'],
+  ])('the ERP value %j shows as %s', (value, text) => {
+    expect(formatMoney(value)).toBe(nbsp(text));
+  });
+});
