@@ -1,10 +1,19 @@
 // What the end-to-end tests stand on: a virtual display (Xvfb) with a window
 // manager, WebKitWebDriver, and a small WebDriver client over plain HTTP.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { startFakeErp } from '../../web/test/fake-erp/fakeErp.mjs';
+
+export { OPERATOR, TERMINAL_ID, COMPANY_ID, BUSINESS_UNIT_ID, TENANT_ID } from '../../web/test/fake-erp/seed.mjs';
+
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+// Where every journey leaves a picture of each screen it visits.
+export const SCREENSHOT_DIR = process.env.PDV_SCREENSHOT_DIR ?? join(repository, 'build', 'debug', 'tests', 'e2e', 'screenshots');
 
 export const SKIP = 77; // CTest's SKIP_RETURN_CODE
 
@@ -62,11 +71,18 @@ export async function startDisplay() {
 
 class WebDriverError extends Error {}
 
+// A fresh folder for the program's data and config (see startDriver).
+export function freshHome() {
+  return mkdtempSync(join(tmpdir(), 'pdv-e2e-'));
+}
+
 // One WebKitWebDriver with its own data and config folders, so the program
-// under test never sees the user's own terminal.
-export async function startDriver(display) {
+// under test never sees the user's own terminal. With `home` the folders are
+// the ones given and are kept on stop (a restart of the same terminal);
+// without it they are fresh and removed on stop.
+export async function startDriver(display, { home: keptHome } = {}) {
   const port = await freePort();
-  const home = mkdtempSync(join(tmpdir(), 'pdv-e2e-'));
+  const home = keptHome ?? freshHome();
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -97,7 +113,7 @@ export async function startDriver(display) {
     log: () => log,
     stop() {
       driver.kill();
-      rmSync(home, { recursive: true, force: true });
+      if (keptHome === undefined) rmSync(home, { recursive: true, force: true });
     },
   };
 }
@@ -113,12 +129,64 @@ async function call(method, url, body) {
   return answer.value;
 }
 
+// WebDriver's key values for the keys the page listens to.
+export const KEY = Object.freeze({
+  Escape: '\uE00C',
+  Enter: '\uE007',
+  Tab: '\uE004',
+  Backspace: '\uE003',
+  F1: '\uE031',
+  F2: '\uE032',
+  F9: '\uE039',
+  F11: '\uE03B',
+});
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+
 export async function newSession(driver, binary) {
   const value = await call('POST', `${driver.base}/session`, {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
   });
   const at = `${driver.base}/session/${value.sessionId}`;
+  const find = async (css) => (await call('POST', `${at}/element`, { using: 'css selector', value: css }))[ELEMENT];
   return {
+    // A PNG of the window under SCREENSHOT_DIR/<name>.png; gives its path.
+    async screenshot(name) {
+      const png = await call('GET', `${at}/screenshot`);
+      mkdirSync(SCREENSHOT_DIR, { recursive: true });
+      const file = join(SCREENSHOT_DIR, `${name}.png`);
+      writeFileSync(file, Buffer.from(png, 'base64'));
+      return file;
+    },
+    // Real input, as the cashier gives it: a click on the first match, text
+    // typed into it (cleared first when asked), keys pressed on the page.
+    click: async (css) => call('POST', `${at}/element/${await find(css)}/click`, {}),
+    type: async (css, text, { clear = false } = {}) => {
+      const element = await find(css);
+      if (clear) await call('POST', `${at}/element/${element}/clear`, {});
+      return call('POST', `${at}/element/${element}/value`, { text });
+    },
+    press: (...keys) =>
+      call('POST', `${at}/actions`, {
+        actions: [
+          {
+            type: 'key',
+            id: 'keyboard',
+            actions: keys.flatMap((key) => [
+              { type: 'keyDown', value: key },
+              { type: 'keyUp', value: key },
+            ]),
+          },
+        ],
+      }).then(() => call('DELETE', `${at}/actions`)),
+    // The visible text of the page (or of the first match), '' when none.
+    text: (css = 'body') =>
+      call('POST', `${at}/execute/sync`, {
+        script: 'const node = document.querySelector(arguments[0]); return node ? node.innerText : "";',
+        args: [css],
+      }),
+    exists: (css) =>
+      call('POST', `${at}/execute/sync`, { script: 'return document.querySelector(arguments[0]) !== null;', args: [css] }),
     capabilities: value.capabilities,
     url: () => call('GET', `${at}/url`),
     title: () => call('GET', `${at}/title`),
@@ -140,6 +208,67 @@ export async function until(probe, { timeout = 10000, every = 50 } = {}) {
     if (Date.now() > end) return value;
     await sleep(every);
   }
+}
+
+// Waits until the page (or the first match of `css`) shows `text`; throws
+// with what it shows instead.
+export async function untilText(session, text, { css = 'body', timeout = 15000 } = {}) {
+  const seen = await until(async () => {
+    const shown = await session.text(css).catch(() => '');
+    return shown.includes(text) ? shown : undefined;
+  }, { timeout, every: 100 });
+  if (seen === undefined) {
+    throw new Error(`"${text}" never appeared in ${css}; it shows: ${JSON.stringify(await session.text(css).catch(() => ''))}`);
+  }
+  return seen;
+}
+
+// The program on one data folder: started through its own driver, and
+// restarted on the same folder (the terminal as it was left) or not.
+//   const program = await openProgram(screen.display, binary);          // a fresh terminal
+//   await program.restart();                                             // same folders, new process
+//   await program.close();                                               // ends it, removes a fresh folder
+// With { home } it runs on a folder the caller keeps.
+export async function openProgram(display, binary, { home } = {}) {
+  const folder = home ?? freshHome();
+  let driver = await startDriver(display, { home: folder });
+  let session = await newSession(driver, binary);
+  const program = {
+    home: folder,
+    dataFolder: join(folder, 'data'),
+    get session() {
+      return session;
+    },
+    get driver() {
+      return driver;
+    },
+    async restart() {
+      await session.close();
+      driver.stop();
+      await sleep(300);
+      driver = await startDriver(display, { home: folder });
+      session = await newSession(driver, binary);
+      return session;
+    },
+    async close() {
+      await session.close();
+      driver.stop();
+      if (home === undefined) rmSync(folder, { recursive: true, force: true });
+    },
+  };
+  return program;
+}
+
+// The fake ERP on 127.0.0.1 for a journey. Seed it through `erp.state`,
+// script routes with `erp.script(...)`, switch failures with `erp.fail(...)`
+// (see web/test/fake-erp/fakeErp.mjs). `port` pins the port, so a terminal
+// configured with its address finds it again after `stopErp` + `startErp`.
+// The renewal cookie is cross-site for the page (its origin is the private
+// scheme), so it is sent with SameSite=None unless told otherwise.
+export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOnly; SameSite=None' } = {}) {
+  const erp = await startFakeErp({ port, refreshCookieAttributes });
+  erp.port = Number(new URL(erp.origin).port);
+  return erp;
 }
 
 // The program's process under a driver: the driver's child running `binary`.
