@@ -1,0 +1,40 @@
+// What App hands to the counter screen, and the small records it builds for it.
+
+import type { CentralApiClient } from '../../api/centralApiClient';
+import type { SyncSnapshot } from '../../api/syncRecords';
+import type { DeviceHealth, DeviceSet } from '../../devices/ports';
+import type { SyncStatus, TerminalConfiguration } from '../../native/types';
+
+export type PosView = 'SALE' | 'CASH' | 'HISTORY';
+
+/** The last code the scanner read: code "" and sequence 0 before the first scan; the shell raises sequence by one per code. */
+export interface BarcodeEvent {
+  code: string;
+  sequence: number;
+}
+
+/** Who sells offline: the signed-in user's id ("" without a user) and this device's id. */
+export interface OfflineIdentity {
+  userId: string;
+  deviceId: string;
+}
+
+export interface PosWorkspaceProps {
+  api: CentralApiClient;
+  terminalId: string;
+  /** The configuration's companyId, else the snapshot's, else "". */
+  companyId: string;
+  businessUnitId: string;
+  barcodeEvent: BarcodeEvent;
+  hardware: DeviceSet;
+  deviceHealth: readonly DeviceHealth[];
+  sync: SyncStatus;
+  /** Connectivity is ONLINE (CHECKING counts as offline). */
+  online: boolean;
+  offlineSnapshot: SyncSnapshot | undefined;
+  offlineIdentity: OfflineIdentity;
+  configuration: TerminalConfiguration;
+  updateLabel: string;
+  notice: string;
+  onNotice: (text: string) => void;
+}
