@@ -44,27 +44,27 @@ describe('request headers and credentials', () => {
     await client.selectContext('company-1', 'unit-1');
 
     const [login] = erp.requestsTo('POST', '/auth/login');
-    expect(login!.headers).toMatchObject({
+    expect(login.headers).toMatchObject({
       'content-type': 'application/json',
       'x-device-id': device.deviceId,
       'x-device-name': 'TORVIN PDV Desktop',
       'x-client-type': 'pdv-desktop',
       origin: 'http://localhost:5173',
     });
-    expect(login!.headers.authorization).toBeUndefined();
-    expect(login!.headers['cache-control']).toBeUndefined();
+    expect(login.headers.authorization).toBeUndefined();
+    expect(login.headers['cache-control']).toBeUndefined();
 
     const [companies] = erp.requestsTo('GET', '/companies');
-    expect(companies!.headers).toMatchObject({
+    expect(companies.headers).toMatchObject({
       'content-type': 'application/json',
       'cache-control': 'no-cache',
       authorization: expect.stringMatching(/^Bearer access-/),
     });
-    expect(companies!.headers.cookie).toMatch(/pdv_refresh=/);
+    expect(companies.headers.cookie).toMatch(/pdv_refresh=/);
 
     const [select] = erp.requestsTo('POST', '/context/select');
-    expect(select!.headers['cache-control']).toBeUndefined();
-    expect(select!.body).toBe('{"companyId":"company-1","businessUnitId":"unit-1"}');
+    expect(select.headers['cache-control']).toBeUndefined();
+    expect(select.body).toBe('{"companyId":"company-1","businessUnitId":"unit-1"}');
   });
 
   it('holds the token in memory only', async () => {
@@ -142,11 +142,11 @@ describe('304 repeat', () => {
     erp.script('GET', '/companies', { status: 304 });
     await expect(client.companies()).resolves.toEqual([{ id: 'company-1', name: 'Loja Exemplo Ltda' }]);
     const [first, second] = erp.requestsTo('GET', '/companies');
-    expect(first!.path).toBe('/companies');
-    const stamp = Number(/^\/companies\?_pdvRefresh=(\d+)$/.exec(second!.path)?.[1]);
+    expect(first.path).toBe('/companies');
+    const stamp = Number(/^\/companies\?_pdvRefresh=(\d+)$/.exec(second.path)?.[1]);
     expect(stamp).toBeGreaterThanOrEqual(before);
-    expect(second!.headers['x-device-id']).toBe(device.deviceId);
-    expect(second!.headers.authorization).toBe(first!.headers.authorization);
+    expect(second.headers['x-device-id']).toBe(device.deviceId);
+    expect(second.headers.authorization).toBe(first.headers.authorization);
   });
 
   it('appends with "&" when the path already holds a query', async () => {
@@ -154,7 +154,7 @@ describe('304 repeat', () => {
     erp.script('GET', '/pos/sales', { status: 304 });
     await client.sales('unit-1');
     const [, second] = erp.requestsTo('GET', '/pos/sales');
-    expect(second!.path).toMatch(/^\/pos\/sales\?businessUnitId=unit-1&_pdvRefresh=\d+$/);
+    expect(second.path).toMatch(/^\/pos\/sales\?businessUnitId=unit-1&_pdvRefresh=\d+$/);
   });
 
   it('two 304s in a row fail with "API indisponível (304)"', async () => {
@@ -180,12 +180,12 @@ describe('token renewal', () => {
     erp.expireTokens();
     await expect(client.companies()).resolves.toHaveLength(1);
     const [refresh] = erp.requestsTo('POST', '/auth/refresh');
-    expect(refresh!.body).toBe('{}');
-    expect(refresh!.headers.cookie).toMatch(/pdv_refresh=/);
+    expect(refresh.body).toBe('{}');
+    expect(refresh.headers.cookie).toMatch(/pdv_refresh=/);
     const [expired, repeated] = erp.requestsTo('GET', '/companies');
-    expect(expired!.headers.authorization).toBeDefined();
-    expect(repeated!.headers.authorization).not.toBe(expired!.headers.authorization);
-    expect(login!.headers.authorization).toBeUndefined();
+    expect(expired.headers.authorization).toBeDefined();
+    expect(repeated.headers.authorization).not.toBe(expired.headers.authorization);
+    expect(login.headers.authorization).toBeUndefined();
   });
 
   it('a 401 on login starts no renewal and leaves no token', async () => {
@@ -258,7 +258,7 @@ describe('logout', () => {
     await signedIn();
     await client.logout();
     const [logout] = erp.requestsTo('POST', '/auth/logout');
-    expect(logout!.body).toBe('');
+    expect(logout.body).toBe('');
     expect(client.authenticated).toBe(false);
     await expect(client.refresh()).rejects.toMatchObject({ status: 401, path: '/auth/refresh' });
   });
@@ -295,9 +295,9 @@ describe('health', () => {
     await signedIn();
     await client.health();
     const [health] = erp.requestsTo('GET', '/health');
-    expect(health!.headers['x-device-id']).toBeUndefined();
-    expect(health!.headers.authorization).toBeUndefined();
-    expect(health!.headers.cookie).toBeUndefined();
+    expect(health.headers['x-device-id']).toBeUndefined();
+    expect(health.headers.authorization).toBeUndefined();
+    expect(health.headers.cookie).toBeUndefined();
     expect(client.authenticated).toBe(true);
   });
 
@@ -315,13 +315,13 @@ describe('path parameters', () => {
     await signedIn();
     const failure = await failureOf(client.sale('../../companies?x=1#y'));
     const [asked] = erp.requests.filter((request) => request.pathname.startsWith('/pos/sales/'));
-    expect(asked!.pathname).toBe('/pos/sales/..%2F..%2Fcompanies%3Fx%3D1%23y');
+    expect(asked.pathname).toBe('/pos/sales/..%2F..%2Fcompanies%3Fx%3D1%23y');
     expect(failure).toMatchObject({ status: 404, message: 'Venda não encontrada', path: '/pos/sales/..%2F..%2Fcompanies%3Fx%3D1%23y' });
     await client.searchPosProducts('café & pão', 'unit 1&x=2');
     const [search] = erp.requestsTo('GET', '/pos/products/search');
-    expect(search!.query.get('query')).toBe('café & pão');
-    expect(search!.query.get('businessUnitId')).toBe('unit 1&x=2');
-    expect([...search!.query.keys()]).toEqual(['query', 'businessUnitId']);
+    expect(search.query.get('query')).toBe('café & pão');
+    expect(search.query.get('businessUnitId')).toBe('unit 1&x=2');
+    expect([...search.query.keys()]).toEqual(['query', 'businessUnitId']);
   });
 
   it('isTerminalNotFound recognises the ERP forgetting the terminal', async () => {

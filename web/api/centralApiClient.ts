@@ -63,6 +63,7 @@ function messageOf(body: unknown, status: number): string {
   if (body !== null && typeof body === 'object' && !Array.isArray(body)) {
     const member = (body as { message?: unknown }).message;
     if (Array.isArray(member)) return member.join(', ');
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string -- the ERP's message is shown as it converts, whatever its type
     if (member !== undefined && member !== null) return String(member);
   }
   return unavailableMessage(status);

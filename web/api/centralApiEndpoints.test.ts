@@ -90,12 +90,12 @@ const rows: Row[] = [
     path: '/sync/events',
     body: (body) => {
       const [sent] = (body as { events: Record<string, unknown>[] }).events;
-      expect(Object.keys(sent!)).toEqual([
+      expect(Object.keys(sent)).toEqual([
         'eventId', 'aggregateId', 'aggregateType', 'eventType', 'payload', 'tenantId', 'companyId', 'businessUnitId',
         'terminalId', 'userId', 'deviceId', 'sequence', 'occurredAt', 'createdAt', 'idempotencyKey',
       ]);
-      expect(sent!.sequence).toBe(7);
-      expect(sent!.payload).toEqual({ total: '10.00' });
+      expect(sent.sequence).toBe(7);
+      expect(sent.payload).toEqual({ total: '10.00' });
     },
     answer: { body: { results: [{ eventId: 'event-1', status: 'APPLIED' }] } },
     result: { results: [{ eventId: 'event-1', status: 'APPLIED' }] },
@@ -247,15 +247,15 @@ const rows: Row[] = [
 
 describe('endpoints', () => {
   it.each(rows.map((row) => [row.name, row] as const))('%s', async (_name, row) => {
-    const pathname = row.path.split('?')[0]!;
+    const pathname = row.path.split('?')[0];
     if (row.answer) erp.script(row.method, pathname, row.answer);
     const result = await row.call(client);
     const sent = erp.requestsTo(row.method, pathname);
     expect(sent).toHaveLength(1);
-    expect(sent[0]!.path).toBe(row.path);
-    if (typeof row.body === 'string') expect(sent[0]!.body).toBe(row.body);
-    else if (row.body) row.body(sent[0]!.json);
-    else expect(sent[0]!.body).toBe('');
+    expect(sent[0].path).toBe(row.path);
+    if (typeof row.body === 'string') expect(sent[0].body).toBe(row.body);
+    else if (row.body) row.body(sent[0].json);
+    else expect(sent[0].body).toBe('');
     if ('result' in row) expect(result).toEqual(row.result);
   });
 
@@ -266,7 +266,7 @@ describe('endpoints', () => {
     }
     const keys = erp.requestsTo('POST', '/pos/sales/sale-1/finalize').map((request) => (request.json as { idempotencyKey: string }).idempotencyKey);
     expect(new Set(keys).size).toBe(2);
-    expect((erp.requestsTo('POST', '/pos/sales/sale-1/finalize')[0]!.json as { issueFiscal: boolean }).issueFiscal).toBe(true);
+    expect((erp.requestsTo('POST', '/pos/sales/sale-1/finalize')[0].json as { issueFiscal: boolean }).issueFiscal).toBe(true);
   });
 });
 
@@ -276,8 +276,8 @@ describe('a sale through the fake ERP', () => {
     expect(await client.currentCash('terminal-1')).toMatchObject({ id: cash.id, status: 'OPEN' });
     const [coffee] = await client.searchPosProducts('7890000000017', 'unit-1');
     let current = await client.createSale({ id: crypto.randomUUID(), terminalId: 'terminal-1', cashSessionId: cash.id, idempotencyKey: crypto.randomUUID() });
-    current = await client.addSaleItem(current.id, { productId: coffee!.id, unitId: coffee!.baseUnitId, quantity: 1 });
-    current = await client.updateSaleItem(current.id, current.items[0]!.id, 2);
+    current = await client.addSaleItem(current.id, { productId: coffee.id, unitId: coffee.baseUnitId, quantity: 1 });
+    current = await client.updateSaleItem(current.id, current.items[0].id, 2);
     expect(current.total).toBe('37.80');
     const finished = await client.finalizeSale(current.id, [{ method: 'CASH', amount: 37.8, tenderedAmount: 50, idempotencyKey: crypto.randomUUID() }]);
     expect(finished).toMatchObject({ status: 'FINALIZED', changeAmount: '12.20' });

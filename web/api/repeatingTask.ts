@@ -20,7 +20,7 @@ export function startRepeatingTask(
         // a failing error handler must not end the loop
       }
     }
-    if (!stopped) timer = setTimeout(run, delayMs);
+    if (!stopped) timer = setTimeout(() => void run(), delayMs);
   };
 
   void run();

@@ -116,7 +116,7 @@ describe('sync engine over the fake ERP', () => {
       ['FAILED', 1, 'Manutenção programada'],
       ['FAILED', 1, 'Manutenção programada'],
     ]);
-    const due = Date.parse(events[0]!.nextAttemptAt!);
+    const due = Date.parse(events[0].nextAttemptAt!);
     expect(due - before).toBeGreaterThanOrEqual(1000);
     expect(await localStore.getDueSyncEvents()).toEqual([]);
   });

@@ -190,17 +190,17 @@ describe('runOnce', () => {
       nextAttemptAt: undefined,
     });
     // A conflict that may not be retried is parked, not dead, whatever its attempts.
-    expect(recorded[1]!.nextAttemptAt).toBe(SYNC_CONFLICT_PARKED_UNTIL);
-    expect(recorded[1]!.result.status).toBe('CONFLICT');
+    expect(recorded[1].nextAttemptAt).toBe(SYNC_CONFLICT_PARKED_UNTIL);
+    expect(recorded[1].result.status).toBe('CONFLICT');
     // The 9th attempt still gets a delay: 1000 ms * 2^8.
-    expect(recorded[2]!.nextAttemptAt).toBe(new Date(NOW + 256000).toISOString());
+    expect(recorded[2].nextAttemptAt).toBe(new Date(NOW + 256000).toISOString());
   });
 
   it('writes an empty message into the dead letter when the verdict has none', async () => {
     const { store, recorded } = fakeStore([outboxEvent(1, 12)]);
     const transport = transportAnswering(async () => [{ eventId: 'event-1', status: 'RETRY', retryable: true }]);
     await new SyncEngine(store, transport).runOnce();
-    expect(recorded[0]!.result.message).toBe('Dead-letter após 10 tentativas: ');
+    expect(recorded[0].result.message).toBe('Dead-letter após 10 tentativas: ');
   });
 
   it.each([
@@ -216,7 +216,7 @@ describe('runOnce', () => {
       ['event-1', 'RETRY', 'SERVER_UNAVAILABLE', message],
       ['event-2', 'REJECTED', 'MAX_ATTEMPTS', `Dead-letter após 10 tentativas: ${message}`],
     ]);
-    expect(recorded[0]!.nextAttemptAt).toBe('2026-03-01T12:00:01.000Z');
+    expect(recorded[0].nextAttemptAt).toBe('2026-03-01T12:00:01.000Z');
     expect(metrics).toMatchObject({ running: false, sent: 2, failed: 2, lastError: message });
   });
 
@@ -236,7 +236,7 @@ describe('runOnce', () => {
       ['event-2', 'RETRY'],
       ['event-3', 'RETRY'],
     ]);
-    expect(recorded[1]!.result).toMatchObject({ conflictCode: 'SERVER_UNAVAILABLE', message: 'database is locked' });
+    expect(recorded[1].result).toMatchObject({ conflictCode: 'SERVER_UNAVAILABLE', message: 'database is locked' });
     expect(metrics).toMatchObject({ applied: 1, failed: 2, lastError: 'database is locked' });
   });
 

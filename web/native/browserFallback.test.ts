@@ -164,7 +164,7 @@ describe('outbox fallback', () => {
     const due = await localStore.getDueSyncEvents();
     expect(due.map((e) => e.eventId)).toEqual(['event-6', 'event-7']);
     expect(due[0]).toMatchObject({ status: 'PENDING', conflictCode: 'OUT_OF_ORDER', lastError: 'aguardando 5' });
-    expect('nextAttemptAt' in due[0]!).toBe(false);
+    expect('nextAttemptAt' in due[0]).toBe(false);
   });
 
   it('a CONFLICT or RETRY outcome releases nothing', async () => {
@@ -193,7 +193,7 @@ describe('outbox fallback', () => {
     await localStore.retrySyncEvent('unknown');
     const [due] = await localStore.getDueSyncEvents();
     expect(due).toMatchObject({ status: 'PENDING', attempts: 1 });
-    expect(['nextAttemptAt', 'lastError', 'conflictCode'].filter((key) => key in due!)).toEqual([]);
+    expect(['nextAttemptAt', 'lastError', 'conflictCode'].filter((key) => key in due)).toEqual([]);
     expect((await localStore.loadBootstrap()).sync).toMatchObject({ pending: 1, failed: 0 });
   });
 });
@@ -243,7 +243,7 @@ describe('reset fallback', () => {
     ]);
     const [log] = await localStore.listLocalLogs();
     expect(log).toMatchObject({ level: 'WARN', category: 'device', message: 'Terminal resetado como novo', createdAt: result.resetAt });
-    expect(JSON.parse(log!.contextJson!)).toEqual({
+    expect(JSON.parse(log.contextJson!)).toEqual({
       archiveId: result.archiveId,
       previousTerminalId: 'terminal-1',
       eventsArchived: 2,

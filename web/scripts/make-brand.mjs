@@ -12,7 +12,12 @@ const TEAL = [0x12, 0xa1, 0x9a];
 const WHITE = [0xff, 0xff, 0xff];
 const NAVY = [0x07, 0x11, 0x1e];
 
+/** @typedef {number[]} Colour */
+/** A shape as a distance function: negative inside. @typedef {(x: number, y: number) => number} Shape */
+/** @typedef {{ shape: Shape, colour: Colour }} Layer */
+
 // ---- shapes as distance functions (negative inside), in pixels ----
+/** @param {number} ax @param {number} ay @param {number} bx @param {number} by @param {number} radius @returns {Shape} */
 function segment(ax, ay, bx, by, radius) {
   const dx = bx - ax;
   const dy = by - ay;
@@ -22,10 +27,12 @@ function segment(ax, ay, bx, by, radius) {
     return Math.hypot(x - ax - t * dx, y - ay - t * dy) - radius;
   };
 }
+/** @param {number} cx @param {number} cy @param {number} radius @param {number} half @returns {Shape} */
 function ring(cx, cy, radius, half) {
   return (x, y) => Math.abs(Math.hypot(x - cx, y - cy) - radius) - half;
 }
 // The outline (half-thickness `half`) of a box with rounded corners, given by its centre line.
+/** @param {number} x0 @param {number} y0 @param {number} x1 @param {number} y1 @param {number} radius @param {number} half @returns {Shape} */
 function boxOutline(x0, y0, x1, y1, radius, half) {
   const cx = (x0 + x1) / 2;
   const cy = (y0 + y1) / 2;
@@ -36,6 +43,7 @@ function boxOutline(x0, y0, x1, y1, radius, half) {
     return Math.abs(inside) - half;
   };
 }
+/** @param {number} x0 @param {number} y0 @param {number} size @param {number} radius @returns {Shape} */
 function roundedSquare(x0, y0, size, radius) {
   return (x, y) => {
     const qx = Math.abs(x - (x0 + size / 2)) - (size / 2 - radius);
@@ -43,11 +51,12 @@ function roundedSquare(x0, y0, size, radius) {
     return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - radius;
   };
 }
-const union = (...shapes) => (x, y) => Math.min(...shapes.map((shape) => shape(x, y)));
+const union = (/** @type {Shape[]} */ ...shapes) => /** @type {Shape} */ (x, y) => Math.min(...shapes.map((shape) => shape(x, y)));
 
 // The mark: a ring around a T, in a square of side `s` at (ox, oy).
+/** @param {number} ox @param {number} oy @param {number} s @returns {Shape} */
 function mark(ox, oy, s) {
-  const p = (u) => u * s;
+  const p = (/** @type {number} */ u) => u * s;
   return union(
     ring(ox + p(0.5), oy + p(0.5), p(0.4), p(0.045)),
     segment(ox + p(0.31), oy + p(0.37), ox + p(0.69), oy + p(0.37), p(0.05)),
@@ -56,10 +65,12 @@ function mark(ox, oy, s) {
 }
 
 // The wordmark "TORVIN": letters of strokes, cap height h, stroke half-width w.
+/** @param {number} ox @param {number} baseline @param {number} h @param {number} w @returns {Shape} */
 function wordmark(ox, baseline, h, w) {
   const top = baseline - h;
   const letterWidth = h * 0.52;
   const gap = h * 0.2;
+  /** @type {Shape[]} */
   const shapes = [];
   let x = ox;
   const next = () => {
@@ -88,6 +99,7 @@ function wordmark(ox, baseline, h, w) {
 }
 
 // ---- raster: 4 x 4 samples per pixel, straight (not premultiplied) alpha ----
+/** @param {number} width @param {number} height @param {Layer[]} layers */
 function paint(width, height, layers) {
   const rgba = new Uint8Array(width * height * 4);
   const n = 4;
@@ -126,11 +138,13 @@ const crcTable = Array.from({ length: 256 }, (_, n) => {
   for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
   return c >>> 0;
 });
+/** @param {Uint8Array} bytes */
 function crc32(bytes) {
   let c = 0xffffffff;
   for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
+/** @param {string} type @param {Uint8Array} data */
 function chunk(type, data) {
   const out = Buffer.alloc(12 + data.length);
   out.writeUInt32BE(data.length, 0);
@@ -139,6 +153,7 @@ function chunk(type, data) {
   out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
   return out;
 }
+/** @param {number} width @param {number} height @param {Uint8Array} rgba */
 function png(width, height, rgba) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
@@ -158,6 +173,7 @@ function png(width, height, rgba) {
   ]);
 }
 
+/** @param {string} path @param {Uint8Array} bytes */
 function write(path, bytes) {
   mkdirSync(dirname(path), { recursive: true });
   writeFileSync(path, bytes);
@@ -167,7 +183,7 @@ function write(path, bytes) {
 const markSize = 235;
 write(join(root, 'web/brand/torvin-mark.png'), png(markSize, markSize, paint(markSize, markSize, [{ shape: mark(0, 0, markSize), colour: TEAL }])));
 
-const signature = (colour) =>
+const signature = (/** @type {Colour} */ colour) =>
   paint(724, 235, [
     { shape: mark(0, 0, markSize), colour: TEAL },
     { shape: wordmark(292, 117 + 44, 88, 9.5), colour },

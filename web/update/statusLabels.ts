@@ -32,7 +32,7 @@ export const STATUS_LABELS: Readonly<Record<string, string>> = Object.freeze({
 /** The label of a code; an unknown code is written as words, first letter upper-cased. */
 export function labelOf(code: string | null | undefined): string {
   if (code == null || code === '') return '—';
-  if (Object.hasOwn(STATUS_LABELS, code)) return STATUS_LABELS[code]!;
+  if (Object.hasOwn(STATUS_LABELS, code)) return STATUS_LABELS[code];
   const words = code
     .split('_')
     .map((piece) => piece.toLocaleLowerCase('pt-BR'))
