@@ -264,8 +264,9 @@ export async function openProgram(display, binary, { home } = {}) {
 // (see web/test/fake-erp/fakeErp.mjs). `port` pins the port, so a terminal
 // configured with its address finds it again after `stopErp` + `startErp`.
 // The renewal cookie is cross-site for the page (its origin is the private
-// scheme), so it is sent with SameSite=None unless told otherwise.
-export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOnly; SameSite=None' } = {}) {
+// scheme), so it is sent with SameSite=None, and kept for 30 days as a
+// renewal cookie is, unless told otherwise.
+export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOnly; SameSite=None; Max-Age=2592000' } = {}) {
   const erp = await startFakeErp({ port, refreshCookieAttributes });
   erp.port = Number(new URL(erp.origin).port);
   return erp;
