@@ -12,6 +12,7 @@
 #include "platform/bridge_call.hpp"
 #include "platform/linux/bridge_script.hpp"
 #include "platform/linux/script_reply_responder.hpp"
+#include "platform/linux/web_data_folder.hpp"
 #include "platform/private_origin.hpp"
 
 namespace pdv::platform::linux_host {
@@ -28,7 +29,10 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   }
 
   int run() override {
-    create_main_window();
+    if (auto created = create_main_window(); !created) {
+      std::fprintf(stderr, "%s\n", created.error().c_str());
+      return 1;
+    }
     // The window exists and has begun to load the page; no call is delivered
     // before the hook has returned, since both happen on this thread.
     if (auto ready = builder_.setup ? builder_.setup(*this) : std::expected<void, std::string>{}; !ready) {
@@ -60,10 +64,32 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   }
 
  private:
-  void create_main_window() {
+  // The window's website data (cookies, storage, cache) lives in a private
+  // folder of the program's data folder, so the ERP's renewal cookie
+  // survives a restart; without it every start would need a new sign-in.
+  std::expected<WebKitWebsiteDataManager*, std::string> make_website_data_manager() {
+    auto data_folder = resolve_app_data_folder(configuration_.identifier);
+    if (!data_folder) return std::unexpected(data_folder.error());
+    auto folder = prepare_web_data_folder(*data_folder);
+    if (!folder) return std::unexpected(folder.error());
+    const std::string base = folder->string();
+    const std::string cache = (*folder / "cache").string();
+    auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                             base.c_str(), "base-cache-directory", cache.c_str(),
+                                                             nullptr));
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                 cookie_file_of(*folder).c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return manager;
+  }
+
+  std::expected<void, std::string> create_main_window() {
     const WindowConfiguration& settings = configuration_.main_window;
 
-    context_ = webkit_web_context_new();
+    auto website_data = make_website_data_manager();
+    if (!website_data) return std::unexpected(website_data.error());
+    context_ = webkit_web_context_new_with_website_data_manager(*website_data);
+    g_object_unref(*website_data);
     webkit_web_context_register_uri_scheme(context_, std::string(kPrivateScheme).c_str(), &GtkWebviewHost::on_scheme_request,
                                            this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -121,6 +147,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     gtk_window_present(window_);
 
     webkit_web_view_load_uri(web_view_, std::string(kEntryUrl).c_str());
+    return {};
   }
 
   // Every request of the window under the private origin.
