@@ -13,5 +13,6 @@ export function formatDateTime(text: string | null | undefined): string {
 /** A quantity as a pt-BR number (up to the six decimals a quantity may carry). */
 export function formatQuantity(value: unknown): string {
   const number = typeof value === 'number' ? value : Number(typeof value === 'string' ? value.trim() : Number.NaN);
-  return Number.isFinite(number) ? PT_BR_NUMBER.format(number) : String(value ?? '');
+  if (Number.isFinite(number)) return PT_BR_NUMBER.format(number);
+  return typeof value === 'string' ? value : '';
 }

@@ -114,12 +114,12 @@ describe('buildReturnRequest', () => {
     });
   });
 
-  it.each([
+  it.each<{ changes: Partial<ReturnFormValues>; error: string }>([
     { changes: { quantities: { coffee: '-1' } }, error: 'Quantidade inválida para Café: informe de 0 a 2.' },
     { changes: { quantities: { bread: '0.0000001' } }, error: 'Quantidade inválida para Pão: informe de 0 a 0.4.' },
     { changes: { quantities: { coffee: 'dois' } }, error: 'Quantidade inválida para Café: informe de 0 a 2.' },
     { changes: { reason: 'ok' }, error: REASON_TOO_SHORT },
-    { changes: { type: 'EXCHANGE' as const }, error: NO_REPLACEMENT },
+    { changes: { type: 'EXCHANGE' }, error: NO_REPLACEMENT },
     { changes: { quantities: {} }, error: NO_RETURN_ITEMS },
   ])('refuses $changes', ({ changes, error }) => {
     expect(buildReturnRequest(sold, form(changes))).toEqual({ error });
@@ -144,7 +144,7 @@ describe('replacementCandidates', () => {
   });
 
   it('offers every other finished sale when the sale has no customer', () => {
-    const anonymous = history[3]!;
+    const anonymous = history[3];
     expect(replacementCandidates(history, anonymous).map((sale) => sale.id)).toEqual(['sale-1', 'same-customer', 'other-customer']);
   });
 });
