@@ -1,0 +1,63 @@
+// The one way the counter writes a domain event while the ERP is out of
+// reach: the event's context comes from the stored snapshot and the signed-in
+// operator, and every call is a new event with its own keys.
+
+import type { SyncSnapshot } from '../../api/syncRecords';
+import type { LocalStore } from '../../native/localStore';
+import type { SyncEventInput } from '../../native/types';
+
+/** The operator and device that offline events and local cash sessions are written under. */
+export interface OfflineIdentity {
+  userId: string;
+  deviceId: string;
+}
+
+export type OfflineAggregateType = 'CashSession' | 'Sale';
+export type OfflineEventType = 'CASH_OPENED' | 'CASH_SUPPLY_RECORDED' | 'CASH_WITHDRAWAL_RECORDED' | 'SALE_COMPLETED';
+
+export interface OfflineEventContext {
+  store: Pick<LocalStore, 'enqueueSyncEvent'>;
+  snapshot: SyncSnapshot | undefined;
+  identity: OfflineIdentity;
+  now: () => Date;
+  newId: () => string;
+}
+
+export interface OfflineEvent {
+  aggregateType: OfflineAggregateType;
+  aggregateId: string;
+  eventType: OfflineEventType;
+  payload: unknown;
+  /** Stored beside the event as the aggregate's latest state; absent for cash movements. */
+  aggregate?: unknown;
+}
+
+/** Stores the event as pending and answers its outbox sequence number. */
+export async function enqueueOfflineEvent(context: OfflineEventContext, event: OfflineEvent): Promise<number> {
+  const { snapshot } = context;
+  if (!snapshot) throw new Error('Snapshot offline indisponível');
+  const at = context.now().toISOString();
+  // A snapshot field that is missing stays out of the event; the host then
+  // refuses the event with its own message rather than storing a blank one.
+  const input = {
+    eventId: context.newId(),
+    aggregateType: event.aggregateType,
+    aggregateId: event.aggregateId,
+    eventType: event.eventType,
+    payload: event.payload,
+    ...presentText('tenantId', snapshot.tenantId),
+    ...presentText('companyId', snapshot.companyId),
+    ...presentText('businessUnitId', snapshot.businessUnitId),
+    ...presentText('terminalId', snapshot.terminalId),
+    userId: context.identity.userId,
+    deviceId: context.identity.deviceId,
+    occurredAt: at,
+    createdAt: at,
+    idempotencyKey: context.newId(),
+  } as SyncEventInput;
+  return context.store.enqueueSyncEvent(input, event.aggregate);
+}
+
+function presentText<K extends string>(key: K, value: unknown): Partial<Record<K, string>> {
+  return typeof value === 'string' ? ({ [key]: value } as Record<K, string>) : {};
+}

@@ -1,0 +1,195 @@
+// The payloads of the offline events and the records kept beside them, field
+// by field in the order the ERP reads them. Absent values are left out, never
+// written as null; amounts the ERP reads as numbers are JSON numbers.
+
+import { decimalText, readDecimal, readDecimalOr } from '../../api/decimal';
+import type { CashSession, PaymentInput, PosContext, Sale, SaleItem, SalePayment } from '../../api/records';
+import { addCents, centsToDecimalText, centsToNumber, centsOr, toCents } from '../money';
+import type { PaymentRow } from '../payment/paymentRow';
+
+export interface CashOpenedPayload {
+  cashSessionId: string;
+  warehouseId: string;
+  openingAmount: number;
+}
+
+export interface CashMovementPayload {
+  cashSessionId: string;
+  amount: number;
+  reason?: string;
+}
+
+export interface DiscountAuthorizationPayload {
+  id: string;
+  authorizedById: string;
+  requestedValue: number;
+  reason: string;
+}
+
+export type SaleItemPayload = Record<string, unknown>;
+
+export interface SaleCompletedPayload {
+  saleId: string;
+  cashSessionId?: string;
+  salesChannelId?: string;
+  customerId?: string;
+  sellerIds: string[];
+  number: string;
+  currency: 'BRL';
+  originalSubtotal: number;
+  promotionDiscount: number;
+  manualDiscount: number;
+  total: number;
+  priceCapturedAt: string;
+  items: SaleItemPayload[];
+  payments: PaymentInput[];
+  discountAuthorization?: DiscountAuthorizationPayload;
+  issueFiscal: boolean;
+}
+
+/** Copies an object without its undefined and null members, keeping the order of the rest. */
+function withoutAbsent<T extends object>(value: T): T {
+  return Object.fromEntries(Object.entries(value).filter(([, member]) => member !== undefined && member !== null)) as T;
+}
+
+/** A typed amount read as a number: the ERP receives what was typed, unrounded. */
+function typedNumber(text: string): number {
+  return readDecimalOr(text, 0);
+}
+
+export function cashOpenedPayload(cashSessionId: string, warehouseId: string, openingAmount: string): CashOpenedPayload {
+  return { cashSessionId, warehouseId, openingAmount: typedNumber(openingAmount) };
+}
+
+/** A cancelled reason prompt (null) leaves the reason out; an empty answer is an empty reason. */
+export function cashMovementPayload(cashSessionId: string, amount: string, reason: string | null): CashMovementPayload {
+  return withoutAbsent({ cashSessionId, amount: typedNumber(amount), reason: reason ?? undefined });
+}
+
+export const OFFLINE_OPERATOR_NAME = 'Operador offline';
+export const OFFLINE_REGISTER_NAME = 'Caixa offline';
+
+/** The cash session of an offline opening, kept by the counter and stored beside its event. */
+export function localCashSession(input: {
+  id: string;
+  terminalId: string;
+  userId: string;
+  warehouseId: string;
+  openingAmount: string;
+  openedAt: string;
+}): CashSession {
+  return {
+    id: input.id,
+    status: 'OPEN',
+    openingAmount: decimalText(typedNumber(input.openingAmount)),
+    openedAt: input.openedAt,
+    operator: { id: input.userId, name: OFFLINE_OPERATOR_NAME },
+    cashRegister: { id: `local-${input.terminalId}`, name: OFFLINE_REGISTER_NAME, defaultWarehouseId: input.warehouseId },
+    movements: [],
+  };
+}
+
+/** One payment of a finished sale, as the finalize call and the offline event send it. */
+export function paymentInput(row: PaymentRow): PaymentInput {
+  const amount = centsToNumber(centsOr(row.amount));
+  const tendered = row.tenderedAmount.trim() === '' ? amount : centsToNumber(centsOr(row.tenderedAmount));
+  return withoutAbsent({
+    method: row.method,
+    amount,
+    tenderedAmount: row.method === 'CASH' ? tendered : undefined,
+    reference: row.reference !== '' ? row.reference : undefined,
+    metadata: row.metadata,
+    idempotencyKey: row.id,
+  });
+}
+
+function numberOr(value: unknown): number {
+  return readDecimalOr(value, 0);
+}
+
+function itemPayload(item: SaleItem, defaultWarehouseId: string | null | undefined): SaleItemPayload {
+  const manual = item.manualUnitPrice == null ? undefined : readDecimal(item.manualUnitPrice);
+  return withoutAbsent({
+    ...item,
+    warehouseId: item.warehouseId ?? defaultWarehouseId ?? undefined,
+    quantity: numberOr(item.quantity),
+    originalUnitPrice: numberOr(item.originalUnitPrice),
+    manualUnitPrice: manual !== undefined && Number.isFinite(manual) ? manual : undefined,
+    unitPrice: numberOr(item.unitPrice),
+    originalTotal: numberOr(item.originalTotal),
+    discountTotal: numberOr(item.discountTotal),
+    finalTotal: numberOr(item.finalTotal),
+  });
+}
+
+/** The approval of the sale's manual discount, from the first discount that carries one. */
+function discountAuthorization(sale: Sale): DiscountAuthorizationPayload | undefined {
+  const approved = sale.discounts.find((discount) => discount.authorizationId);
+  if (!approved) return undefined;
+  const subtotal = centsOr(sale.originalSubtotal);
+  return {
+    id: approved.authorizationId as string,
+    authorizedById: approved.authorizedById ?? '',
+    requestedValue: subtotal > 0 ? (centsOr(sale.manualDiscount) * 100) / subtotal : 0,
+    reason: approved.description,
+  };
+}
+
+export interface SaleCompletedInput {
+  sale: Sale;
+  rows: readonly PaymentRow[];
+  cashSession: CashSession | null | undefined;
+  posContext: PosContext | null | undefined;
+  priceCapturedAt: string;
+  issueFiscal: boolean;
+}
+
+export function saleCompletedPayload(input: SaleCompletedInput): SaleCompletedPayload {
+  const { sale, cashSession } = input;
+  return withoutAbsent({
+    saleId: sale.id,
+    cashSessionId: cashSession?.id,
+    salesChannelId: input.posContext?.salesChannels?.[0]?.id,
+    customerId: sale.customer?.id,
+    sellerIds: sale.sellers.map((entry) => entry.seller.id),
+    number: sale.number,
+    currency: 'BRL' as const,
+    originalSubtotal: numberOr(sale.originalSubtotal),
+    promotionDiscount: numberOr(sale.promotionDiscount),
+    manualDiscount: numberOr(sale.manualDiscount),
+    total: numberOr(sale.total),
+    priceCapturedAt: input.priceCapturedAt,
+    items: sale.items.map((item) => itemPayload(item, cashSession?.cashRegister?.defaultWarehouseId)),
+    payments: input.rows.map(paymentInput),
+    discountAuthorization: discountAuthorization(sale),
+    issueFiscal: input.issueFiscal,
+  });
+}
+
+/** The change of one row: cash handed over beyond the amount; an empty tendered text gives none. */
+function rowChange(row: PaymentRow): number {
+  if (row.method !== 'CASH') return 0;
+  const tendered = toCents(row.tenderedAmount) ?? 0;
+  return Math.max(0, tendered - centsOr(row.amount));
+}
+
+/** The local sale as it is once paid: shown as the finished sale and stored beside its event. */
+export function finishedLocalSale(sale: Sale, rows: readonly PaymentRow[], finalizedAt: string): Sale {
+  const payments: SalePayment[] = rows.map((row) =>
+    withoutAbsent({
+      id: row.id,
+      method: row.method,
+      amount: row.amount,
+      reference: row.reference !== '' ? row.reference : undefined,
+      metadata: row.metadata,
+      changeAmount: centsToDecimalText(rowChange(row)),
+    }),
+  );
+  return {
+    ...sale,
+    status: 'FINALIZED',
+    payments,
+    changeAmount: centsToDecimalText(addCents(...rows.map(rowChange))),
+    finalizedAt,
+  };
+}
