@@ -1,0 +1,6 @@
+import type { SyncStatus } from '../native/types';
+
+/** Any event the ERP has not accepted yet (pending, failed or dead letter). */
+export function hasUnsyncedEvents(sync: SyncStatus): boolean {
+  return sync.pending + sync.failed + sync.deadLetter > 0;
+}
