@@ -1,0 +1,29 @@
+// Cleaning and comparing scanned or typed codes. Scanners and keyboard layouts
+// add invisible characters (controls, zero-width marks, stray spaces) that must
+// never make two equal codes differ.
+
+function isDroppedCodePoint(codePoint: number): boolean {
+  return (
+    codePoint < 32 ||
+    codePoint === 127 ||
+    (codePoint >= 0x200b && codePoint <= 0x200d) ||
+    codePoint === 0xfeff
+  );
+}
+
+/** Drops control and zero-width characters and every whitespace character; may answer "". */
+export function sanitizeScannedCode(text: string): string {
+  let kept = '';
+  for (const character of text) {
+    if (!isDroppedCodePoint(character.codePointAt(0) ?? 0)) kept += character;
+  }
+  return kept.replace(/\s+/gu, '');
+}
+
+/** True when both codes are equal once cleaned and upper-cased by the pt-BR rules. */
+export function sameScannedCode(left: string, right: string): boolean {
+  return (
+    sanitizeScannedCode(left).toLocaleUpperCase('pt-BR') ===
+    sanitizeScannedCode(right).toLocaleUpperCase('pt-BR')
+  );
+}
