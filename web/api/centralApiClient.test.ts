@@ -82,6 +82,17 @@ describe('request headers and credentials', () => {
     client.setBaseUrl('http://erp.test/api//');
     expect(client.baseUrl).toBe('http://erp.test/api/');
   });
+
+  it('drops the token when the address changes, and keeps it when it does not', async () => {
+    await signedIn();
+    client.setBaseUrl(`${erp.baseUrl}/`);
+    expect(client.authenticated).toBe(true);
+    client.setBaseUrl('http://other.test/api');
+    expect(client.authenticated).toBe(false);
+    client.setBaseUrl(erp.baseUrl);
+    await client.companies().catch(() => undefined);
+    expect(erp.requestsTo('GET', '/companies')[0].headers.authorization).toBeUndefined();
+  });
 });
 
 describe('answers', () => {
@@ -263,11 +274,14 @@ describe('logout', () => {
     await expect(client.refresh()).rejects.toMatchObject({ status: 401, path: '/auth/refresh' });
   });
 
-  it('keeps the token when the logout is answered 500', async () => {
+  it.each([
+    ['answered 500', { status: 500 }],
+    ['dropped', { drop: true }],
+  ])('forgets the token when the logout is %s', async (_case, answer) => {
     await signedIn();
-    erp.script('POST', '/auth/logout', { status: 500 });
-    await expect(client.logout()).rejects.toMatchObject({ status: 500 });
-    expect(client.authenticated).toBe(true);
+    erp.script('POST', '/auth/logout', answer);
+    await expect(client.logout()).rejects.toBeDefined();
+    expect(client.authenticated).toBe(false);
   });
 
   it('a 401 on logout renews the token and repeats the logout once', async () => {

@@ -80,8 +80,16 @@ export class CentralApiClient {
     this.device = device;
   }
 
+  /** A token is only ever sent to the server that issued it: a new address drops it. */
   setBaseUrl(url: string): void {
-    this.baseUrl = url.endsWith('/') ? url.slice(0, -1) : url;
+    const next = url.endsWith('/') ? url.slice(0, -1) : url;
+    if (next !== this.baseUrl) this.accessToken = undefined;
+    this.baseUrl = next;
+  }
+
+  /** Forgets the access token, so the next request renews from the session cookie first. */
+  forgetAccessToken(): void {
+    this.accessToken = undefined;
   }
 
   get authenticated(): boolean {
@@ -123,10 +131,14 @@ export class CentralApiClient {
     }
   }
 
+  /** The token is forgotten whatever the ERP answers: a signed-out operator's token must not outlive the logout. */
   async logout(): Promise<void> {
     if (!this.authenticated) return;
-    await this.request('/auth/logout', { method: 'POST' });
-    this.accessToken = undefined;
+    try {
+      await this.request('/auth/logout', { method: 'POST' });
+    } finally {
+      this.accessToken = undefined;
+    }
   }
 
   // The request pipeline
