@@ -5,12 +5,8 @@
 import type { SyncSnapshot } from '../../api/syncRecords';
 import type { LocalStore } from '../../native/localStore';
 import type { SyncEventInput } from '../../native/types';
+import type { OfflineIdentity } from '../workspace/workspaceTypes';
 
-/** The operator and device that offline events and local cash sessions are written under. */
-export interface OfflineIdentity {
-  userId: string;
-  deviceId: string;
-}
 
 export type OfflineAggregateType = 'CashSession' | 'Sale';
 export type OfflineEventType = 'CASH_OPENED' | 'CASH_SUPPLY_RECORDED' | 'CASH_WITHDRAWAL_RECORDED' | 'SALE_COMPLETED';
