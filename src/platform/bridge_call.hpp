@@ -17,8 +17,13 @@ struct BridgeMessage {
   nlohmann::json arguments;  // an object; {} when the page gave none
 };
 
-// The posted text: {"command": "...", "args": {...}}.
+// The posted text: {"command": "...", "args": {...}}. Arguments whose arrays
+// and objects nest 128 levels or deeper are refused here, before they are
+// copied or walked, with deep_arguments_text.
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
+
+// "invalid args for command `{name}`: nested 128 levels or deeper"
+std::string deep_arguments_text(std::string_view command);
 
 // Hands the call to the handler when it comes from a page of the private
 // origin in window "main"; any other caller is refused without reaching it.

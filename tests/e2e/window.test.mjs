@@ -142,6 +142,34 @@ describe('window main', () => {
     }
   });
 
+  test('refuses arguments nested 128 levels or deeper, and keeps a NUL byte in a refusal', async () => {
+    // The message is posted as text, as a page may post it past the bridge
+    // script (whose JSON.stringify gives up long before 100 000 levels):
+    // {"command":...,"args":{"extra":[[...]]}} with the given number of levels in all.
+    const nested = (command, levels) =>
+      session.executeAsync(
+        `const [command, levels, done] = arguments;
+         const text = '{"command":' + JSON.stringify(command) + ',"args":{"extra":' +
+           '['.repeat(levels - 1) + ']'.repeat(levels - 1) + '}}';
+         window.webkit.messageHandlers.pdvHost.postMessage(text).then(
+           (reply) => done(reply.startsWith('error:') ? { ok: false, error: reply.slice(6) } : { ok: true }),
+           (error) => done({ ok: false, error: 'post failed: ' + String(error) }));`,
+        command,
+        levels,
+      );
+    const refusal = 'invalid args for command `get_sync_status`: nested 128 levels or deeper';
+    for (const levels of [128, 100000]) {
+      assert.deepEqual(await nested('get_sync_status', levels), { ok: false, error: refusal }, String(levels));
+    }
+    const within = await nested('get_sync_status', 127);
+    assert.notEqual(within.error, refusal, 'one level less reaches the command');
+
+    const withNul = await invoke(session, 'no\u0000such', {});
+    assert.deepEqual(withNul, { ok: false, type: 'string', isError: false, error: 'Command no\u0000such not found' });
+    // The window is still there to answer.
+    assert.deepEqual(await invoke(session, 'set_fullscreen', { fullscreen: true }), { ok: true, value: null });
+  });
+
   test('refuses to leave the private origin and opens no other window', async () => {
     let requests = 0;
     const server = createServer((request, response) => {

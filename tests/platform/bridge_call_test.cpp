@@ -41,6 +41,34 @@ TEST(BridgeCall, ParsesCommandAndArguments) {
   }
 }
 
+// {"command":"bootstrap","args":{"a":[[...]]}} with the arguments nesting `levels` deep in all.
+std::string message_with_arguments_nested(int levels) {
+  std::string text = R"({"command":"bootstrap","args":{"a":)";
+  text.append(static_cast<std::size_t>(levels - 1), '[');
+  text.append(static_cast<std::size_t>(levels - 1), ']');
+  text += "}}";
+  return text;
+}
+
+TEST(BridgeCall, ArgumentsNested128LevelsOrDeeperAreRefusedBeforeTheyAreCopied) {
+  auto within = parse_bridge_message(message_with_arguments_nested(127));
+  ASSERT_TRUE(within);
+  EXPECT_TRUE(within->arguments["a"].is_array());
+  // Far past any stack: the refusal itself must not recurse.
+  for (int levels : {128, 129, 100000, 1000000}) {
+    auto refused = parse_bridge_message(message_with_arguments_nested(levels));
+    ASSERT_FALSE(refused) << levels;
+    EXPECT_EQ(refused.error(), "invalid args for command `bootstrap`: nested 128 levels or deeper") << levels;
+  }
+  // Deep objects count the same as deep arrays.
+  std::string objects = R"({"command":"x","args":)";
+  for (int i = 0; i < 200000; ++i) objects += R"({"k":)";
+  objects += "1";
+  objects.append(200000, '}');
+  objects += "}";
+  EXPECT_EQ(parse_bridge_message(objects).error(), "invalid args for command `x`: nested 128 levels or deeper");
+}
+
 TEST(BridgeCall, OnlyPagesOfThePrivateOriginInWindowMainReachTheHandler) {
   int reached = 0;
   CommandHandler handler = [&](Invocation invocation) {

@@ -13,7 +13,7 @@ struct PendingAnswer {
 
 gboolean hand_answer_to_page(gpointer data) {
   auto* pending = static_cast<PendingAnswer*>(data);
-  JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
+  JSCValue* value = page_string(pending->context, pending->text);
   webkit_script_message_reply_return_value(pending->reply, value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
@@ -27,6 +27,13 @@ void drop_answer(gpointer data) {
 }
 
 }  // namespace
+
+JSCValue* page_string(JSCContext* context, std::string_view text) {
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
 
 ScriptReplyResponder::ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
     : reply_(webkit_script_message_reply_ref(reply)),

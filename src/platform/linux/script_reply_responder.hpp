@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "platform/webview_host.hpp"
 
 namespace pdv::platform::linux_host {
+
+// A JavaScript string of the page holding all of `text`, given by its length:
+// a failure message may carry a NUL byte, which a C string would end at.
+JSCValue* page_string(JSCContext* context, std::string_view text);
 
 class ScriptReplyResponder final : public Responder {
  public:
