@@ -8,6 +8,7 @@ import {
   formatMoney,
   multiplyCents,
   percentageOfCents,
+  productCents,
   toCents,
 } from './money';
 
@@ -66,6 +67,18 @@ describe('arithmetic in cents', () => {
     [0, 12, 0],
   ])('%i cents times %j is %i cents', (unit, quantity, total) => {
     expect(multiplyCents(unit, quantity)).toBe(total);
+  });
+
+  it.each([
+    ['1.10', 3, 330],
+    [1.1, '3', 330],
+    ['1.234', '3', 370],
+    ['0.335', 1, 34],
+    ['18.90', '0.5', 945],
+    ['2.5', '1.25', 313],
+    [-1.1, 3, -330],
+  ])('%j times %j is %i cents, rounded once at the end', (price, quantity, total) => {
+    expect(productCents(price, quantity)).toBe(total);
   });
 
   it.each([

@@ -91,6 +91,16 @@ export function multiplyCents(unit: Cents, quantity: Decimal): Cents {
   return cents;
 }
 
+/** An exact product of two decimals (a unit price and a quantity) rounded half-up to cents: 1.10 x 3 is 330. */
+export function productCents(price: Decimal, quantity: Decimal): Cents {
+  const left = scaledDecimal(price);
+  const right = scaledDecimal(quantity);
+  if (!left || !right) throw new RangeError(`not a price and quantity: ${String(price)} x ${String(quantity)}`);
+  const cents = toSafeCents(scaleToCents({ digits: left.digits * right.digits, scale: left.scale + right.scale }));
+  if (cents === null) throw new RangeError('amount out of range');
+  return cents;
+}
+
 /** percent % of an amount (percent as "12.5" or 12.5), rounded half-up to cents. */
 export function percentageOfCents(amount: Cents, percent: Decimal): Cents {
   const decimal = scaledDecimal(percent);

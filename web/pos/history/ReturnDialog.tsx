@@ -49,9 +49,7 @@ export function ReturnDialog({ sale, returnType, history, busy, onTypeChange, on
           <div>
             <span className="eyebrow">Pós-venda rastreável</span>
             <h2 id="return-dialog-title">Trocar ou devolver</h2>
-            <p>
-              Venda {sale.number} · {formatMoney(sale.total)}
-            </p>
+            <p>{`Venda ${sale.number} · ${formatMoney(sale.total)}`}</p>
           </div>
           <button type="button" className="dialog-close" aria-label="Fechar troca ou devolução" onClick={onCancel}>
             ×
@@ -128,7 +126,7 @@ export function ReturnDialog({ sale, returnType, history, busy, onTypeChange, on
               <option value="">Selecione</option>
               {candidates.map((candidate) => (
                 <option key={candidate.id} value={candidate.id}>
-                  {candidate.number} · {formatMoney(candidate.total)}
+                  {`${candidate.number} · ${formatMoney(candidate.total)}`}
                 </option>
               ))}
             </select>

@@ -2,7 +2,7 @@
 // Every comparison is made in whole cents; an amount that is not a whole
 // number of cents cannot be paid.
 
-import type { CardType, Customer, PaymentMetadata, Sale, SalePayment } from '../../api/records';
+import type { Customer, PaymentMetadata, Sale, SalePayment } from '../../api/records';
 import { addCents, formatMoney, toCents, type Cents } from '../money';
 import { FISCAL_UNSUPPORTED_METHODS, MANUAL_CARD_BRANDS, type PaymentRow } from './paymentRow';
 
@@ -91,7 +91,7 @@ export function checkPaymentAmounts(total: unknown, rows: readonly PaymentRow[])
 export function manualCardMetadata(cardType: unknown, brand: unknown): PaymentMetadata | string {
   if (cardType !== 'CREDIT' && cardType !== 'DEBIT') return 'Selecione crédito ou débito para o cartão manual.';
   if (!MANUAL_CARD_BRANDS.some((entry) => entry.code === brand)) return 'Selecione a bandeira do cartão manual.';
-  return { modalidade: cardType as CardType, bandeira_operadora: brand as string, source: 'MANUAL' };
+  return { modalidade: cardType, bandeira_operadora: brand as string, source: 'MANUAL' };
 }
 
 /** Manual-card rows with their metadata (and no reference), or the first row's refusal. */

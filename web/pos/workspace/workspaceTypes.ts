@@ -2,7 +2,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { SyncSnapshot } from '../../api/syncRecords';
-import type { DeviceHealth, DeviceSet } from '../../devices/ports';
+import type { DeviceHealth, DeviceSet } from '../../devices';
 import type { SyncStatus, TerminalConfiguration } from '../../native/types';
 
 export type PosView = 'SALE' | 'CASH' | 'HISTORY';
@@ -37,4 +37,20 @@ export interface PosWorkspaceProps {
   updateLabel: string;
   notice: string;
   onNotice: (text: string) => void;
+}
+
+export type PromptType = 'text' | 'number' | 'password';
+
+/** What a caller of askPrompt asks for. */
+export interface PromptRequestInput {
+  title: string;
+  label: string;
+  /** "text" when not given. */
+  type?: PromptType;
+  required: boolean;
+}
+
+/** The open prompt, with the resolver of the waiting caller. */
+export interface PromptRequest extends PromptRequestInput {
+  resolve: (value: string | null) => void;
 }

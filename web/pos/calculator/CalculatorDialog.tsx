@@ -1,0 +1,101 @@
+// The calculator as a modal dialog: keypad and keyboard, changing nothing in the sale.
+
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import {
+  INITIAL_CALCULATOR,
+  calculatorKeyOf,
+  calculatorText,
+  displayText,
+  pressCalculatorKey,
+  type CalculatorKey,
+} from './calculatorApply';
+
+const KEYPAD: { key: CalculatorKey; label: string }[][] = [
+  [
+    { key: 'C', label: 'C' },
+    { key: '⌫', label: '⌫' },
+    { key: '%', label: '%' },
+    { key: '÷', label: '÷' },
+  ],
+  ['7', '8', '9', '×'].map((key) => ({ key: key as CalculatorKey, label: key })),
+  ['4', '5', '6', '−'].map((key) => ({ key: key as CalculatorKey, label: key })),
+  ['1', '2', '3', '+'].map((key) => ({ key: key as CalculatorKey, label: key })),
+  [
+    { key: '±', label: '±' },
+    { key: '0', label: '0' },
+    { key: '.', label: ',' },
+    { key: '=', label: '=' },
+  ],
+];
+
+export function CalculatorDialog({ onClose }: { onClose: () => void }) {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const [state, setState] = useState(INITIAL_CALCULATOR);
+
+  useEffect(() => {
+    const element = dialog.current;
+    if (element && !element.open) {
+      try {
+        element.showModal();
+      } catch {
+        element.setAttribute('open', '');
+      }
+    }
+    element?.focus();
+  }, []);
+
+  const press = (key: CalculatorKey) => setState((current) => pressCalculatorKey(current, key));
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
+    // Keys typed here belong to the calculator, not to the counter's shortcuts.
+    event.stopPropagation();
+    if (event.key === 'Escape') return; // the dialog's own cancel closes it
+    const key = calculatorKeyOf(event.key);
+    if (key === undefined) return;
+    event.preventDefault();
+    press(key);
+  };
+
+  return (
+    <dialog
+      ref={dialog}
+      className="prompt-dialog calculator-dialog"
+      aria-label="Calculadora"
+      style={{ width: 340, maxWidth: 'calc(100vw - 24px)' }}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      onClose={onClose}
+      onCancel={(event) => {
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      <header className="calculator-header">
+        <h2>Calculadora</h2>
+        <button type="button" aria-label="Fechar calculadora" onClick={onClose}>
+          ×
+        </button>
+      </header>
+      <small className="calculator-expression">
+        {state.accumulator !== undefined
+          ? `${calculatorText(state.accumulator)} ${state.operator}`
+          : 'Cálculo livre — não altera a venda'}
+      </small>
+      <output className="calculator-display" aria-live="polite" style={{ fontSize: 30, textAlign: 'right', overflowWrap: 'anywhere' }}>
+        {displayText(state.display)}
+      </output>
+      {state.error !== '' && (
+        <p className="calculator-error" role="alert">
+          {state.error}
+        </p>
+      )}
+      <div className="calculator-keypad" style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)' }}>
+        {KEYPAD.flat().map(({ key, label }) => (
+          <button key={key} type="button" style={{ minHeight: 44 }} onClick={() => press(key)}>
+            {label}
+          </button>
+        ))}
+      </div>
+    </dialog>
+  );
+}

@@ -1,0 +1,101 @@
+// Setting a sale aside and bringing it back: "Nova venda", suspension,
+// pre-sale, cancellation, recovery of a suspended sale and the resume of an
+// open one. The ERP keeps the status; a local sale is only ever dropped.
+
+import type { Sale } from '../../api/records';
+import { worksOffline, type WorkspaceFlowContext } from '../workspace/flowContext';
+
+export const SUSPEND_NEEDS_CONNECTION_MESSAGE = 'Suspensão e pré-venda exigem conexão.';
+export const RECOVER_NEEDS_CONNECTION_MESSAGE = 'Recuperação de vendas exige conexão.';
+export const DETAIL_NEEDS_CONNECTION_MESSAGE = 'Detalhes históricos exigem conexão.';
+export const LOCAL_SALE_DROPPED_NOTICE = 'Venda local ainda não finalizada foi descartada.';
+export const SALE_CANCELLED_NOTICE = 'Venda cancelada. O caixa está pronto para uma nova venda.';
+export const SALE_CANCELLED_PAYER_NOTICE =
+  'Venda cancelada no TORVIN. A pendência Payer foi preservada para consulta; outras vendas podem continuar por meios independentes.';
+
+export async function suspendCurrentSale(context: WorkspaceFlowContext): Promise<void> {
+  const sale = context.sale();
+  if (sale === undefined) return;
+  if (worksOffline(context, sale)) {
+    context.setError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
+    return;
+  }
+  const reason = await context.askPrompt({ title: 'Suspender venda', label: 'Motivo da suspensão', required: false });
+  if (reason === null) return;
+  const answer = await context.runOperation(() => context.api.suspendSale(sale.id, reason === '' ? undefined : reason));
+  if (answer === undefined || answer === null || answer === '') return;
+  context.setSale(undefined);
+  await context.loadPosContext();
+}
+
+export async function markCurrentAsPreSale(context: WorkspaceFlowContext): Promise<void> {
+  const sale = context.sale();
+  if (sale === undefined) return;
+  if (worksOffline(context, sale)) {
+    context.setError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
+    return;
+  }
+  const answer = await context.runOperation(() => context.api.markPreSale(sale.id));
+  if (answer === undefined || answer === null) return;
+  context.setSale(answer);
+  context.notify('Venda marcada como pré-venda.');
+}
+
+/** Brings a suspended sale back from the history; it replaces whatever sale is on the screen. */
+export async function recoverSuspendedSale(context: WorkspaceFlowContext, saleId: string): Promise<boolean> {
+  if (!context.online) {
+    context.setError(RECOVER_NEEDS_CONNECTION_MESSAGE);
+    return false;
+  }
+  const answer = await context.runOperation(() => context.api.recoverSale(saleId));
+  if (answer === undefined || answer === null) return false;
+  context.setSale(answer);
+  return true;
+}
+
+/**
+ * Resumes an open (DRAFT or PRE_SALE) sale of the history: answers the sale
+ * read from the ERP when it is still open (it is then the current sale), or
+ * the read sale as { detail } when it is not, for the history to show.
+ */
+export async function resumeOpenSale(
+  context: WorkspaceFlowContext,
+  saleId: string,
+): Promise<{ resumed: Sale } | { detail: Sale } | undefined> {
+  if (!context.online) {
+    context.setError(DETAIL_NEEDS_CONNECTION_MESSAGE);
+    return undefined;
+  }
+  const answer = await context.runOperation(() => context.api.sale(saleId));
+  if (answer === undefined || answer === null) return undefined;
+  if (answer.status === 'DRAFT' || answer.status === 'PRE_SALE') {
+    context.setSale(answer);
+    return { resumed: answer };
+  }
+  return { detail: answer };
+}
+
+export interface CancelOptions {
+  /** Reads the pending card attempt after a cancellation; its saleId tells whether it belonged to this sale. */
+  loadPayerAttempt?: () => Promise<{ saleId: string } | null | undefined>;
+}
+
+export async function cancelCurrentSale(context: WorkspaceFlowContext, options: CancelOptions = {}): Promise<void> {
+  const sale = context.sale();
+  if (sale === undefined) return;
+  if (worksOffline(context, sale)) {
+    // Nothing of a local sale has reached the ERP: dropping it is the whole cancellation.
+    context.startNewSale();
+    context.notify(LOCAL_SALE_DROPPED_NOTICE);
+    return;
+  }
+  const reason = await context.askPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required: true });
+  if (reason === null || reason === '') return;
+  const answer = await context.runOperation(() => context.api.cancelSale(sale.id, reason));
+  if (answer === undefined || answer === null) return;
+  context.startNewSale();
+  const attempt = options.loadPayerAttempt ? await context.runOperation(options.loadPayerAttempt) : undefined;
+  const cancelledId = typeof answer.id === 'string' ? answer.id : sale.id;
+  context.notify(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE);
+  await context.loadPosContext();
+}

@@ -1,0 +1,61 @@
+// The counter's context: sales channels and warehouses, the open cash
+// session, the lists of the cash and history views, customers and sellers.
+// Online it is six ERP calls sent together and taken together; offline it is
+// read from the snapshot.
+
+import type { CentralApiClient } from '../../api/centralApiClient';
+import type { CashSession, Customer, PosContext, Sale, Seller } from '../../api/records';
+import type { SyncSnapshot } from '../../api/syncRecords';
+
+export const NO_LOCAL_CATALOGUE_MESSAGE = 'Este terminal ainda não possui um catálogo local sincronizado.';
+
+export interface LoadedPosContext {
+  posContext: PosContext | undefined;
+  cashSession: CashSession | undefined;
+  /** Absent when the lists keep what they hold (offline). */
+  cashHistory?: CashSession[];
+  salesHistory?: Sale[];
+  customers: Customer[];
+  sellers: Seller[];
+}
+
+const listOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+/** All six answers, or the first failure thrown. */
+export async function fetchPosContext(
+  api: CentralApiClient,
+  terminalId: string,
+  businessUnitId: string,
+): Promise<LoadedPosContext> {
+  const [posContext, current, cashHistory, customers, sellers, sales] = await Promise.all([
+    api.posContext(terminalId),
+    api.currentCash(terminalId),
+    api.cashHistory(businessUnitId),
+    api.posCustomers(),
+    api.posSellers(businessUnitId),
+    api.sales(businessUnitId),
+  ]);
+  const hasId = current !== null && typeof current === 'object' && typeof current.id === 'string' && current.id !== '';
+  return {
+    posContext: posContext ?? undefined,
+    cashSession: hasId ? current : undefined,
+    cashHistory: listOr<CashSession>(cashHistory),
+    salesHistory: listOr<Sale>(sales),
+    customers: listOr<Customer>(customers),
+    sellers: listOr<Seller>(sellers),
+  };
+}
+
+/** The context offline; undefined without a snapshot. The cash session held on the screen wins. */
+export function posContextFromSnapshot(
+  snapshot: SyncSnapshot | undefined,
+  heldCashSession: CashSession | undefined,
+): LoadedPosContext | undefined {
+  if (snapshot === undefined) return undefined;
+  return {
+    posContext: snapshot.context,
+    cashSession: heldCashSession ?? snapshot.currentCash ?? undefined,
+    customers: listOr<Customer>(snapshot.customers),
+    sellers: listOr<Seller>(snapshot.users),
+  };
+}

@@ -1,0 +1,27 @@
+// The wrapper of every ERP call and host command of the counter: the busy
+// flag, the error bar emptied at the start and filled with the failure's own
+// text, and no retry.
+
+import { failureText } from '../../api/failureText';
+
+export const OPERATION_FALLBACK_MESSAGE = 'Operação não concluída';
+
+export interface OperationFrame {
+  setBusy: (busy: boolean) => void;
+  setError: (text: string) => void;
+  /** A finalisation under way keeps what the error bar shows. */
+  finalizing: () => boolean;
+}
+
+export async function runOperation<T>(frame: OperationFrame, task: () => Promise<T>): Promise<T | undefined> {
+  frame.setBusy(true);
+  if (!frame.finalizing()) frame.setError('');
+  try {
+    return await task();
+  } catch (failure) {
+    frame.setError(failureText(failure, OPERATION_FALLBACK_MESSAGE));
+    return undefined;
+  } finally {
+    frame.setBusy(false);
+  }
+}
