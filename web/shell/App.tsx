@@ -1,0 +1,238 @@
+// The root of the page: holds what every screen shares, boots the terminal,
+// runs the loops and subscriptions, and draws the screen of the moment.
+
+import { useEffect, useRef, useState } from 'react';
+import { CentralApiClient } from '../api/centralApiClient';
+import { startRepeatingTask } from '../api/repeatingTask';
+import { createDeviceSet, INITIAL_DEVICE_CONFIGURATION } from '../devices/deviceSet';
+import { localStore } from '../native/localStore';
+import { PosWorkspace } from '../pos/PosWorkspace';
+import { DeviceCenter } from '../settings/DeviceCenter';
+import { UpdateChecker, updateLabel } from '../update/updateChecker';
+import { activateTerminal } from './activation';
+import { boot } from './boot';
+import { canReprocess, openDeviceCenter, receiveBarcode, reprocessEvent, saveSettings } from './deviceCenterHandlers';
+import { downloadUpdate, HEALTH_INTERVAL_MS, healthCheck, toggleFullscreen } from './health';
+import { LoginScreen } from './LoginScreen';
+import { RecoveryScreen } from './RecoveryScreen';
+import { SetupScreen } from './SetupScreen';
+import { signIn, signOut } from './session';
+import { initialHolders, initialShellState, type ShellContext, type ShellState } from './shellState';
+import { handleShortcut } from './shortcuts';
+import { startSyncLoop, syncLoopWanted } from './syncLoop';
+import { changeTerminal, resetAsNew } from './terminalRelease';
+import { TerminalShell } from './TerminalShell';
+import { UpdateBanner } from './UpdateBanner';
+import { LoadingScreen } from './widgets';
+
+export const UPDATE_INTERVAL_MS = 1_800_000;
+
+/** What the shell reaches the world through; tests put their own in place. */
+export type ShellServices = Omit<ShellContext, 'state' | 'apply' | 'holders'> & {
+  makeUpdateChecker: (apiBaseUrl: string) => Pick<UpdateChecker, 'check'>;
+};
+
+export const DEFAULT_SERVICES: ShellServices = {
+  store: localStore,
+  makeClient: (baseUrl, device) => new CentralApiClient(baseUrl, device),
+  makeDevices: (configuration) => createDeviceSet(configuration),
+  now: () => Date.now(),
+  alert: (text) => window.alert(text),
+  reload: () => window.location.reload(),
+  makeUpdateChecker: (apiBaseUrl) => new UpdateChecker(apiBaseUrl),
+};
+
+function useShellContext(services: Partial<ShellServices> | undefined) {
+  const [made] = useState(() => {
+    const all: ShellServices = { ...DEFAULT_SERVICES, ...services };
+    const first = initialShellState(all.makeDevices(INITIAL_DEVICE_CONFIGURATION));
+    const current = { state: first };
+    const listeners = { redraw: (_: ShellState) => {} };
+    const context: ShellContext = {
+      state: () => current.state,
+      // Flows read the state they have just written, before React redraws.
+      apply: (patch) => {
+        current.state = { ...current.state, ...patch };
+        listeners.redraw(current.state);
+      },
+      holders: initialHolders(),
+      store: all.store,
+      makeClient: all.makeClient,
+      makeDevices: all.makeDevices,
+      now: all.now,
+      alert: all.alert,
+      reload: all.reload,
+    };
+    return { context, first, listeners, makeUpdateChecker: all.makeUpdateChecker };
+  });
+  const [state, setState] = useState(made.first);
+  made.listeners.redraw = setState;
+  return { ...made, state };
+}
+
+export function App({ services }: { services?: Partial<ShellServices> } = {}) {
+  const { context, state, makeUpdateChecker } = useShellContext(services);
+  const bootStarted = useRef(false);
+  const { bootstrapResult, devices, connectivity, screen, user } = state;
+  const configuration = bootstrapResult?.configuration;
+
+  // Once per page, even when strict mode runs effects twice in development.
+  useEffect(() => {
+    if (bootStarted.current) return;
+    bootStarted.current = true;
+    void boot(context);
+  }, [context]);
+
+  useEffect(() => {
+    if (bootstrapResult === undefined) return;
+    return startRepeatingTask(() => healthCheck(context), HEALTH_INTERVAL_MS);
+  }, [context, bootstrapResult, devices]);
+
+  useEffect(() => {
+    const online = () => void healthCheck(context);
+    const offline = () => context.apply({ connectivity: 'OFFLINE' });
+    window.addEventListener('online', online);
+    window.addEventListener('offline', offline);
+    return () => {
+      window.removeEventListener('online', online);
+      window.removeEventListener('offline', offline);
+    };
+  }, [context, devices]);
+
+  useEffect(() => devices.barcodeScanner.onBarcode((code) => receiveBarcode(context, code)), [context, devices]);
+
+  useEffect(() => {
+    if (configuration === undefined) return;
+    const checker = makeUpdateChecker(configuration.apiBaseUrl);
+    const check = () => void checker.check().then((updateResult) => context.apply({ updateResult }));
+    check();
+    const interval = setInterval(check, UPDATE_INTERVAL_MS);
+    return () => clearInterval(interval);
+  }, [context, configuration, makeUpdateChecker]);
+
+  useEffect(() => {
+    const current = context.state();
+    const client = context.holders.apiClient;
+    if (!syncLoopWanted(current, client) || client === undefined) return;
+    return startSyncLoop(context, client, current.bootstrapResult?.configuration.terminalId as string);
+  }, [context, bootstrapResult, connectivity, screen, user]);
+
+  // Registered again after every redraw, so it always acts on the current state.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => handleShortcut(context, event, document);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  });
+
+  if (screen === 'BOOT') return <LoadingScreen error={state.error} />;
+  if (bootstrapResult === undefined || configuration === undefined) {
+    return <LoadingScreen error={state.error !== '' ? state.error : 'Banco local indisponível'} />;
+  }
+  const deviceId = bootstrapResult.device.deviceId;
+  const logout = () => signOut(context);
+
+  if (screen === 'LOGIN') {
+    return (
+      <LoginScreen
+        configuration={configuration}
+        deviceId={deviceId}
+        native={bootstrapResult.native}
+        error={state.error}
+        onLogin={(email, password, apiBaseUrl) => signIn(context, email, password, apiBaseUrl)}
+      />
+    );
+  }
+  if (screen === 'SETUP') {
+    return (
+      <SetupScreen
+        companies={state.companies}
+        units={state.units}
+        deviceId={deviceId}
+        error={state.error}
+        notice={state.notice}
+        onActivate={(companyId, unitId, terminalId) => activateTerminal(context, companyId, unitId, terminalId)}
+        onLogout={logout}
+      />
+    );
+  }
+  if (screen === 'RECOVERY') {
+    return (
+      <RecoveryScreen
+        configuration={configuration}
+        deviceId={deviceId}
+        sync={state.sync}
+        online={connectivity === 'ONLINE'}
+        error={state.error}
+        onReset={(reason, confirmation) => resetAsNew(context, reason, confirmation)}
+        onLogout={logout}
+      />
+    );
+  }
+
+  const client = context.holders.apiClient;
+  const workspace =
+    client !== undefined && configuration.terminalId && configuration.businessUnitId ? (
+      <PosWorkspace
+        api={client}
+        terminalId={configuration.terminalId}
+        businessUnitId={configuration.businessUnitId}
+        companyId={configuration.companyId || state.snapshot?.companyId || ''}
+        barcodeEvent={state.barcodeEvent}
+        hardware={devices}
+        deviceHealth={state.deviceHealth}
+        sync={state.sync}
+        online={connectivity === 'ONLINE'}
+        offlineSnapshot={state.snapshot}
+        offlineIdentity={{ userId: user?.id ?? '', deviceId }}
+        configuration={configuration}
+        updateLabel={updateLabel(state.updateResult)}
+        notice={state.notice}
+        onNotice={(notice) => context.apply({ notice })}
+      />
+    ) : (
+      <div className="pos-workspace" />
+    );
+
+  return (
+    <TerminalShell
+      bootstrapResult={bootstrapResult}
+      user={user}
+      connectivity={connectivity}
+      sync={state.sync}
+      error={state.error}
+      onDismissError={() => context.apply({ error: '' })}
+      onToggleFullscreen={() => toggleFullscreen(context)}
+      onOpenDeviceCenter={() => openDeviceCenter(context)}
+      onSignOut={logout}
+      workspace={workspace}
+      updateBanner={
+        <UpdateBanner
+          result={state.updateResult}
+          dismissedVersion={state.dismissedUpdateVersion}
+          onDownload={() => downloadUpdate(context)}
+          onDismiss={(version) => context.apply({ dismissedUpdateVersion: version })}
+        />
+      }
+      deviceCenter={
+        state.settingsOpen ? (
+          <DeviceCenter
+            configuration={configuration}
+            deviceId={deviceId}
+            logs={state.logs}
+            sync={state.sync}
+            syncMetrics={state.syncMetrics}
+            snapshot={state.snapshot}
+            failures={state.failures}
+            canReprocess={canReprocess(context)}
+            onRetry={(eventId) => reprocessEvent(context, eventId)}
+            onSave={(next) => saveSettings(context, next)}
+            onChangeTerminal={() => changeTerminal(context)}
+            onResetAsNew={(reason, confirmation) => resetAsNew(context, reason, confirmation)}
+            onClose={() => context.apply({ settingsOpen: false })}
+            onLogout={logout}
+          />
+        ) : null
+      }
+    />
+  );
+}

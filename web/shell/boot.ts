@@ -1,0 +1,80 @@
+// The boot of the page: the local store first, then the ERP client and the
+// device set, then a renewal of the stored session, and the screen to show.
+
+import { CentralApiError, isTerminalNotFound } from '../api/centralApiError';
+import { failureText } from '../api/failureText';
+import type { BootstrapResult } from '../native/types';
+import { EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
+import { adoptPrinterProfile, loadOrganisation, namesTerminal, replaceDevices, saveSnapshot, terminalNameOf } from './sharedOperations';
+import { removedTerminalReason, storeLocalSession, unavailableTerminalReason, userFromSession } from './session';
+import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
+
+export const LOCAL_START_FAILED_ERROR = 'Falha ao iniciar banco local';
+
+/**
+ * The ERP itself refused the session: an offline start would open the
+ * workspace for an operator whose session was revoked. Unreachable servers,
+ * aborts and other answers keep the offline start.
+ */
+function sessionRefused(failure: unknown): boolean {
+  return failure instanceof CentralApiError && (failure.status === 401 || failure.status === 403);
+}
+
+export async function boot(context: ShellContext): Promise<void> {
+  let result: BootstrapResult;
+  try {
+    result = await context.store.loadBootstrap();
+    context.apply({ bootstrapResult: result });
+    const snapshot = await context.store.getSyncSnapshot();
+    context.apply({ snapshot, sync: result.sync ?? EMPTY_SYNC_STATUS });
+    context.holders.apiClient = context.makeClient(result.configuration.apiBaseUrl, result.device);
+    await replaceDevices(context, result.configuration);
+    if (result.configuration.autoFullscreen && result.native) {
+      context.store.setFullscreen(true).catch(() => undefined);
+    }
+  } catch (failure) {
+    context.apply({ error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
+    return;
+  }
+
+  const stored = result.session ?? undefined;
+  if (stored === undefined) {
+    context.apply({ screen: 'LOGIN' });
+    return;
+  }
+  const usableOffline = Date.parse(stored.accessExpiresAt) > context.now();
+  const configuration = result.configuration;
+  const client = context.holders.apiClient;
+
+  try {
+    const answer = await client.refresh();
+    context.apply({ user: answer.user });
+    await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
+    const { units } = await loadOrganisation(context);
+    context.apply({ connectivity: 'ONLINE' });
+    if (namesTerminal(configuration) && !isTerminalStillValid(configuration, units, result.device.deviceId)) {
+      await releaseTerminal(context, result, unavailableTerminalReason(terminalNameOf(configuration)));
+      return;
+    }
+    if (namesTerminal(configuration)) {
+      const snapshot = await client.syncBootstrap(configuration.terminalId as string);
+      await saveSnapshot(context, snapshot);
+      context.apply({ snapshot });
+      await adoptPrinterProfile(context, context.state().bootstrapResult?.configuration ?? configuration, snapshot);
+      context.apply({ screen: 'WORKSPACE' });
+    } else {
+      context.apply({ screen: 'SETUP' });
+    }
+    return;
+  } catch (failure) {
+    if (namesTerminal(configuration) && isTerminalNotFound(failure)) {
+      await releaseTerminal(context, result, removedTerminalReason(terminalNameOf(configuration)));
+      return;
+    }
+    if (usableOffline && namesTerminal(configuration) && !sessionRefused(failure)) {
+      context.apply({ user: userFromSession(stored), connectivity: 'OFFLINE', screen: 'WORKSPACE' });
+      return;
+    }
+  }
+  context.apply({ user: undefined, screen: 'LOGIN' });
+}

@@ -1,0 +1,66 @@
+// What the shell does for the device centre: open it with fresh diagnostics,
+// save the settings, and let a failed outbox event go again.
+
+import { failureText } from '../api/failureText';
+import type { TerminalConfiguration } from '../native/types';
+import type { ShellContext } from './shellState';
+import { log, replaceDevices } from './sharedOperations';
+
+export const DIAGNOSTICS_FAILED_ERROR = 'Falha ao carregar diagnósticos';
+export const REPROCESS_FORBIDDEN_ERROR = 'Seu perfil não permite reprocessar eventos de sincronização.';
+export const REPROCESS_OFFLINE_ERROR = 'O reprocessamento manual precisa ser autorizado pelo servidor.';
+export const REPROCESS_PERMISSION = 'sync.reprocess';
+
+export async function openDeviceCenter(context: ShellContext): Promise<void> {
+  context.apply({ settingsOpen: true });
+  try {
+    const [logs, failures] = await Promise.all([
+      context.store.listLocalLogs(100),
+      context.store.listFailedSyncEvents(100),
+    ]);
+    context.apply({ logs, failures });
+  } catch (failure) {
+    context.apply({ error: failureText(failure, DIAGNOSTICS_FAILED_ERROR) });
+  }
+}
+
+/** Failures go back to the device centre: the save first, so a refused save changes nothing. */
+export async function saveSettings(context: ShellContext, configuration: TerminalConfiguration): Promise<void> {
+  if (context.state().bootstrapResult === undefined) return;
+  await context.store.saveTerminalConfiguration(configuration);
+  context.holders.apiClient?.setBaseUrl(configuration.apiBaseUrl);
+  await replaceDevices(context, configuration);
+  const held = context.state().bootstrapResult;
+  if (held !== undefined) context.apply({ bootstrapResult: { ...held, configuration } });
+  context.apply({ settingsOpen: false, notice: 'Configurações locais atualizadas.' });
+  await log(context, 'INFO', 'settings', 'Configurações locais atualizadas');
+}
+
+export function canReprocess(context: Pick<ShellContext, 'state'>): boolean {
+  return context.state().snapshot?.permissions?.includes(REPROCESS_PERMISSION) === true;
+}
+
+export async function reprocessEvent(context: ShellContext, eventId: string): Promise<void> {
+  if (!canReprocess(context)) {
+    context.apply({ error: REPROCESS_FORBIDDEN_ERROR });
+    return;
+  }
+  const client = context.holders.apiClient;
+  if (context.state().connectivity !== 'ONLINE' || client === undefined) {
+    context.apply({ error: REPROCESS_OFFLINE_ERROR });
+    return;
+  }
+  await client.authorizeSyncReprocess(eventId);
+  await context.store.retrySyncEvent(eventId);
+  const failures = await context.store.listFailedSyncEvents(100);
+  context.apply({ failures });
+  const sync = await context.store.getSyncStatus();
+  context.apply({ sync, notice: 'Evento liberado para uma nova tentativa.' });
+}
+
+/** One code read by the scanner: a new event even for the same code, a notice, a log entry not waited for. */
+export function receiveBarcode(context: ShellContext, code: string): void {
+  const previous = context.state().barcodeEvent;
+  context.apply({ barcodeEvent: { code, sequence: previous.sequence + 1 }, notice: `Código ${code} recebido pelo leitor.` });
+  void log(context, 'INFO', 'hardware.barcode', 'Código de barras recebido', { barcode: code }).catch(() => undefined);
+}

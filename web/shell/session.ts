@@ -1,0 +1,123 @@
+// Sign-in against the ERP, the locally stored session that lets the terminal
+// start offline, and sign-out.
+
+import { isTerminalNotFound } from '../api/centralApiError';
+import { failureText } from '../api/failureText';
+import type { AuthUser } from '../api/records';
+import type { LocalSession } from '../native/types';
+import { nowIso, type ShellContext } from './shellState';
+import {
+  adoptPrinterProfile,
+  loadOrganisation,
+  log,
+  namesTerminal,
+  saveSnapshot,
+  terminalNameOf,
+} from './sharedOperations';
+import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
+
+export const NO_TENANT_ERROR = 'PDV exige usuário vinculado a uma organização';
+export const INCOMPLETE_START_ERROR = 'Inicialização local incompleta';
+export const EMPTY_ADDRESS_ERROR = 'Informe a URL da API central';
+export const SIGN_IN_FAILED_ERROR = 'Falha no login';
+
+export function unavailableTerminalReason(terminalName: string): string {
+  return `O terminal ${terminalName} não está mais disponível. Selecione o terminal correto para continuar.`;
+}
+
+export function removedTerminalReason(terminalName: string): string {
+  return `O terminal ${terminalName} foi removido. Selecione um terminal ativo para continuar.`;
+}
+
+export async function storeLocalSession(context: ShellContext, user: AuthUser, expiresAt: string): Promise<void> {
+  if (!user.tenantId) throw new Error(NO_TENANT_ERROR);
+  const session: LocalSession = {
+    tenantId: user.tenantId,
+    userId: user.id,
+    email: user.email,
+    userName: user.name,
+    accessExpiresAt: expiresAt,
+    lastOnlineAt: nowIso(context),
+  };
+  await context.store.saveLocalSession(session);
+}
+
+/** The operator as the stored session remembers them, for an offline start. */
+export function userFromSession(session: LocalSession): AuthUser {
+  return { id: session.userId, tenantId: session.tenantId, email: session.email, name: session.userName };
+}
+
+/** The typed address without the white space around it and one trailing "/". */
+export function normalisedAddress(typed: string): string {
+  const trimmed = typed.trim();
+  return trimmed.endsWith('/') ? trimmed.slice(0, -1) : trimmed;
+}
+
+export async function signIn(context: ShellContext, email: string, password: string, apiBaseUrl: string): Promise<void> {
+  context.apply({ error: '' });
+  let result = context.state().bootstrapResult;
+  try {
+    const client = context.holders.apiClient;
+    if (client === undefined || result === undefined) throw new Error(INCOMPLETE_START_ERROR);
+    const address = normalisedAddress(apiBaseUrl);
+    if (address === '') throw new Error(EMPTY_ADDRESS_ERROR);
+    client.setBaseUrl(address);
+    if (address !== result.configuration.apiBaseUrl) {
+      const configuration = { ...result.configuration, apiBaseUrl: address };
+      await context.store.saveTerminalConfiguration(configuration);
+      result = { ...result, configuration };
+      context.apply({ bootstrapResult: result });
+    }
+    const answer = await client.login(email, password);
+    await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
+    context.apply({ user: answer.user });
+    const { units } = await loadOrganisation(context);
+    context.apply({ connectivity: 'ONLINE' });
+
+    const configuration = result.configuration;
+    if (namesTerminal(configuration) && !isTerminalStillValid(configuration, units, result.device.deviceId)) {
+      await releaseTerminal(context, result, unavailableTerminalReason(terminalNameOf(configuration)));
+      return;
+    }
+    if (namesTerminal(configuration)) {
+      const snapshot = await client.syncBootstrap(configuration.terminalId as string);
+      await saveSnapshot(context, snapshot);
+      context.apply({ snapshot });
+      await adoptPrinterProfile(context, configuration, snapshot);
+      context.apply({ screen: 'WORKSPACE' });
+    } else {
+      context.apply({ screen: 'SETUP' });
+    }
+    await log(context, 'INFO', 'session', 'Login online concluído', { userId: answer.user.id });
+  } catch (failure) {
+    const configuration = result?.configuration;
+    if (result !== undefined && namesTerminal(configuration) && isTerminalNotFound(failure)) {
+      await releaseTerminal(context, result, removedTerminalReason(terminalNameOf(configuration)));
+      return;
+    }
+    const message = failureText(failure, SIGN_IN_FAILED_ERROR);
+    context.apply({ error: message });
+    await log(context, 'ERROR', 'session', message);
+  }
+}
+
+/**
+ * The token is dropped locally whatever the ERP answers to the logout, so no
+ * later request carries the signed-out operator's token anywhere.
+ */
+export async function signOut(context: ShellContext): Promise<void> {
+  const client = context.holders.apiClient;
+  if (client !== undefined) {
+    await client.logout().catch(() => undefined);
+    client.forgetAccessToken();
+  }
+  await context.store.clearLocalSession();
+  context.apply({ user: undefined, screen: 'LOGIN', settingsOpen: false });
+}
+
+/** "Voltar ao login" of the fatal error screen: no ERP call, just the stored session gone. */
+export async function returnToLogin(context: Pick<ShellContext, 'store' | 'reload'>): Promise<void> {
+  await context.store.clearLocalSession().catch(() => undefined);
+  context.reload();
+}
+

@@ -1,0 +1,121 @@
+// The synchronisation loop: while online on the workspace, every 5 s after
+// the previous tick ended, renew the token when none is held, push the
+// outbox, refresh an old snapshot, reload the counters, and release a
+// terminal the ERP no longer knows.
+
+import type { CentralApiClient } from '../api/centralApiClient';
+import { isTerminalNotFound } from '../api/centralApiError';
+import { failureText } from '../api/failureText';
+import { startRepeatingTask } from '../api/repeatingTask';
+import { SyncEngine } from '../api/syncEngine';
+import type { SyncEventResult } from '../api/syncRecords';
+import { configurationOf, type ShellContext, type ShellState } from './shellState';
+import { adoptPrinterProfile, log, saveSnapshot, terminalNameOf } from './sharedOperations';
+import { storeLocalSession } from './session';
+import { releaseTerminal } from './terminalRelease';
+
+export const SYNC_LOOP_DELAY_MS = 5000;
+export const SNAPSHOT_MAX_AGE_MS = 300_000;
+// One hung request must not hold the tick, and with it all delivery, until
+// the page is reloaded: past this limit the request is abandoned.
+export const SYNC_REQUEST_TIMEOUT_MS = 60_000;
+export const SYNC_REQUEST_TIMEOUT_ERROR = 'A API central não respondeu em 60 segundos';
+
+export function removedByErpReason(terminalName: string): string {
+  return `O terminal ${terminalName} foi removido ou deixou de pertencer a esta organização. Selecione outro terminal.`;
+}
+
+export function withTimeout<T>(promise: Promise<T>, limitMs = SYNC_REQUEST_TIMEOUT_MS): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(SYNC_REQUEST_TIMEOUT_ERROR)), limitMs);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+/** Whether the loop should exist for this state: client, terminal, user, ONLINE, workspace. */
+export function syncLoopWanted(state: ShellState, client: CentralApiClient | undefined): boolean {
+  return (
+    client !== undefined &&
+    Boolean(configurationOf(state)?.terminalId) &&
+    state.user !== undefined &&
+    state.connectivity === 'ONLINE' &&
+    state.screen === 'WORKSPACE'
+  );
+}
+
+/** Builds the loop and runs its first tick at once; the function returned stops it. */
+export function startSyncLoop(context: ShellContext, client: CentralApiClient, terminalId: string): () => void {
+  let stopped = false;
+  const engine = new SyncEngine(
+    {
+      due: (limit) => context.store.getDueSyncEvents(limit),
+      complete: (event, result, nextAttemptAt) => context.store.completeSyncEvent(event, result, nextAttemptAt),
+      saveSnapshot: (snapshot) => saveSnapshot(context, snapshot),
+    },
+    {
+      async send(events) {
+        const answer = await withTimeout(client.syncEvents(events));
+        // An answer without a results list is a failed request for the engine.
+        return (answer as { results?: SyncEventResult[] } | null)?.results as SyncEventResult[];
+      },
+      bootstrap: () => withTimeout(client.syncBootstrap(terminalId)),
+    },
+    (metrics) => {
+      if (!stopped) context.apply({ syncMetrics: metrics });
+    },
+  );
+
+  const tick = async (): Promise<void> => {
+    const { holders } = context;
+    if (stopped || holders.syncInFlight) return;
+    holders.syncInFlight = true;
+    try {
+      if (!client.authenticated) {
+        const answer = await withTimeout(client.refresh());
+        try {
+          await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
+        } catch (refused) {
+          // A user the terminal cannot keep is not signed in: the token goes too.
+          client.forgetAccessToken();
+          throw refused;
+        }
+        if (!stopped) context.apply({ user: answer.user });
+      }
+      if (stopped) return;
+      await engine.runOnce();
+      if (stopped) return;
+      if (context.now() - holders.lastSnapshotSaveAt > SNAPSHOT_MAX_AGE_MS) {
+        const snapshot = await engine.refreshSnapshot();
+        if (stopped) return;
+        context.apply({ snapshot });
+        const configuration = configurationOf(context.state());
+        if (configuration !== undefined) await adoptPrinterProfile(context, configuration, snapshot);
+      }
+      if (stopped) return;
+      const sync = await context.store.getSyncStatus();
+      if (stopped) return;
+      context.apply({ sync });
+      const failures = await context.store.listFailedSyncEvents(100);
+      if (stopped) return;
+      context.apply({ failures });
+    } catch (failure) {
+      const held = context.state().bootstrapResult;
+      if (isTerminalNotFound(failure) && held !== undefined) {
+        if (!stopped) await releaseTerminal(context, held, removedByErpReason(terminalNameOf(held.configuration)));
+        return;
+      }
+      await log(context, 'WARN', 'sync', 'Ciclo de sincronização não concluído', {
+        error: failure instanceof Error ? failure.message : failureText(failure, String(failure)),
+      }).catch(() => undefined);
+    } finally {
+      holders.syncInFlight = false;
+    }
+  };
+
+  const stop = startRepeatingTask(tick, SYNC_LOOP_DELAY_MS);
+  return () => {
+    stopped = true;
+    stop();
+  };
+}
