@@ -1,54 +1,320 @@
 // The counter screen: one component holds the sale screen's state and draws
 // the three views (sale, cash, history) between the navigation bar and the
-// diagnostics strip.
+// diagnostics strip. Flows live in their own modules and work on the
+// context built here; this file only holds state and wires it.
 
-import { useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { CashSession, Customer, PersonType, PosContext, Product, Sale, Seller } from '../api/records';
+import { CalculatorDialog } from './calculator/CalculatorDialog';
+import { catalogueOf } from './offline/offlineCatalogue';
+import { CustomerDialog } from './sale/CustomerDialog';
+import { registerCustomer, type CustomerForm } from './sale/registerCustomer';
+import {
+  addProduct,
+  changeItemQuantity,
+  lineChangesAllowed,
+  scanHeldBackMessage,
+  searchProducts,
+  selectCustomer,
+  selectSeller,
+  waitForRunningAdd,
+} from './sale/saleFlows';
+import { cancelCurrentSale, markCurrentAsPreSale, suspendCurrentSale } from './sale/saleStatusFlows';
+import { SaleView } from './sale/SaleView';
+import { createScanQueue } from './sale/scanQueue';
+import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
+import { saleIsLocal, worksOffline, type WorkspaceFlowContext, type WorkspaceHolders } from './workspace/flowContext';
+import { fetchPosContext, NO_LOCAL_CATALOGUE_MESSAGE, posContextFromSnapshot } from './workspace/loadPosContext';
+import { MessageBars } from './workspace/MessageBars';
+import { NavigationBar } from './workspace/NavigationBar';
+import { PromptDialog } from './workspace/PromptDialog';
+import { runOperation as runWithFrame } from './workspace/runOperation';
+import { usePrompt } from './workspace/usePrompt';
+import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
+import { useWorkspaceKeys } from './workspace/useWorkspaceKeys';
 import type { PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
 export type { BarcodeEvent, OfflineIdentity, PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
+/** A value in state with a mirror that flows read after a wait (state read then would be stale). */
+function useMirroredState<T>(initial: T) {
+  const [value, setValue] = useState<T>(initial);
+  const mirror = useRef<T>(initial);
+  const set = useCallback((next: T) => {
+    mirror.current = next;
+    setValue(next);
+  }, []);
+  const read = useCallback(() => mirror.current, []);
+  return [value, set, read] as const;
+}
+
 export function PosWorkspace(props: PosWorkspaceProps) {
+  const { api, terminalId, businessUnitId, online, offlineSnapshot, notice, onNotice } = props;
+
   const [view, setView] = useState<PosView>('SALE');
+  const [, setPosContext, readPosContext] = useMirroredState<PosContext | undefined>(undefined);
+  const [cashSession, setCashSession, readCashSession] = useMirroredState<CashSession | undefined>(undefined);
+  const [cashHistory, setCashHistory] = useState<CashSession[]>([]);
+  const [currentSale, setCurrentSale, readCurrentSale] = useMirroredState<Sale | undefined>(undefined);
+  const [salesHistory, setSalesHistory] = useState<Sale[]>([]);
+  const [productResults, setProductResults] = useState<Product[]>([]);
+  const [customerList, setCustomerList, readCustomerList] = useMirroredState<Customer[]>([]);
+  const [sellerList, setSellerList, readSellerList] = useMirroredState<Seller[]>([]);
+  const [searchText, setSearchText] = useState('');
+  const [busy, setBusy] = useState(false);
   const [errorText, setErrorText] = useState('');
-  const failedDevices = props.deviceHealth.filter((entry) => entry.status === 'ERROR').length;
+  const [calculatorOpen, setCalculatorOpen] = useState(false);
+  const [customerDialogOpen, setCustomerDialogOpen] = useState(false);
+  const [customerPersonType, setCustomerPersonType] = useState<PersonType>('INDIVIDUAL');
+  // Payment side: the dialogs that hold adds, scans and the screen's keys back while open.
+  const [paymentDialogOpen, setPaymentDialogOpen, readPaymentDialogOpen] = useMirroredState(false);
+  const [payerRecoveryOpen, setPayerRecoveryOpen, readPayerRecoveryOpen] = useMirroredState(false);
+  const [discountDialogOpen, setDiscountDialogOpen] = useState(false);
+  const [saleDetailOpen, setSaleDetailOpen] = useState(false);
+  const prompt = usePrompt();
+
+  const holders = useRef<WorkspaceHolders>({
+    addingProduct: undefined,
+    changingSaleId: undefined,
+    finalizing: false,
+    localSaleIds: new Set(),
+  });
+  const lastBarcodeSequence = useRef(0);
+
+  const runOperation = useCallback(
+    <T,>(task: () => Promise<T>) =>
+      runWithFrame({ setBusy, setError: setErrorText, finalizing: () => holders.current.finalizing }, task),
+    [],
+  );
+
+  const loadPosContext = useCallback(async () => {
+    if (!online) {
+      const loaded = posContextFromSnapshot(offlineSnapshot, readCashSession());
+      if (loaded === undefined) {
+        setErrorText(NO_LOCAL_CATALOGUE_MESSAGE);
+        return;
+      }
+      setPosContext(loaded.posContext);
+      setCashSession(loaded.cashSession);
+      setCustomerList(loaded.customers);
+      setSellerList(loaded.sellers);
+      return;
+    }
+    const loaded = await runOperation(() => fetchPosContext(api, terminalId, businessUnitId));
+    if (loaded === undefined) return;
+    setPosContext(loaded.posContext);
+    setCashSession(loaded.cashSession);
+    setCashHistory(loaded.cashHistory ?? []);
+    setCustomerList(loaded.customers);
+    setSellerList(loaded.sellers);
+    setSalesHistory(loaded.salesHistory ?? []);
+  }, [api, terminalId, businessUnitId, online, offlineSnapshot, runOperation, readCashSession, setPosContext, setCashSession, setCustomerList, setSellerList]);
+
+  // Reloaded on every change of the ERP, the terminal, the connection or the
+  // snapshot; deferred so a burst of changes loads once.
+  useEffect(() => {
+    let current = true;
+    queueMicrotask(() => {
+      if (current) void loadPosContext();
+    });
+    return () => {
+      current = false;
+    };
+  }, [loadPosContext]);
+
+  useNoticeTimer(notice, onNotice);
+  useOfflineNotice(online, onNotice);
+
+  const startNewSale = useCallback(() => {
+    setCurrentSale(undefined);
+    setSearchText('');
+    setProductResults([]);
+    // Payment side: the rows, the Payer lock, the fiscal option and the dialog are reset here.
+    setPaymentDialogOpen(false);
+    setView('SALE');
+    requestAnimationFrame(() => document.getElementById('pos-search')?.focus());
+  }, [setCurrentSale, setPaymentDialogOpen]);
+
+  const flowContext: WorkspaceFlowContext = {
+    api,
+    terminalId,
+    companyId: props.companyId,
+    businessUnitId,
+    online,
+    snapshot: offlineSnapshot,
+    catalogue: () => catalogueOf(offlineSnapshot),
+    identity: props.offlineIdentity,
+    holders: holders.current,
+    dialogs: () => ({
+      paymentDialogOpen: readPaymentDialogOpen(),
+      payerRecoveryOpen: readPayerRecoveryOpen(),
+      promptOpen: prompt.promptOpen(),
+    }),
+    sale: readCurrentSale,
+    setSale: setCurrentSale,
+    cashSession: readCashSession,
+    posContext: readPosContext,
+    customers: readCustomerList,
+    setCustomers: setCustomerList,
+    sellers: readSellerList,
+    setProductResults,
+    setSearchText,
+    runOperation,
+    askPrompt: prompt.askPrompt,
+    setError: setErrorText,
+    notify: onNotice,
+    loadPosContext,
+    startNewSale,
+    now: () => new Date(),
+    newId: () => crypto.randomUUID(),
+  };
+  // Scans are handled after a wait: they read the context of the latest render.
+  const latestContext = useRef(flowContext);
+  useEffect(() => {
+    latestContext.current = flowContext;
+  });
+
+  // Scans are taken one at a time, in the order read: a code read while an add
+  // runs waits for it; one that an open dialog holds back is named on the error bar.
+  const [scanQueue] = useState(() =>
+    createScanQueue(async (code) => {
+      await waitForRunningAdd(latestContext.current);
+      const outcome = await searchProducts(latestContext.current, code, { waitForAdd: true });
+      if (outcome === 'held') latestContext.current.setError(scanHeldBackMessage(code));
+    }),
+  );
+  const { barcodeEvent } = props;
+  useEffect(() => {
+    let current = true;
+    queueMicrotask(() => {
+      if (!current || barcodeEvent.code === '' || barcodeEvent.sequence <= lastBarcodeSequence.current) return;
+      lastBarcodeSequence.current = barcodeEvent.sequence;
+      scanQueue.push(barcodeEvent.code);
+    });
+    return () => {
+      current = false;
+    };
+  }, [barcodeEvent, scanQueue]);
+
+  /**
+   * Whether the sale on the screen takes the offline branches: offline, or a
+   * local sale whatever the connection (its completion then goes to the outbox).
+   */
+  const saleWorksOffline = () => worksOffline(flowContext, readCurrentSale());
+  const currentSaleIsLocal = () => saleIsLocal(flowContext, readCurrentSale());
+
+  // The payment, discount and history sides open and close their dialogs through these.
+  const dialogSetters = { setPaymentDialogOpen, setPayerRecoveryOpen, setDiscountDialogOpen, setSaleDetailOpen };
+
+  // Payment side: opens the payment dialog for the current sale (F10 and "Finalizar").
+  const openPayment = () => {
+    void [saleWorksOffline, currentSaleIsLocal, dialogSetters];
+  };
+
+  const keysBlocked =
+    holders.current.finalizing ||
+    paymentDialogOpen ||
+    payerRecoveryOpen ||
+    saleDetailOpen ||
+    discountDialogOpen ||
+    prompt.promptRequest !== undefined;
+  useWorkspaceKeys(keysBlocked, {
+    F3: () => setView('SALE'),
+    F4: () => setView('CASH'),
+    F6: () => {
+      setView('HISTORY');
+      void loadPosContext();
+    },
+    F10: () => openPayment(),
+  });
+
+  const onQuantity = (lineId: string, quantity: number | undefined) => {
+    if (!lineChangesAllowed(flowContext, readCurrentSale())) return;
+    void changeItemQuantity(flowContext, lineId, quantity);
+  };
+
+  const onRegisterCustomer = async (form: CustomerForm) => {
+    if (await registerCustomer(flowContext, form)) setCustomerDialogOpen(false);
+  };
 
   return (
     <div className="pos-workspace">
-      <nav className="pos-nav">
-        <button type="button" className={view === 'SALE' ? 'active' : ''} onClick={() => setView('SALE')}>
-          F3 · Venda
-        </button>
-        <button type="button" className={view === 'CASH' ? 'active' : ''} onClick={() => setView('CASH')}>
-          F4 · Caixa
-        </button>
-        <button type="button" className={view === 'HISTORY' ? 'active' : ''} onClick={() => setView('HISTORY')}>
-          F6 · Histórico
-        </button>
-        <span className="cash-closed">Caixa fechado</span>
-      </nav>
-      {errorText !== '' ? (
-        <div className="pos-error" role="alert">
-          <span>{errorText}</span>
-          <button type="button" aria-label="Fechar erro" onClick={() => setErrorText('')}>
-            ×
-          </button>
-        </div>
-      ) : props.notice !== '' ? (
-        <div className="pos-notice" role="status">
-          <span>{props.notice}</span>
-          <button type="button" aria-label="Fechar aviso" onClick={() => props.onNotice('')}>
-            ×
-          </button>
-        </div>
-      ) : null}
-      {view === 'SALE' && <section className="sale-layout" />}
-      {view === 'CASH' && <section className="cash-layout" />}
-      {view === 'HISTORY' && <section className="history-layout" />}
-      <footer className="pos-diagnostics">
-        <span>{props.sync.pending} sincronizações pendentes</span>
-        <span>Atualização {props.updateLabel}</span>
-        <span>{failedDevices} dispositivos com erro</span>
-      </footer>
+      <NavigationBar
+        view={view}
+        cashSession={cashSession}
+        onView={(next) => {
+          setView(next);
+          if (next === 'HISTORY') void loadPosContext();
+        }}
+        onCalculator={() => setCalculatorOpen(true)}
+      />
+      <MessageBars errorText={errorText} notice={notice} onCloseError={() => setErrorText('')} onCloseNotice={() => onNotice('')} />
+      {view === 'SALE' && (
+        <SaleView
+          sale={currentSale}
+          busy={busy}
+          online={online}
+          hasCashSession={cashSession !== undefined}
+          searchText={searchText}
+          productResults={productResults}
+          customers={customerList}
+          sellers={sellerList}
+          onSearchText={setSearchText}
+          onSearch={() => void searchProducts(flowContext, searchText)}
+          onNewSale={startNewSale}
+          onAdd={(product, variantId) => void addProduct(flowContext, product, variantId)}
+          onQuantity={onQuantity}
+          onFinalize={() => openPayment()}
+          onCustomer={(customerId) => void selectCustomer(flowContext, customerId)}
+          onNewCustomer={() => {
+            setCustomerPersonType('INDIVIDUAL');
+            setCustomerDialogOpen(true);
+          }}
+          onSeller={(sellerId) => void selectSeller(flowContext, sellerId)}
+          onDiscount={() => {
+            // Discount side: applyManualDiscount opens the discount dialog here.
+          }}
+          onSuspend={() => void suspendCurrentSale(flowContext)}
+          onPreSale={() => void markCurrentAsPreSale(flowContext)}
+          onCancel={() => void cancelCurrentSale(flowContext)}
+        />
+      )}
+      {view === 'CASH' && (
+        // Cash side: the cash view is drawn here.
+        <section className="cash-screen" data-sessions={cashHistory.length} />
+      )}
+      {view === 'HISTORY' && (
+        // History side: HistoryScreen over salesHistory is drawn here.
+        <section className="history-screen" data-sales={salesHistory.length} data-detail-open={saleDetailOpen} />
+      )}
+      <DiagnosticsStrip
+        sync={props.sync}
+        updateLabel={props.updateLabel}
+        deviceHealth={props.deviceHealth}
+        payerButton={null /* Payer side: "Consultar pendência Payer" goes here */}
+      />
+      {calculatorOpen && <CalculatorDialog onClose={() => setCalculatorOpen(false)} />}
+      {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
+      {payerRecoveryOpen && null}
+      {paymentDialogOpen && currentSale !== undefined && null}
+      {customerDialogOpen && (
+        <CustomerDialog
+          personType={customerPersonType}
+          busy={busy}
+          onPersonType={setCustomerPersonType}
+          onSubmit={(form) => void onRegisterCustomer(form)}
+          onClose={() => setCustomerDialogOpen(false)}
+        />
+      )}
+      {prompt.promptRequest !== undefined && (
+        <PromptDialog
+          request={prompt.promptRequest}
+          value={prompt.promptValue}
+          onChange={prompt.setPromptValue}
+          onClose={prompt.closePrompt}
+        />
+      )}
+      {/* The finalising overlay lies above every other. */}
     </div>
   );
 }

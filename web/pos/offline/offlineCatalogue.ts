@@ -51,7 +51,7 @@ export function buildOfflineCatalogue(snapshot: SyncSnapshot | undefined): Offli
   const lowerNames = new Array<string>(products.length);
   const byCode = new Map<string, number[]>();
   for (let index = 0; index < products.length; index += 1) {
-    const product = products[index]!;
+    const product = products[index];
     lowerNames[index] = typeof product.name === 'string' ? product.name.toLocaleLowerCase('pt-BR') : '';
     for (const code of codesOf(product)) {
       const key = codeKey(code);
@@ -113,16 +113,16 @@ export function searchOfflineCatalogue(catalogue: OfflineCatalogue, trimmedText:
   const { products, lowerNames } = catalogue;
   let next = 0; // position in `coded`
   for (let index = 0; index < products.length; index += 1) {
-    let hit = lowerNames[index]!.includes(fragment);
+    let hit = lowerNames[index].includes(fragment);
     if (coded !== undefined && next < coded.length && coded[next] === index) {
       hit = true;
       next += 1;
     }
-    if (hit) list.push(products[index]!);
+    if (hit) list.push(products[index]);
   }
   const first = coded?.[0];
   const exact =
-    first === undefined ? undefined : { product: products[first]!, variant: variantWithCode(products[first]!, key) };
+    first === undefined ? undefined : { product: products[first], variant: variantWithCode(products[first], key) };
   return { list, exact };
 }
 
@@ -131,6 +131,6 @@ export function findByCode(catalogue: OfflineCatalogue, code: string): Catalogue
   const key = codeKey(code);
   const first = key === '' ? undefined : catalogue.byCode.get(key)?.[0];
   if (first === undefined) return undefined;
-  const product = catalogue.products[first]!;
+  const product = catalogue.products[first];
   return { product, variant: variantWithCode(product, key) };
 }
