@@ -51,6 +51,24 @@ function seedSales(): Sale[] {
   ];
 }
 
+// happy-dom checks a number field's step with a floating-point remainder
+// (2 % 0.000001 is not 0), so it would block every valid quantity; a real
+// engine compares in decimal, as here (the browser test covers the real one).
+function decimalStepMismatch(this: { element: HTMLInputElement }): boolean {
+  const { element } = this;
+  if (element.type !== 'number' || element.value === '') return false;
+  const step = element.getAttribute('step') ?? '1';
+  if (step === 'any') return false;
+  const decimals = (text: string) => (text.split('.')[1] ?? '').length;
+  const scale = 10 ** Math.max(decimals(element.value), decimals(step), decimals(element.min || '0'));
+  const offset = Math.round((Number(element.value) - Number(element.min || '0')) * scale);
+  return offset % Math.round(Number(step) * scale) !== 0;
+}
+Object.defineProperty(Object.getPrototypeOf(document.createElement('input').validity), 'stepMismatch', {
+  get: decimalStepMismatch,
+  configurable: true,
+});
+
 let erp: FakeErp;
 let api: CentralApiClient;
 let printed: PrintDocument[];
@@ -89,11 +107,10 @@ function show({ online = true, printerFailure }: { online?: boolean; printerFail
 }
 
 const row = (number: string) => screen.getByRole('article', { name: `Venda ${number}` });
-const rowNumbers = () => screen.queryAllByRole('article').map((article) => within(article).getByRole('strong', { hidden: true }));
 const shownNumbers = () => screen.queryAllByRole('article').map((article) => article.getAttribute('aria-label'));
 const figure = (label: string) =>
   within(screen.getByRole('group', { name: 'Resumo dos registros exibidos' })).getByText(label).nextElementSibling?.textContent;
-const button = (scope: HTMLElement, name: string) => within(scope).getByRole('button', { name }) as HTMLButtonElement;
+const button = (scope: HTMLElement, name: string) => within(scope).getByRole<HTMLButtonElement>('button', { name });
 
 describe('the list', () => {
   it('shows every sale with its figures, and narrows by search and status', async () => {
@@ -115,7 +132,7 @@ describe('the list', () => {
     expect([figure('Vendas finalizadas'), figure('Total finalizado'), figure('Em aberto / suspensas')]).toEqual(['0', 'R$\u00a00,00', '0']);
     await user.type(screen.getByPlaceholderText('Número da venda ou nome do cliente'), 'bruno');
     expect(screen.getByText('Nenhuma venda encontrada neste filtro.')).toBeTruthy();
-    expect(rowNumbers()).toEqual([]);
+    expect(shownNumbers()).toEqual([]);
   });
 
   it('offers each sale the actions of its status', () => {
@@ -187,7 +204,7 @@ describe('the sale summary', () => {
       .filter((element) => !(element as HTMLButtonElement).disabled)
       .map((element) => element.textContent);
     expect(enabled).toEqual(['×', 'Imprimir venda (não fiscal)', 'Voltar ao histórico']);
-    expect((screen.getByRole('button', { name: 'Atualizar' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Atualizar' }).disabled).toBe(true);
     await user.click(within(dialog).getByRole('button', { name: 'Fechar resumo' }));
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -260,12 +277,12 @@ describe('returns and exchanges', () => {
     await user.click(button(row(number), 'Trocar/devolver'));
     return screen.findByRole('dialog', { name: 'Trocar ou devolver' });
   }
-  const field = (dialog: HTMLElement, name: string) => within(dialog).getByRole('spinbutton', { name: `Devolver ${name}` }) as HTMLInputElement;
+  const field = (dialog: HTMLElement, name: string) => within(dialog).getByRole<HTMLInputElement>('spinbutton', { name: `Devolver ${name}` });
 
   it('a partial return posts what was typed, closes, and the reloaded sale offers only the rest', async () => {
     const user = show();
     const dialog = await openReturnOf(user, '1001');
-    expect(within(dialog).getByText('Venda 1001 · R$\u00a035,00')).toBeTruthy();
+    expect(within(dialog).getByText('Venda 1001 · R$ 35,00')).toBeTruthy();
     const coffee = field(dialog, 'Café torrado 500 g');
     expect([coffee.value, coffee.max, coffee.min, coffee.step, coffee.name]).toEqual(['2', '2', '0', '0.000001', 'quantity:item-coffee']);
     const coffeeRow = coffee.closest('tr')!;
@@ -289,7 +306,7 @@ describe('returns and exchanges', () => {
       items: [{ saleItemId: 'item-coffee', quantity: 1.5 }],
     });
     expect(calls).toContain('loadPosContext');
-    expect(erp.requestsTo('GET', '/pos/sales').length).toBeGreaterThan(0);
+    await waitFor(() => expect(erp.requestsTo('GET', '/pos/sales').length).toBeGreaterThan(0));
 
     const again = await openReturnOf(user, '1001');
     const left = field(again, 'Café torrado 500 g');
@@ -320,7 +337,7 @@ describe('returns and exchanges', () => {
     await user.click(within(dialog).getByRole('button', { name: 'Confirmar operação' }));
     expect((await screen.findByRole('alert')).textContent).toBe('Informe ao menos um item para devolver.');
     expect(erp.requestsTo('POST', '/pos/sales/sale-fin/returns')).toHaveLength(0);
-    expect((within(dialog).getByRole('textbox', { name: 'Motivo' }) as HTMLTextAreaElement).value).toBe('sem itens');
+    expect(within(dialog).getByRole<HTMLTextAreaElement>('textbox', { name: 'Motivo' }).value).toBe('sem itens');
   });
 
   it('a refused return keeps the dialog open with what was typed', async () => {
@@ -329,10 +346,9 @@ describe('returns and exchanges', () => {
     const dialog = await openReturnOf(user, '1001');
     await user.type(within(dialog).getByRole('textbox', { name: 'Motivo' }), 'cliente desistiu');
     await user.click(within(dialog).getByRole('button', { name: 'Confirmar operação' }));
-    screen.debug(undefined, 100000);
     expect((await screen.findByRole('alert')).textContent).toBe('Prazo de devolução encerrado');
     expect(screen.getByRole('dialog', { name: 'Trocar ou devolver' })).toBe(dialog);
-    expect((within(dialog).getByRole('textbox', { name: 'Motivo' }) as HTMLTextAreaElement).value).toBe('cliente desistiu');
+    expect(within(dialog).getByRole<HTMLTextAreaElement>('textbox', { name: 'Motivo' }).value).toBe('cliente desistiu');
     expect(calls).not.toContain('loadPosContext');
   });
 
@@ -343,7 +359,7 @@ describe('returns and exchanges', () => {
     await user.clear(field(dialog, 'Café torrado 500 g'));
     await user.type(field(dialog, 'Café torrado 500 g'), '1');
     await user.click(within(dialog).getByRole('button', { name: /^Troca/ }));
-    const list = within(dialog).getByRole('combobox', { name: 'Nova venda finalizada' }) as HTMLSelectElement;
+    const list = within(dialog).getByRole<HTMLSelectElement>('combobox', { name: 'Nova venda finalizada' });
     expect(Array.from(list.options, (option) => option.textContent)).toEqual(['Selecione', '1005 · R$\u00a010,00']);
     expect(field(dialog, 'Café torrado 500 g').value).toBe('1');
     await user.selectOptions(list, 'sale-other');
@@ -367,13 +383,12 @@ describe('returns and exchanges', () => {
     await user.click(within(dialog).getByRole('button', { name: /^Troca/ }));
     expect(within(dialog).queryByRole('alert')).toBeNull();
     expect(button(dialog, 'Confirmar operação').disabled).toBe(false);
-    const list = within(dialog).getByRole('combobox', { name: 'Nova venda finalizada' }) as HTMLSelectElement;
+    const list = within(dialog).getByRole<HTMLSelectElement>('combobox', { name: 'Nova venda finalizada' });
     expect(Array.from(list.options, (option) => option.value)).toEqual(['', 'sale-fin', 'sale-other']);
   });
 
-  it('offline, returns need the server', async () => {
-    const user = show({ online: false });
+  it('offline, returns need the server', () => {
+    show({ online: false });
     expect(button(row('1001'), 'Trocar/devolver').disabled).toBe(true);
-    void user;
   });
 });
