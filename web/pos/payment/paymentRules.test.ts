@@ -117,14 +117,14 @@ describe('signed account', () => {
       null,
     ],
   ])('%s', (_name, sale, message) => {
-    expect(checkSignedAccount(sale as Sale, [signed('10.00')], 'company-1')).toBe(message);
+    expect(checkSignedAccount(sale, [signed('10.00')], 'company-1')).toBe(message);
   });
 
   it('shows the holder and the allowance', () => {
-    expect(signedAccountLine({ customer, signedAccount: { eligible: true, holderName: 'Dona Carla', availableAmount: '50' } } as Sale)).toEqual({
+    expect(signedAccountLine({ customer, signedAccount: { eligible: true, holderName: 'Dona Carla', availableAmount: '50' } })).toEqual({
       text: 'Conta assinada de Dona Carla · disponível R$\u00a050,00. O comprovante para assinatura será impresso ao confirmar.',
       alert: false,
     });
-    expect(signedAccountLine({ customer, signedAccount: { eligible: false, message: 'Não' } } as Sale)).toEqual({ text: 'Não', alert: true });
+    expect(signedAccountLine({ customer, signedAccount: { eligible: false, message: 'Não' } })).toEqual({ text: 'Não', alert: true });
   });
 });
