@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { Sale } from '../../api/records';
 import { newPaymentRow, withAmount, withMethod, type PaymentRow } from './paymentRow';
 import {
   AMOUNTS_TEXT,
