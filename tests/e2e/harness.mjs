@@ -141,7 +141,7 @@ export const KEY = Object.freeze({
   F11: '\uE03B',
 });
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 export async function newSession(driver, binary) {
   const value = await call('POST', `${driver.base}/session`, {
