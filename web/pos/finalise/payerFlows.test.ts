@@ -1,0 +1,151 @@
+// @vitest-environment happy-dom
+// @vitest-environment-options {"url": "http://localhost:5173/"}
+// The Payer side of the payment: the guard, a resumed attempt, the charge of
+// a protected row and the consultation, with the adapter over a ledger kept in
+// memory and the fake ERP over HTTP.
+
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PayerTef } from '../../devices/payerTef';
+import type { PayerPorts } from '../../devices/payerPorts';
+import type { PayerAttempt } from '../../devices/ports';
+import { newPaymentRow } from '../payment/paymentRow';
+import { paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
+import { confirmPayment } from './finalizeSale';
+import { openPayment } from './openPayment';
+import { consultPayerResult } from './payerAttempt';
+import { checkPayerGuard } from './payerGuard';
+
+const attempt = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
+  id: 'attempt-1',
+  saleId: 'sale-e2e-1',
+  scope: 'company-1:unit-1:terminal-1',
+  endpoint: 'http://127.0.0.1:6060',
+  amount: 20,
+  paymentType: 'CREDIT',
+  status: 'APPROVED',
+  authorization: { transactionId: 'PAYER-1', authorizationCode: 'A1', acquirerDocument: '01027058000191', cardBrand: 'VISA' },
+  ...over,
+});
+
+function ledgerPorts(stored: PayerAttempt | null) {
+  let unsettled = stored;
+  const ports: PayerPorts = {
+    request: vi.fn(async () => null),
+    unsettled: async () => unsettled,
+    claim: async (next) => {
+      unsettled = next;
+      return true;
+    },
+    finish: async (next) => {
+      unsettled = next;
+    },
+    complete: vi.fn(async () => {
+      unsettled = null;
+    }),
+    now: () => 0,
+    wait: async () => undefined,
+  };
+  return ports;
+}
+
+let erp: SaleOnErp;
+beforeEach(async () => {
+  erp = await saleOnFakeErp();
+});
+afterEach(async () => {
+  await erp.erp.close();
+});
+
+describe('checkPayerGuard', () => {
+  const card = (over = {}) => ({ ...newPaymentRow('attempt-1', 'CARD_TEF', '20.00'), cardType: 'CREDIT' as const, ...over });
+  it.each([
+    ['no attempt', null, [card()], null],
+    ["another sale's attempt without a card row", attempt({ saleId: 'x' }), [newPaymentRow('c', 'CASH', '1')], null],
+    [
+      "another sale's attempt with a card row",
+      attempt({ saleId: 'x' }),
+      [card({ id: 'new' })],
+      'O Payer tem uma pendência de outra venda. Use um meio independente ou consulte a pendência; não repita a cobrança no Checkout.',
+    ],
+    ['the same row', attempt(), [card()], null],
+    ['another amount', attempt(), [card({ amount: '20.01' })], 'Esta venda possui uma tentativa Payer protegida. Consulte o resultado antes de trocar o pagamento; outras vendas podem continuar por meios independentes.'],
+    ['another card type', attempt(), [card({ cardType: 'DEBIT' })], 'Esta venda possui uma tentativa Payer protegida. Consulte o resultado antes de trocar o pagamento; outras vendas podem continuar por meios independentes.'],
+    ['the card row removed', attempt(), [newPaymentRow('c', 'CASH', '20')], 'Esta venda possui uma tentativa Payer protegida. Consulte o resultado antes de trocar o pagamento; outras vendas podem continuar por meios independentes.'],
+  ])('%s', (_name, pending, rows, message) => {
+    expect(checkPayerGuard(pending, 'sale-e2e-1', rows)).toBe(message);
+  });
+});
+
+describe('a Payer attempt of the sale', () => {
+  it('rebuilds the locked card row with the rest in cash, and confirming answers the stored authorisation without a new order', async () => {
+    const ports = ledgerPorts(attempt());
+    const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
+    const { context, screen, guard } = paymentContext({ api: erp.api, cashSession: erp.cashSession });
+    context.devices = { ...context.devices, tef };
+    const state = await openPayment(context, erp.sale, erp.cashSession, { rows: [], saleId: '', payerLocked: false, issueFiscal: true });
+    expect(state).toMatchObject({
+      payerLocked: true,
+      issueFiscal: true,
+      rows: [
+        { id: 'attempt-1', method: 'CARD_TEF', amount: '20.00', tenderedAmount: '', reference: '', cardType: 'CREDIT' },
+        { method: 'CASH', amount: '17.80' },
+      ],
+    });
+    await confirmPayment(context, { sale: erp.sale, rows: state!.rows, issueFiscal: false }, guard, {
+      setOverlay: () => undefined,
+      onFinished: () => undefined,
+    });
+    expect(ports.request).not.toHaveBeenCalled();
+    expect(ports.complete).toHaveBeenCalledWith(erp.sale.id, 'company-1:unit-1:terminal-1');
+    const [call] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/finalize`);
+    expect((call.json as { payments: unknown[] }).payments[0]).toMatchObject({
+      method: 'CARD_TEF',
+      reference: 'PAYER-1',
+      metadata: { numero_autorizacao: 'A1', cnpj_credenciadora: '01027058000191', bandeira_operadora: 'VISA', modalidade: 'CREDIT', source: 'TEF' },
+      idempotencyKey: 'attempt-1',
+    });
+    expect(screen.error).toBe('');
+  });
+
+  it('is refused when the configured card terminal is not the Payer adapter', async () => {
+    const { context, screen } = paymentContext({ api: erp.api, readUnsettledPayerAttempt: async () => attempt() });
+    expect(await openPayment(context, erp.sale, erp.cashSession, { rows: [], saleId: '', payerLocked: false, issueFiscal: false })).toBeUndefined();
+    expect(screen.error).toBe(
+      'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
+    );
+  });
+
+  it('a Payer charge offline is refused before anything is sent', async () => {
+    const ports = ledgerPorts(null);
+    const { context, screen, guard } = paymentContext({ api: erp.api, online: () => false });
+    context.devices = { ...context.devices, tef: new PayerTef({ scope: 's', ports }) };
+    await confirmPayment(context, { sale: erp.sale, rows: [newPaymentRow('r', 'CARD_TEF', '37.80')], issueFiscal: false }, guard, {
+      setOverlay: () => undefined,
+      onFinished: () => undefined,
+    });
+    expect(screen.error).toBe('Reconecte ao TORVIN antes de cobrar pela Payer.');
+    expect(ports.request).not.toHaveBeenCalled();
+  });
+});
+
+describe('consultPayerResult', () => {
+  it.each([
+    ['none left', null, 'Nenhuma pendência Payer neste computador.', false],
+    ['rejected for this sale', attempt({ status: 'REJECTED', authorization: null }), 'Payer confirmou que o pagamento foi recusado ou interrompido. O TEF está liberado; reabra o pagamento para escolher o meio desejado.', true],
+    ['approved', attempt(), 'Pagamento aprovado na Payer. Não cobre novamente. Retome a venda original; se ela foi cancelada no TORVIN, confira o estorno no Checkout Payer com o responsável.', false],
+  ])('%s', async (_name, result, message, release) => {
+    const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports: ledgerPorts(null) });
+    vi.spyOn(tef, 'reconcilePending').mockResolvedValue(result);
+    const { context } = paymentContext({ api: erp.api });
+    context.devices = { ...context.devices, tef };
+    expect(await consultPayerResult(context, 'sale-e2e-1')).toEqual({ message, releaseCurrentSale: release });
+  });
+
+  it('without the Payer adapter sends the operator back to its configuration', async () => {
+    const { context } = paymentContext({ api: erp.api });
+    expect(await consultPayerResult(context, 'sale-e2e-1')).toEqual({
+      message: 'Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.',
+      releaseCurrentSale: false,
+    });
+  });
+});
