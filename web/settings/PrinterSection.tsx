@@ -93,19 +93,19 @@ export function PrinterSection(props: Props) {
         </button>
       </SectionHeading>
 
-      <SelectField label="Modo da impressora" value={mode} options={PRINTER_MODES} onChange={(printerMode) => onEdit({ printerMode })} />
+      <SelectField label="Modo da impressora" name="printerMode" value={mode} options={PRINTER_MODES} onChange={(printerMode) => onEdit({ printerMode })} />
 
       {mode === 'SYSTEM' && (
         <>
           <SelectField
-            label="Impressora"
+            label="Impressora" name="printerName"
             value={printerName}
             options={printerOptions(printers, printerName)}
             onChange={props.onChoosePrinter}
           />
           <PrinterDiagnostics printers={printers} />
           <SelectField
-            label="Largura do papel"
+            label="Largura do papel" name="printerWidth"
             value={String(shownPrinterWidth(configuration))}
             options={PAPER_WIDTHS}
             onChange={(width) => onEdit({ printerWidth: Number(width) })}
@@ -114,16 +114,16 @@ export function PrinterSection(props: Props) {
       )}
 
       <SwitchField
-        label="Imprimir comprovante gerencial ao concluir venda sem nota"
+        label="Imprimir comprovante gerencial ao concluir venda sem nota" name="autoPrintNonFiscal"
         checked={configuration.autoPrintNonFiscal ?? true}
         onChange={(autoPrintNonFiscal) => onEdit({ autoPrintNonFiscal })}
       />
       <SwitchField
-        label="Imprimir documento fiscal quando a NFC-e for autorizada"
+        label="Imprimir documento fiscal quando a NFC-e for autorizada" name="autoPrintFiscal"
         checked={configuration.autoPrintFiscal ?? true}
         onChange={(autoPrintFiscal) => onEdit({ autoPrintFiscal })}
       />
-      <NumberField label="Cópias" min={1} max={3} value={configuration.printCopies ?? 1} onChange={(printCopies) => onEdit({ printCopies })} />
+      <NumberField label="Cópias" name="printCopies" min={1} max={3} value={configuration.printCopies ?? 1} onChange={(printCopies) => onEdit({ printCopies })} />
       <button type="button" className="secondary" disabled={testingPrinter} onClick={props.onPrintTestPage}>
         {testingPrinter ? 'Testando impressora…' : 'Imprimir página de teste'}
       </button>

@@ -34,6 +34,7 @@ export function ResetBox(props: Props) {
           <label className="field">
             <span>Motivo obrigatório</span>
             <input
+              name="resetReason"
               value={reason}
               placeholder="Ex.: máquina usada somente para homologação"
               onChange={(event) => props.onReason(event.target.value)}
@@ -42,6 +43,7 @@ export function ResetBox(props: Props) {
           <label className="field">
             <span>Digite {phrase}</span>
             <input
+              name="resetConfirmation"
               value={confirmation}
               autoComplete="off"
               spellCheck={false}

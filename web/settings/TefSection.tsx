@@ -32,7 +32,7 @@ function PayerFields({ configuration, onEdit }: Pick<Props, 'configuration' | 'o
         </small>
       </div>
       <TextField
-        label="Endereço local da Payer"
+        label="Endereço local da Payer" name="tefEndpoint"
         value={configuration.tefEndpoint ?? PAYER_DEFAULT_ENDPOINT}
         onChange={(tefEndpoint) => onEdit({ tefEndpoint })}
       />
@@ -52,25 +52,25 @@ function LocalIntegratorFields({ configuration, onEdit }: Pick<Props, 'configura
         <small>Contrato esperado: diagnóstico, autorização e cancelamento. Dados do cartão continuam somente no pinpad e no integrador.</small>
       </div>
       <TextField
-        label="Endereço do integrador"
+        label="Endereço do integrador" name="tefEndpoint"
         value={configuration.tefEndpoint ?? ''}
         placeholder="http://127.0.0.1:9090"
         onChange={(tefEndpoint) => onEdit({ tefEndpoint })}
       />
       <TextField
-        label="Código do estabelecimento"
+        label="Código do estabelecimento" name="tefMerchantId"
         value={configuration.tefMerchantId ?? ''}
         onChange={(tefMerchantId) => onEdit({ tefMerchantId })}
       />
       <TextField
-        label="Token local"
+        label="Token local" name="tefToken"
         type="password"
         autoComplete="new-password"
         value={configuration.tefToken ?? ''}
         onChange={(tefToken) => onEdit({ tefToken })}
       />
       <NumberField
-        label="Timeout (segundos)"
+        label="Timeout (segundos)" name="tefTimeoutSeconds"
         min={5}
         max={180}
         value={configuration.tefTimeoutSeconds ?? LOCAL_TEF_DEFAULT_TIMEOUT_SECONDS}
@@ -85,7 +85,7 @@ export function TefSection({ configuration, notice, testingTef, onEdit, onChoose
   return (
     <div className="settings-group">
       <SectionHeading eyebrow="Pagamento integrado" title="TEF" />
-      <SelectField label="Modo do TEF" value={mode} options={TEF_MODES} onChange={onChooseMode} />
+      <SelectField label="Modo do TEF" name="tefMode" value={mode} options={TEF_MODES} onChange={onChooseMode} />
       {mode === 'PAYER' && <PayerFields configuration={configuration} onEdit={onEdit} />}
       {mode === 'LOCAL_REST' && <LocalIntegratorFields configuration={configuration} onEdit={onEdit} />}
       {mode !== 'DISABLED' && (

@@ -6,6 +6,8 @@ import { numberFieldValue } from './editedConfiguration';
 
 interface TextFieldProps {
   label: string;
+  /** The configuration field it edits. */
+  name: string;
   value: string;
   onChange: (value: string) => void;
   placeholder?: string;
@@ -13,11 +15,12 @@ interface TextFieldProps {
   autoComplete?: string;
 }
 
-export function TextField({ label, value, onChange, placeholder, type = 'text', autoComplete }: TextFieldProps) {
+export function TextField({ label, name, value, onChange, placeholder, type = 'text', autoComplete }: TextFieldProps) {
   return (
     <label className="field">
       <span>{label}</span>
       <input
+        name={name}
         type={type}
         value={value}
         placeholder={placeholder}
@@ -30,6 +33,7 @@ export function TextField({ label, value, onChange, placeholder, type = 'text', 
 
 interface NumberFieldProps {
   label: string;
+  name: string;
   value: number;
   min: number;
   max: number;
@@ -41,13 +45,14 @@ interface NumberFieldProps {
  * while still showing the operator what was typed, so an emptied field stays
  * empty on screen instead of jumping to "0".
  */
-export function NumberField({ label, value, min, max, onChange }: NumberFieldProps) {
+export function NumberField({ label, name, value, min, max, onChange }: NumberFieldProps) {
   const [typed, setTyped] = useState(String(value));
   const shown = numberFieldValue(typed) === value ? typed : String(value);
   return (
     <label className="field">
       <span>{label}</span>
       <input
+        name={name}
         type="number"
         min={min}
         max={max}
@@ -63,16 +68,17 @@ export function NumberField({ label, value, min, max, onChange }: NumberFieldPro
 
 interface SelectFieldProps {
   label: string;
+  name: string;
   value: string;
   options: ReadonlyArray<{ value: string; label: string }>;
   onChange: (value: string) => void;
 }
 
-export function SelectField({ label, value, options, onChange }: SelectFieldProps) {
+export function SelectField({ label, name, value, options, onChange }: SelectFieldProps) {
   return (
     <label className="field">
       <span>{label}</span>
-      <select value={value} onChange={(event) => onChange(event.target.value)}>
+      <select name={name} value={value} onChange={(event) => onChange(event.target.value)}>
         {options.map((option) => (
           <option key={option.value} value={option.value}>
             {option.label}
@@ -85,14 +91,15 @@ export function SelectField({ label, value, options, onChange }: SelectFieldProp
 
 interface SwitchFieldProps {
   label: string;
+  name: string;
   checked: boolean;
   onChange: (checked: boolean) => void;
 }
 
-export function SwitchField({ label, checked, onChange }: SwitchFieldProps) {
+export function SwitchField({ label, name, checked, onChange }: SwitchFieldProps) {
   return (
     <label className="switch-row">
-      <input type="checkbox" role="switch" checked={checked} onChange={(event) => onChange(event.target.checked)} />
+      <input name={name} type="checkbox" role="switch" checked={checked} onChange={(event) => onChange(event.target.checked)} />
       <span>{label}</span>
     </label>
   );
