@@ -8,7 +8,7 @@ import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
-import type { PrintDocument } from '../../devices/ports';
+import type { PrintDocument } from '../../devices';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
 import { HistoryHarness } from './historyHarness';

@@ -3,7 +3,8 @@
 // reprints, the signed-account receipt and returns of a finished sale.
 
 import type { Sale } from '../../api/records';
-import { isOpenSale, paidBySignedAccount } from './saleFacts';
+import { hasSignedAccountPayment } from '../payment/paymentRules';
+import { isOpenSale } from './saleFacts';
 
 export interface SaleActionHandlers {
   onPrintNonFiscal: (sale: Sale) => void;
@@ -44,7 +45,7 @@ export function SaleActions({ sale, busy, online, ...handlers }: SaleActionsProp
           <button type="button" disabled={needsServer} onClick={() => handlers.onPrint(sale)}>
             Reimprimir comprovante fiscal / original
           </button>
-          {paidBySignedAccount(sale.payments) && (
+          {hasSignedAccountPayment(sale.payments ?? []) && (
             <button type="button" disabled={needsServer} onClick={() => handlers.onPrintSignedAccount(sale)}>
               Comprovante de conta assinada
             </button>

@@ -2,7 +2,7 @@
 // printer, and what it leaves to show.
 
 import { describe, expect, it, vi } from 'vitest';
-import type { PrintDocument } from '../../devices/ports';
+import type { PrintDocument } from '../../devices';
 import {
   openReturn,
   printNonFiscalCopy,

@@ -6,7 +6,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
-import type { ThermalPrinterPort } from '../../devices/ports';
+import type { ThermalPrinterPort } from '../../devices';
 import { buildNonFiscalReceipt } from './nonFiscalReceipt';
 import { buildReturnRequest, type ReturnFormValues } from './returnRequest';
 

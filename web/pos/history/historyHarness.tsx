@@ -6,7 +6,7 @@ import { useState } from 'react';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import { failureText } from '../../api/failureText';
 import type { ReturnType, Sale } from '../../api/records';
-import type { PrintDocument } from '../../devices/ports';
+import type { PrintDocument } from '../../devices';
 import { HistoryScreen } from './HistoryScreen';
 import { ReturnDialog } from './ReturnDialog';
 import { historyScreenProps, returnDialogProps } from './historyWiring';

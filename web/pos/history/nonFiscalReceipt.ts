@@ -2,7 +2,7 @@
 // so it prints from the listed record as well when the ERP cannot be reached.
 
 import type { Sale } from '../../api/records';
-import type { PrintDocument, PrintLine } from '../../devices/ports';
+import type { PrintDocument, PrintLine } from '../../devices';
 import { labelOf } from '../../update/statusLabels';
 import { formatCents, formatMoney } from '../money';
 import { formatDateTime } from './dateTime';

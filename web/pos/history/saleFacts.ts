@@ -36,8 +36,3 @@ export function sellerNamesOf(sale: Pick<Sale, 'sellers'>): string {
 export function discountCentsOf(sale: Pick<Sale, 'promotionDiscount' | 'manualDiscount'>): Cents {
   return addCents(centsOr(sale.promotionDiscount), centsOr(sale.manualDiscount));
 }
-
-/** Whether any payment of the list is charged to a signed account. */
-export function paidBySignedAccount(payments: readonly { method: string }[] | null | undefined): boolean {
-  return (payments ?? []).some((payment) => payment.method === 'SIGNED_ACCOUNT');
-}
