@@ -1,0 +1,166 @@
+// @vitest-environment happy-dom
+// @vitest-environment-options {"url": "http://localhost:5173/"}
+// The discount flow online against the fake ERP over HTTP, offline against the
+// browser store (which refuses the PIN) and a host that approves it.
+
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Sale } from '../../api/records';
+import { localStore } from '../../native/localStore';
+import { offlineSnapshot, paymentContext, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
+import { applyManualDiscount, type DiscountContext } from './applyManualDiscount';
+import type { DiscountRequest } from './manualDiscount';
+
+let erp: SaleOnErp;
+beforeEach(async () => {
+  erp = await saleOnFakeErp();
+});
+afterEach(async () => {
+  await erp.erp.close();
+  delete window.pdvHost;
+});
+
+function discountContext(options: { online: boolean; request: DiscountRequest | null; answers: (string | null)[]; sale?: () => Sale }) {
+  const { context, screen } = paymentContext({ api: erp.api });
+  const asked: { base: number }[] = [];
+  const prompts: string[] = [];
+  const answers = [...options.answers];
+  const discount: DiscountContext = {
+    api: erp.api,
+    store: localStore,
+    online: () => options.online,
+    snapshot: () => offlineSnapshot(),
+    sale: options.sale ?? (() => erp.sale),
+    newId: context.newId,
+    run: context.run,
+    showError: context.showError,
+    askPrompt: async (request) => {
+      prompts.push(`${request.title} / ${request.label} / ${request.type ?? 'text'}`);
+      return answers.shift() ?? null;
+    },
+    askDiscount: async (base) => {
+      asked.push({ base });
+      return options.request;
+    },
+  };
+  return { discount, screen, asked, prompts };
+}
+
+const offlineSale: Sale = {
+  id: 'local-1',
+  number: 'OFF-1',
+  status: 'DRAFT',
+  originalSubtotal: '200',
+  promotionDiscount: '0',
+  manualDiscount: '0',
+  total: '200',
+  changeAmount: '0',
+  createdAt: 'x',
+  sellers: [],
+  items: [],
+  payments: [],
+  discounts: [
+    { id: 'old', type: 'MANUAL_PERCENTAGE', description: 'antigo', amount: '1' },
+    { id: 'promo', type: 'PROMOTION', description: 'Leve 3', amount: '0' },
+  ],
+};
+
+describe('applyManualDiscount online', () => {
+  it('asks the ERP for the authorisation, then applies with its id; the ERP works out the figures', async () => {
+    const { discount, asked, prompts } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 10 }, answers: ['Cliente fiel', '12345678'] });
+    const sale = await applyManualDiscount(discount);
+    expect(asked).toEqual([{ base: 3780 }]);
+    expect(prompts).toEqual(['Justificativa do desconto / Motivo / text', 'Autorização do gestor / PIN administrativo de 8 dígitos / password']);
+    const [authorization] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discount-authorizations`);
+    expect(authorization.json).toEqual({ pin: '12345678', value: 10, reason: 'Cliente fiel' });
+    const [applied] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discounts`);
+    expect(applied.json).toMatchObject({ type: 'MANUAL_PERCENTAGE', value: 10, reason: 'Cliente fiel' });
+    expect(sale).toMatchObject({ manualDiscount: '3.78', total: '34.02' });
+  });
+
+  it('no cap online: the ERP alone decides', async () => {
+    const { discount } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 50 }, answers: ['x', '12345678'] });
+    expect(await applyManualDiscount(discount)).toMatchObject({ total: '18.90' });
+  });
+
+  it('a refused PIN leaves the sale as it was', async () => {
+    const { discount, screen } = discountContext({ online: true, request: { type: 'MANUAL_AMOUNT', value: 1 }, answers: ['x', '00000000'] });
+    expect(await applyManualDiscount(discount)).toBeUndefined();
+    expect(screen.error).toBe('PIN administrativo inválido');
+    expect(erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discounts`)).toHaveLength(0);
+  });
+
+  it.each([
+    ['the dialog cancelled', null, []],
+    ['the reason cancelled', { type: 'MANUAL_AMOUNT', value: 1 }, [null]],
+    ['the PIN cancelled', { type: 'MANUAL_AMOUNT', value: 1 }, ['x', null]],
+  ] as const)('stops when %s', async (_name, request, answers) => {
+    const { discount } = discountContext({ online: true, request, answers: [...answers] });
+    expect(await applyManualDiscount(discount)).toBeUndefined();
+    expect(erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discount-authorizations`)).toHaveLength(0);
+  });
+});
+
+describe('applyManualDiscount offline', () => {
+  it('outside the desktop host the PIN is refused', async () => {
+    const { discount, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 20 }, answers: ['x', '12345678'], sale: () => offlineSale });
+    expect(await applyManualDiscount(discount)).toBeUndefined();
+    expect(screen.error).toBe('A autorização offline por PIN exige o aplicativo instalado.');
+  });
+
+  it.each([
+    ['20.01 of 200.00 above the 10 % cap', 20.01],
+    ['a percentage above the cap', 10.01],
+  ])('refuses %s before asking for the reason', async (_name, value) => {
+    const type = value === 20.01 ? 'MANUAL_AMOUNT' : 'MANUAL_PERCENTAGE';
+    const { discount, screen, prompts } = discountContext({ online: false, request: { type, value }, answers: [], sale: () => offlineSale });
+    expect(await applyManualDiscount(discount)).toBeUndefined();
+    expect(screen.error).toBe('Desconto offline limitado a 10%.');
+    expect(prompts).toEqual([]);
+  });
+
+  it('with the host approving, replaces the manual discount, keeps the others and records the approval', async () => {
+    window.pdvHost = {
+      invoke: async (command, args) => {
+        if (command !== 'verify_administrative_pin' || args.pin !== '87654321') throw 'PIN inválido. Restam 4 tentativa(s)';
+        return { id: 'manager-1', name: 'Gerente Maria' };
+      },
+    };
+    let current = offlineSale;
+    const { discount } = discountContext({
+      online: false,
+      request: { type: 'MANUAL_AMOUNT', value: 20 },
+      answers: ['Cliente fiel', '87654321'],
+      sale: () => current,
+    });
+    const approved = discount.store.verifyAdministrativePin.bind(discount.store);
+    discount.store = {
+      // A line is scanned while the manager types the PIN: it must stay on the sale.
+      verifyAdministrativePin: async (pin) => {
+        current = { ...offlineSale, originalSubtotal: '210', total: '210', items: [{ id: 'new-line' } as never] };
+        return approved(pin);
+      },
+    };
+    const sale = await applyManualDiscount(discount);
+    expect(sale).toMatchObject({ manualDiscount: '20', total: '190', originalSubtotal: '210', items: [{ id: 'new-line' }] });
+    expect(sale?.discounts).toEqual([
+      { id: 'promo', type: 'PROMOTION', description: 'Leve 3', amount: '0' },
+      {
+        id: expect.any(String),
+        type: 'MANUAL_AMOUNT',
+        description: 'Cliente fiel',
+        amount: '20',
+        authorizationId: expect.any(String),
+        authorizedById: 'manager-1',
+        authorizedByName: 'Gerente Maria',
+      },
+    ]);
+    expect(sale?.discounts[1].id).not.toBe(sale?.discounts[1].authorizationId);
+  });
+
+  it("passes the host's lockout text to the error bar", async () => {
+    window.pdvHost = { invoke: async () => Promise.reject('PIN bloqueado por 15 minutos após tentativas inválidas') };
+    const { discount, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 5 }, answers: ['x', '11111111'], sale: () => offlineSale });
+    expect(await applyManualDiscount(discount)).toBeUndefined();
+    expect(screen.error).toBe('PIN bloqueado por 15 minutos após tentativas inválidas');
+  });
+});
