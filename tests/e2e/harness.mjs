@@ -185,6 +185,9 @@ export async function newSession(driver, binary) {
         script: 'const node = document.querySelector(arguments[0]); return node ? node.innerText : "";',
         args: [css],
       }),
+    // The page's modal alert: its text (null when none is open), and its OK.
+    alertText: () => call('GET', `${at}/alert/text`).catch(() => null),
+    acceptAlert: () => call('POST', `${at}/alert/accept`, {}),
     exists: (css) =>
       call('POST', `${at}/execute/sync`, { script: 'return document.querySelector(arguments[0]) !== null;', args: [css] }),
     capabilities: value.capabilities,
