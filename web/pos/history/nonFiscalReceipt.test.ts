@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { printDocumentText } from '../../devices';
 import { buildNonFiscalReceipt, NO_ITEMS_TO_PRINT } from './nonFiscalReceipt';
 import { formatDateTime } from './dateTime';
 import { testItem, testSale } from './testSales';
@@ -79,5 +80,23 @@ describe('buildNonFiscalReceipt', () => {
 
   it('refuses a sale without items', () => {
     expect(() => buildNonFiscalReceipt({ ...finalized, items: [] })).toThrow(NO_ITEMS_TO_PRINT);
+  });
+});
+
+describe('the copy as the printer draws it', () => {
+  const longName = 'Queijo minas frescal artesanal da Serra da Canastra — peça inteira';
+  const sale = { ...finalized, items: [testItem({ id: 'i', sku: 'QMF', name: longName, quantity: '1', unitPrice: '9', finalTotal: '9' })] };
+
+  it.each([
+    { width: 58, rule: '-'.repeat(32) },
+    { width: 80, rule: '-'.repeat(48) },
+  ])('on $width mm: rules of its width, accents and long names unchanged', ({ width, rule }) => {
+    const document = buildNonFiscalReceipt(sale);
+    const entries = printDocumentText(document, width).split('\n');
+    expect(entries.slice(0, 2)).toEqual(['COMPROVANTE NÃO FISCAL', rule]);
+    expect(entries).toContain(`QMF - ${longName}`);
+    expect(entries).toContain('Situação: Finalizada');
+    expect(entries.slice(-3)).toEqual([rule, '', '']);
+    expect(entries).toHaveLength(document.lines.length + 5);
   });
 });
