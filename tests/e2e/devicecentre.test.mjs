@@ -1,0 +1,231 @@
+// The device centre in the real window: opened with F2 over the workspace, a
+// printer chosen from the host's queues (a private CUPS server), the test
+// page printed there, the TEF communication test against a fake integrator,
+// the settings saved; then a failed outbox event listed and reprocessed
+// through the fake ERP's authorisation.
+//
+// Run by CTest under tests/printing/run-with-cupsd (which starts the private
+// CUPS server and passes PDV_CUPS_ROOT); exits 77 (skipped) when no virtual
+// display can start.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
+import {
+  BUSINESS_UNIT_ID,
+  COMPANY_ID,
+  KEY,
+  OPERATOR,
+  SKIP,
+  TENANT_ID,
+  TERMINAL_ID,
+  openProgram,
+  startDisplay,
+  startErp,
+  until,
+  untilText,
+} from './harness.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+const cupsRoot = process.env.PDV_CUPS_ROOT;
+if (!binary || !cupsRoot) {
+  console.error('PDV_AUTOMATION_BINARY and PDV_CUPS_ROOT must name the automation build and the private CUPS server');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+let erp;
+let integrator;
+let program;
+let session;
+
+// One host command, as the page's own code calls it.
+async function invoke(command, args = {}) {
+  const answer = await session.executeAsync(
+    `const [command, args, done] = arguments;
+     window.pdvHost.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    command,
+    args,
+  );
+  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+  return answer.value;
+}
+
+// Real clicks on a button found by its text: the page gives buttons no ids,
+// so the button is marked first and then clicked as the cashier would.
+async function clickButton(text, within = 'body') {
+  const marked = await session.execute(
+    `const [text, scope] = arguments;
+     const root = document.querySelector(scope);
+     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
+     if (!button) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     button.setAttribute('data-e2e-target', '');
+     return true;`,
+    text,
+    within,
+  );
+  assert.ok(marked, `no button "${text}" in ${within}`);
+  await session.click('[data-e2e-target]');
+}
+
+const choose = (select, value) => session.click(`${select} option[value="${value}"]`);
+
+const keptCopies = () => {
+  const spool = join(cupsRoot, 'spool');
+  return readdirSync(spool)
+    .filter((name) => /^d\d+-\d+$/.test(name))
+    .map((name) => readFileSync(join(spool, name), 'utf8'));
+};
+
+before(async () => {
+  erp = await startErp();
+  integrator = await startFakeIntegrator();
+  program = await openProgram(screen.display, binary);
+  session = program.session;
+});
+
+after(async () => {
+  await program?.close();
+  await integrator?.close();
+  await erp?.close();
+  screen.stop();
+});
+
+describe('device centre', () => {
+  test('signs in and binds the terminal', async () => {
+    await until(() => session.exists('input[name="email"]'), { timeout: 20000 });
+    await session.type('input[name="email"]', OPERATOR.email);
+    await session.type('input[name="password"]', OPERATOR.password);
+    await session.type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
+    await session.click('.access-panel button[type="submit"]');
+    await until(() => session.exists('.setup-steps'), { timeout: 20000 });
+    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
+    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
+    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
+    await until(() => session.execute('return !document.querySelector(".activate-button").disabled'));
+    await session.click('.activate-button');
+    await until(() => session.exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await session.screenshot('devicecentre-01-workspace');
+  });
+
+  test('F2 opens the panel with the host\'s printer queues', async () => {
+    await session.press(KEY.F2);
+    await untilText(session, 'Central de dispositivos', { css: '.settings-panel' });
+    await untilText(session, '3 fila(s) encontrada(s) no Windows.', { css: '.settings-panel' });
+    await session.screenshot('devicecentre-02-opened');
+
+    await choose('select[name="printerMode"]', 'SYSTEM');
+    await until(() => session.exists('select[name="printerName"]'));
+    const queues = await session.execute(
+      `return [...document.querySelectorAll('.printer-diagnostics article')].map((card) => [card.className, card.querySelector('strong').textContent]);`,
+    );
+    assert.deepEqual(queues.sort(), [['offline', 'Parada'], ['ready', 'Danfce'], ['ready', 'Recibo']].sort());
+    const options = await session.execute(
+      `return [...document.querySelectorAll('select[name="printerName"] option')].map((option) => option.textContent);`,
+    );
+    assert.ok(options.includes('Recibo · padrão'), `the default queue is marked: ${options}`);
+  });
+
+  test('prints the test page on the chosen queue', async () => {
+    await choose('select[name="printerName"]', 'Recibo');
+    const before = keptCopies().length;
+    await clickButton('Imprimir página de teste', '.settings-panel');
+    await untilText(session, 'Página de teste enviada para Recibo. Se o papel saiu corretamente, salve as configurações.', {
+      css: '.settings-panel',
+    });
+    const copies = await until(() => {
+      const kept = keptCopies();
+      return kept.length > before ? kept : undefined;
+    });
+    assert.ok(copies, 'CUPS kept a copy of the test page');
+    const page = copies.find((text) => text.includes('TORVIN · TESTE DE IMPRESSÃO'));
+    assert.ok(page, 'the kept copy is the test page');
+    const lines = page.split('\n');
+    assert.equal(lines[1], '-'.repeat(48));
+    assert.equal(lines[3], 'Impressora configurada com sucesso.');
+    await session.screenshot('devicecentre-03-test-page');
+  });
+
+  test('tests the TEF integrator\'s communication without charging', async () => {
+    await choose('select[name="tefMode"]', 'LOCAL_REST');
+    await until(() => session.exists('input[name="tefEndpoint"]'));
+    await session.type('input[name="tefEndpoint"]', integrator.origin, { clear: true });
+    await clickButton('Testar comunicação TEF', '.settings-panel');
+    await untilText(session, 'TEF local: O integrador respondeu ao diagnóstico. Nenhuma cobrança foi realizada.', {
+      css: '.settings-panel',
+    });
+    assert.deepEqual(
+      integrator.requests.map((request) => `${request.method} ${request.pathname}`),
+      ['GET /health'],
+    );
+    assert.deepEqual(integrator.authorizations, []);
+    await session.screenshot('devicecentre-04-tef-test');
+  });
+
+  test('saves the settings and closes', async () => {
+    await session.click('.save-settings');
+    await untilText(session, 'Configurações locais atualizadas.');
+    await session.screenshot('devicecentre-05-saved');
+    assert.equal(await session.exists('.settings-panel'), false);
+    const stored = (await invoke('bootstrap')).configuration;
+    assert.equal(stored.printerMode, 'SYSTEM');
+    assert.equal(stored.printerName, 'Recibo');
+    assert.equal(stored.tefMode, 'LOCAL_REST');
+    assert.equal(stored.tefEndpoint, integrator.origin);
+  });
+
+  test('lists a failed outbox event and reprocesses it through the ERP', async () => {
+    erp.setSyncVerdict(() => ({ status: 'CONFLICT', retryable: false, conflictCode: 'STOCK_CONFLICT', message: 'Estoque divergente' }));
+    const { device } = await invoke('bootstrap');
+    const eventId = randomUUID();
+    const now = new Date().toISOString();
+    await invoke('enqueue_sync_event', {
+      event: {
+        eventId,
+        tenantId: TENANT_ID,
+        companyId: COMPANY_ID,
+        businessUnitId: BUSINESS_UNIT_ID,
+        terminalId: TERMINAL_ID,
+        userId: 'user-1',
+        deviceId: device.deviceId,
+        aggregateType: 'CashSession',
+        aggregateId: randomUUID(),
+        eventType: 'CASH_SUPPLY_RECORDED',
+        payload: { amount: '10.00' },
+        occurredAt: now,
+        createdAt: now,
+        idempotencyKey: randomUUID(),
+      },
+    });
+    // The synchronisation loop sends it and records the server's conflict.
+    const failed = await until(async () => ((await invoke('get_sync_status')).failed === 1 ? true : undefined), { timeout: 30000 });
+    assert.ok(failed, 'the event was recorded as failed');
+
+    await session.click('.device-center-button');
+    await untilText(session, 'STOCK_CONFLICT', { css: '.settings-panel .log-view' });
+    await untilText(session, '#', { css: '.settings-panel .failed-event' });
+    await session.screenshot('devicecentre-06-failed-event');
+
+    erp.setSyncVerdict(null);
+    await clickButton('Reprocessar', '.settings-panel .log-view');
+    await untilText(session, 'Evento liberado para uma nova tentativa.');
+    assert.deepEqual(erp.state.sync.reprocessed, [eventId]);
+    const synced = await until(async () => {
+      const status = await invoke('get_sync_status');
+      return status.failed === 0 && status.pending === 0 ? status : undefined;
+    }, { timeout: 30000 });
+    assert.ok(synced, 'the reprocessed event went through on the next tick');
+    await session.screenshot('devicecentre-07-reprocessed');
+  });
+});
