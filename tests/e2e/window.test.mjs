@@ -55,17 +55,16 @@ describe('window main', () => {
   test('opens full screen on the page of the private origin with its first paint', async () => {
     assert.equal(await session.url(), 'torvin://localhost/index.html');
     assert.equal(await session.title(), 'TORVIN PDV');
-    const paint = await until(() =>
-      session.execute(`const main = document.querySelector('#root main');
-        return main && { text: main.innerText, background: getComputedStyle(main).backgroundColor,
-                         colour: getComputedStyle(main).color, live: main.getAttribute('aria-live') };`),
+    // The served document paints its start-up text before the script runs;
+    // the application shell then replaces it with its first screen (sign-in
+    // on a fresh terminal), which is all the window shows once it has booted.
+    const served = readFileSync(join(dist, 'index.html'), 'utf8');
+    assert.match(served, /<div id="root"><main aria-live="polite" style="[^"]*background:#07101c;color:#f7fbff[^"]*"><p>Iniciando TORVIN PDV…<\/p><\/main><\/div>/);
+    const first = await until(() =>
+      session.execute(`const main = document.querySelector('#root main.access-shell');
+        return main && main.innerText.includes('Entrar no terminal');`),
     );
-    assert.deepEqual(paint, {
-      text: 'Iniciando TORVIN PDV…',
-      background: 'rgb(7, 16, 28)',
-      colour: 'rgb(247, 251, 255)',
-      live: 'polite',
-    });
+    assert.equal(first, true, 'the shell draws the sign-in screen');
     const inner = await session.execute('return [window.innerWidth, window.innerHeight]');
     assert.deepEqual(inner, [1920, 1080], 'the window fills the screen');
   });
