@@ -32,6 +32,11 @@ import { runOperation as runWithFrame } from './workspace/runOperation';
 import { usePrompt } from './workspace/usePrompt';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
 import { useWorkspaceKeys } from './workspace/useWorkspaceKeys';
+import { HistoryScreen } from './history/HistoryScreen';
+import { historyScreenProps, returnDialogProps } from './history/historyWiring';
+import { ReturnDialog } from './history/ReturnDialog';
+import { useHistoryState } from './history/useHistoryState';
+import { workspaceHistory } from './history/workspaceHistory';
 import type { PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
 export type { BarcodeEvent, OfflineIdentity, PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
@@ -70,7 +75,9 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const [paymentDialogOpen, setPaymentDialogOpen, readPaymentDialogOpen] = useMirroredState(false);
   const [payerRecoveryOpen, setPayerRecoveryOpen, readPayerRecoveryOpen] = useMirroredState(false);
   const [discountDialogOpen, setDiscountDialogOpen] = useState(false);
-  const [saleDetailOpen, setSaleDetailOpen] = useState(false);
+  // History side: the summary dialog's sale, the return dialog's sale and type.
+  const history = useHistoryState();
+  const saleDetailOpen = history.historyDetail !== null;
   const prompt = usePrompt();
 
   const holders = useRef<WorkspaceHolders>({
@@ -204,12 +211,15 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const currentSaleIsLocal = () => saleIsLocal(flowContext, readCurrentSale());
 
   // The payment, discount and history sides open and close their dialogs through these.
-  const dialogSetters = { setPaymentDialogOpen, setPayerRecoveryOpen, setDiscountDialogOpen, setSaleDetailOpen };
+  const dialogSetters = { setPaymentDialogOpen, setPayerRecoveryOpen, setDiscountDialogOpen, setHistoryDetail: history.setHistoryDetail };
 
   // Payment side: opens the payment dialog for the current sale (F10 and "Finalizar").
   const openPayment = () => {
     void [saleWorksOffline, currentSaleIsLocal, dialogSetters];
   };
+
+  const historySide = workspaceHistory({ flowContext, hardware: props.hardware, busy, salesHistory, state: history, setView });
+  const returnDialog = returnDialogProps(historySide);
 
   const keysBlocked =
     holders.current.finalizing ||
@@ -284,8 +294,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
         <section className="cash-screen" data-sessions={cashHistory.length} />
       )}
       {view === 'HISTORY' && (
-        // History side: HistoryScreen over salesHistory is drawn here.
-        <section className="history-screen" data-sales={salesHistory.length} data-detail-open={saleDetailOpen} />
+        <HistoryScreen {...historyScreenProps(historySide)} />
       )}
       <DiagnosticsStrip
         sync={props.sync}
@@ -297,6 +306,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
       {payerRecoveryOpen && null}
       {paymentDialogOpen && currentSale !== undefined && null}
+      {returnDialog && <ReturnDialog key={returnDialog.sale.id} {...returnDialog} />}
       {customerDialogOpen && (
         <CustomerDialog
           personType={customerPersonType}
