@@ -13,13 +13,6 @@ const BODY = `<form>
   <button type="submit">OK</button>
 </form>`;
 
-interface Probe {
-  codes: string[][];
-  windowKeys: string[];
-  fieldKeys: string[];
-  submits: number;
-}
-
 describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', () => {
   let opened: Awaited<ReturnType<typeof openBundledPage>>;
   let page: Page;
@@ -48,7 +41,7 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
   const probe = () =>
     page.evaluate(() => {
       const { codes, windowKeys, fieldKeys, submits } = window.scannerProbe;
-      return { codes, windowKeys, fieldKeys, submits } as Probe;
+      return { codes, windowKeys, fieldKeys, submits };
     });
   const value = (css: string) => page.inputValue(css);
   const pressAll = async (keys: string[]) => {
