@@ -49,7 +49,11 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
     // Keys typed here belong to the calculator, not to the counter's shortcuts.
     event.stopPropagation();
-    if (event.key === 'Escape') return; // the dialog's own cancel closes it
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      onClose();
+      return;
+    }
     const key = calculatorKeyOf(event.key);
     if (key === undefined) return;
     event.preventDefault();

@@ -50,7 +50,7 @@ export function SaleSummary(props: SaleSummaryProps) {
         </button>
       </section>
       <section className="sale-summary-details">
-        <label>
+        <div className="field">
           <span>Cliente</span>
           <div className="customer-select-row">
             <select aria-label="Cliente" value={sale?.customer?.id ?? ''} onChange={(event) => props.onCustomer(event.target.value)}>
@@ -70,10 +70,10 @@ export function SaleSummary(props: SaleSummaryProps) {
               + Novo
             </button>
           </div>
-        </label>
+        </div>
         <label>
           <span>Vendedor</span>
-          <select aria-label="Vendedor" value={sale?.sellers?.[0]?.seller?.id ?? ''} onChange={(event) => props.onSeller(event.target.value)}>
+          <select value={sale?.sellers?.[0]?.seller?.id ?? ''} onChange={(event) => props.onSeller(event.target.value)}>
             <option value="">Sem vendedor</option>
             {props.sellers.map((seller) => (
               <option key={seller.id} value={seller.id}>

@@ -1,0 +1,116 @@
+// Test stand-in for App around the counter screen: it holds the notice and
+// the barcode event the way the shell does (the simulated scanner's codes
+// raise the sequence and give the shell's notice), and lets a test switch the
+// connection and the snapshot.
+
+import { useEffect, useState } from 'react';
+import { act, render } from '@testing-library/react';
+import type { CentralApiClient } from '../../api/centralApiClient';
+import type { SyncSnapshot } from '../../api/syncRecords';
+import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../devices';
+import type { TerminalConfiguration } from '../../native/types';
+import { PosWorkspace } from '../PosWorkspace';
+import type { BarcodeEvent } from './workspaceTypes';
+
+export const TEST_CONFIGURATION: TerminalConfiguration = {
+  apiBaseUrl: 'http://127.0.0.1/api',
+  companyId: 'company-1',
+  businessUnitId: 'unit-1',
+  terminalId: 'terminal-1',
+  touchMode: false,
+  autoFullscreen: false,
+  simulatorMode: true,
+  updateChannel: 'stable',
+  printerMode: 'SIMULATED',
+  printerWidth: 80,
+  autoPrintNonFiscal: false,
+  autoPrintFiscal: false,
+  printCopies: 1,
+  openDrawerOnCash: false,
+  tefMode: 'DISABLED',
+  tefTimeoutSeconds: 45,
+};
+
+export interface HarnessControls {
+  setOnline: (online: boolean) => void;
+  setSnapshot: (snapshot: SyncSnapshot | undefined) => void;
+  notice: () => string;
+}
+
+interface HarnessProps {
+  api: CentralApiClient;
+  online: boolean;
+  snapshot: SyncSnapshot | undefined;
+  companyId: string;
+  hardware: ReturnType<typeof createSimulatedDeviceSet>;
+  controls: (controls: HarnessControls) => void;
+}
+
+function Harness({ api, online: initialOnline, snapshot: initialSnapshot, companyId, hardware, controls }: HarnessProps) {
+  const [online, setOnline] = useState(initialOnline);
+  const [snapshot, setSnapshot] = useState(initialSnapshot);
+  const [notice, setNotice] = useState('');
+  const [barcodeEvent, setBarcodeEvent] = useState<BarcodeEvent>({ code: '', sequence: 0 });
+
+  useEffect(() => controls({ setOnline, setSnapshot, notice: () => notice }), [controls, notice]);
+  useEffect(
+    () =>
+      hardware.barcodeScanner.onBarcode((code) => {
+        setBarcodeEvent((previous) => ({ code, sequence: previous.sequence + 1 }));
+        setNotice(`Código ${code} recebido pelo leitor.`);
+      }),
+    [hardware],
+  );
+
+  return (
+    <PosWorkspace
+      api={api}
+      terminalId="terminal-1"
+      companyId={companyId}
+      businessUnitId="unit-1"
+      barcodeEvent={barcodeEvent}
+      hardware={hardware}
+      deviceHealth={[]}
+      sync={{ pending: 0, failed: 0, deadLetter: 0 }}
+      online={online}
+      offlineSnapshot={snapshot}
+      offlineIdentity={{ userId: 'user-1', deviceId: 'device-1' }}
+      configuration={TEST_CONFIGURATION}
+      updateLabel="0.1.30"
+      notice={notice}
+      onNotice={setNotice}
+    />
+  );
+}
+
+export interface RenderedWorkspace extends HarnessControls {
+  scanner: SimulatedBarcodeScanner;
+  unmount: () => void;
+}
+
+export function renderWorkspace(
+  api: CentralApiClient,
+  options: { online?: boolean; snapshot?: SyncSnapshot; companyId?: string } = {},
+): RenderedWorkspace {
+  const hardware = createSimulatedDeviceSet();
+  let latest: HarnessControls | undefined;
+  const view = render(
+    <Harness
+      api={api}
+      online={options.online ?? true}
+      snapshot={options.snapshot}
+      companyId={options.companyId ?? 'company-1'}
+      hardware={hardware}
+      controls={(controls) => {
+        latest = controls;
+      }}
+    />,
+  );
+  return {
+    scanner: hardware.barcodeScanner as SimulatedBarcodeScanner,
+    setOnline: (online) => act(() => latest!.setOnline(online)),
+    setSnapshot: (snapshot) => act(() => latest!.setSnapshot(snapshot)),
+    notice: () => latest!.notice(),
+    unmount: view.unmount,
+  };
+}
