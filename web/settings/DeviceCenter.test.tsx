@@ -258,6 +258,19 @@ describe('test page', () => {
     expect(props.onSave).not.toHaveBeenCalled();
   });
 
+  it('reads "Testando impressora…" and is disabled until the host answers', async () => {
+    const host = installHost([queue('Caixa 2')]);
+    let release: () => void = () => undefined;
+    host.answers.print_system_document = () => new Promise<null>((resolve) => (release = () => resolve(null)));
+    const { user } = open({ configuration: { ...configuration, printerMode: 'SYSTEM', printerName: 'Caixa 2' } });
+    await screen.findByText(/fila\(s\) encontrada/);
+    await user.click(screen.getByRole('button', { name: 'Imprimir página de teste' }));
+    expect(await screen.findByRole('button', { name: 'Testando impressora…' })).toHaveProperty('disabled', true);
+    expect(screen.getByText('Validando o driver e enviando a página de teste…')).toBeTruthy();
+    await act(async () => release());
+    expect(await screen.findByText(/Página de teste enviada para Caixa 2/)).toBeTruthy();
+  });
+
   it('refuses at once in simulated mode', async () => {
     const host = installHost([queue('EPSON TM-T20X')]);
     const { user } = open();
@@ -326,6 +339,18 @@ describe('TEF', () => {
       ['GET', '/health', 'http://127.0.0.1:9191'],
     ]);
     expect(props.onSave).not.toHaveBeenCalled();
+  });
+
+  it('reads "Testando comunicação…" and is disabled while the integrator is asked', async () => {
+    const host = installHost([]);
+    let release: () => void = () => undefined;
+    host.answers.local_tef_request = () => new Promise((resolve) => (release = () => resolve({ status: 503, body: '' })));
+    const { user } = open({ configuration: { ...configuration, tefMode: 'LOCAL_REST', tefEndpoint: 'http://127.0.0.1:9191' } });
+    await user.click(screen.getByRole('button', { name: 'Testar comunicação TEF' }));
+    expect(await screen.findByRole('button', { name: 'Testando comunicação…' })).toHaveProperty('disabled', true);
+    expect(screen.getByText('Verificando somente a comunicação. Nenhuma cobrança será iniciada…')).toBeTruthy();
+    await act(async () => release());
+    expect((await screen.findByText(/^TEF local: /)).className).toBe('hardware-notice error');
   });
 
   it('an integrator that refuses the diagnosis fails the test with its text', async () => {
