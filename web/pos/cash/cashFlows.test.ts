@@ -5,7 +5,7 @@
 
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
-import { SimulatedCashDrawer } from '../../devices/simulators';
+import { SimulatedCashDrawer } from '../../devices';
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';

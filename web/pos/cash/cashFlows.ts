@@ -7,7 +7,7 @@ import { readDecimalOr } from '../../api/decimal';
 import type { Decimal } from '../../api/decimal';
 import type { CashMovementKind, CashSession, PosContext } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
-import type { DeviceSet } from '../../devices/ports';
+import type { DeviceSet } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { RunOperation } from '../finalise/finaliseContext';
 import { formatMoney } from '../money';

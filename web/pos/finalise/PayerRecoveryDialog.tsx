@@ -1,7 +1,7 @@
 // The pending Payer attempt of this computer: what it is, and the only safe
 // actions (consult it, go to its sale, or go on with other means).
 
-import type { PayerAttempt } from '../../devices/ports';
+import type { PayerAttempt } from '../../devices';
 import { formatMoney } from '../money';
 
 export interface PayerRecoveryDialogProps {

@@ -4,7 +4,7 @@
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, PosContext, Sale } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
-import type { DeviceSet, PayerAttempt } from '../../devices/ports';
+import type { DeviceSet, PayerAttempt } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { TerminalConfiguration } from '../../native/types';
 import type { PaymentRow } from '../payment/paymentRow';

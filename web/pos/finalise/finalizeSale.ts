@@ -4,8 +4,7 @@
 
 import { failureText } from '../../api/failureText';
 import type { Sale } from '../../api/records';
-import { isPayerTef } from '../../devices/payerTef';
-import type { TefAuthorization } from '../../devices/ports';
+import { isPayerTef, type TefAuthorization } from '../../devices';
 import { centsOr, centsToNumber, formatMoney } from '../money';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { finishedLocalSale, paymentInput, saleCompletedPayload } from '../outbox/payloads';

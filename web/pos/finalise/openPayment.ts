@@ -1,7 +1,7 @@
 // Preparing the payment dialog for the sale on the screen.
 
 import type { CashSession, Sale } from '../../api/records';
-import { isPayerTef } from '../../devices/payerTef';
+import { isPayerTef } from '../../devices';
 import { centsOr, centsToNumber } from '../money';
 import { hasCardReference, newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import type { FinaliseContext } from './finaliseContext';

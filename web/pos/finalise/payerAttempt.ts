@@ -1,10 +1,11 @@
 // Reading and consulting the unsettled Payer attempt of this computer.
 
-import { isPayerTef } from '../../devices/payerTef';
-import type { PayerAttempt } from '../../devices/ports';
+import { isPayerTef, type DeviceSet, type PayerAttempt } from '../../devices';
 import type { FinaliseContext } from './finaliseContext';
 
-type AttemptContext = Pick<FinaliseContext, 'devices' | 'readUnsettledPayerAttempt' | 'setPendingPayerAttempt'>;
+type AttemptContext = Pick<FinaliseContext, 'readUnsettledPayerAttempt' | 'setPendingPayerAttempt'> & {
+  devices: Pick<DeviceSet, 'tef'>;
+};
 
 /** Reads the unsettled attempt into the screen's state and answers it; a failure is passed on. */
 export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAttempt | null> {
@@ -57,4 +58,25 @@ export async function consultPayerResult(
       'Resultado ainda não confirmado. Apenas novas cobranças pelo Payer ficam bloqueadas; outras vendas podem continuar por meios independentes.',
     releaseCurrentSale: false,
   };
+}
+
+/**
+ * A finished sale opened from the history whose payments carry the approved
+ * Payer transaction: the attempt is marked used without a new charge. A
+ * failure is left on the error bar and the caller goes on.
+ */
+export async function settlePayerAttempt(
+  context: Pick<FinaliseContext, 'run' | 'showNotice'> & { devices: Pick<DeviceSet, 'tef'> },
+  sale: { id: string; payments?: { reference?: string | null }[] | null },
+): Promise<void> {
+  const { tef } = context.devices;
+  if (!isPayerTef(tef)) return;
+  await context.run(async () => {
+    const attempt = await tef.unsettled();
+    const transactionId = attempt?.authorization?.transactionId;
+    if (!attempt || attempt.saleId !== sale.id || attempt.status !== 'APPROVED' || !transactionId) return;
+    if (!(sale.payments ?? []).some((payment) => payment.reference === transactionId)) return;
+    await tef.completeSale(sale.id);
+    context.showNotice('Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.');
+  });
 }

@@ -5,9 +5,7 @@
 // memory and the fake ERP over HTTP.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PayerTef } from '../../devices/payerTef';
-import type { PayerPorts } from '../../devices/payerPorts';
-import type { PayerAttempt } from '../../devices/ports';
+import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
 import { newPaymentRow } from '../payment/paymentRow';
 import { paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment } from './finalizeSale';

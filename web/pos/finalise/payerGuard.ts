@@ -2,7 +2,7 @@
 // sale may only go on with that very row, and other sales may not use the
 // Payer checkout at all.
 
-import type { PayerAttempt } from '../../devices/ports';
+import type { PayerAttempt } from '../../devices';
 import { readDecimal } from '../../api/decimal';
 import type { PaymentRow } from '../payment/paymentRow';
 

@@ -3,7 +3,7 @@
 
 import type { Sale } from '../../api/records';
 import { failureText } from '../../api/failureText';
-import type { PrintDocument } from '../../devices/ports';
+import type { PrintDocument } from '../../devices';
 import { formatMoney } from '../money';
 import type { FinaliseContext } from './finaliseContext';
 

@@ -3,7 +3,7 @@
 // itself; its confirm button runs the finalisation.
 
 import type { CardType, PaymentMethod, Sale } from '../../api/records';
-import type { PayerAttempt } from '../../devices/ports';
+import type { PayerAttempt } from '../../devices';
 import { formatCents, formatMoney } from '../money';
 import {
   MANUAL_CARD_BRANDS,
