@@ -6,6 +6,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CashSession, Customer, PersonType, PosContext, Product, Sale, Seller } from '../api/records';
 import { CalculatorDialog } from './calculator/CalculatorDialog';
+import { cashSide } from './cash/cashSide';
+import { discountSide, useDiscountRequest } from './discount/discountSide';
+import { paymentSide } from './finalise/paymentSide';
+import { usePaymentState } from './finalise/usePaymentState';
 import { catalogueOf } from './offline/offlineCatalogue';
 import { CustomerDialog } from './sale/CustomerDialog';
 import { registerCustomer, type CustomerForm } from './sale/registerCustomer';
@@ -23,7 +27,7 @@ import { cancelCurrentSale, markCurrentAsPreSale, suspendCurrentSale } from './s
 import { SaleView } from './sale/SaleView';
 import { createScanQueue } from './sale/scanQueue';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
-import { saleIsLocal, worksOffline, type WorkspaceFlowContext, type WorkspaceHolders } from './workspace/flowContext';
+import type { WorkspaceFlowContext, WorkspaceHolders } from './workspace/flowContext';
 import { fetchPosContext, NO_LOCAL_CATALOGUE_MESSAGE, posContextFromSnapshot } from './workspace/loadPosContext';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
@@ -79,6 +83,9 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const history = useHistoryState();
   const saleDetailOpen = history.historyDetail !== null;
   const prompt = usePrompt();
+  const paymentState = usePaymentState(props.hardware.tef);
+  const resetPayment = paymentState.reset;
+  const discountRequest = useDiscountRequest(setDiscountDialogOpen);
 
   const holders = useRef<WorkspaceHolders>({
     addingProduct: undefined,
@@ -136,11 +143,12 @@ export function PosWorkspace(props: PosWorkspaceProps) {
     setCurrentSale(undefined);
     setSearchText('');
     setProductResults([]);
-    // Payment side: the rows, the Payer lock, the fiscal option and the dialog are reset here.
+    // The rows, the Payer lock and the fiscal option go with the sale.
+    resetPayment();
     setPaymentDialogOpen(false);
     setView('SALE');
     requestAnimationFrame(() => document.getElementById('pos-search')?.focus());
-  }, [setCurrentSale, setPaymentDialogOpen]);
+  }, [setCurrentSale, setPaymentDialogOpen, resetPayment]);
 
   const flowContext: WorkspaceFlowContext = {
     api,
@@ -203,22 +211,50 @@ export function PosWorkspace(props: PosWorkspaceProps) {
     };
   }, [barcodeEvent, scanQueue]);
 
-  /**
-   * Whether the sale on the screen takes the offline branches: offline, or a
-   * local sale whatever the connection (its completion then goes to the outbox).
-   */
-  const saleWorksOffline = () => worksOffline(flowContext, readCurrentSale());
-  const currentSaleIsLocal = () => saleIsLocal(flowContext, readCurrentSale());
+  // The payment side takes the offline branch for a local sale whatever the
+  // connection (its completion then goes to the outbox), and reads the
+  // connection again after every wait.
+  const paymentParts = paymentSide({
+    flowContext,
+    latest: () => latestContext.current,
+    state: paymentState,
+    hardware: props.hardware,
+    configuration: props.configuration,
+    busy,
+    errorText,
+    paymentDialogOpen,
+    setPaymentDialogOpen,
+    payerRecoveryOpen,
+    setPayerRecoveryOpen,
+    openCalculator: () => setCalculatorOpen(true),
+    addToHistory: (sale) => setSalesHistory((list) => [sale, ...list.filter((entry) => entry.id !== sale.id)]),
+    openSaleDetail: async (saleId, resume) => {
+      await historySide.openSaleDetail(saleId, resume);
+    },
+  });
+  // F10 and "Finalizar": opens the payment dialog for the current sale.
+  const openPayment = paymentParts.openPayment;
+  const discountParts = discountSide({ flowContext, latest: () => latestContext.current, state: discountRequest });
+  const cashParts = cashSide({
+    flowContext,
+    hardware: props.hardware,
+    busy,
+    cashSession,
+    setCashSession,
+    cashHistory,
+    sellerList,
+    setView,
+  });
 
-  // The payment, discount and history sides open and close their dialogs through these.
-  const dialogSetters = { setPaymentDialogOpen, setPayerRecoveryOpen, setDiscountDialogOpen, setHistoryDetail: history.setHistoryDetail };
-
-  // Payment side: opens the payment dialog for the current sale (F10 and "Finalizar").
-  const openPayment = () => {
-    void [saleWorksOffline, currentSaleIsLocal, dialogSetters];
-  };
-
-  const historySide = workspaceHistory({ flowContext, hardware: props.hardware, busy, salesHistory, state: history, setView });
+  const historySide = workspaceHistory({
+    flowContext,
+    hardware: props.hardware,
+    busy,
+    salesHistory,
+    state: history,
+    setView,
+    settlePayerAttempt: paymentParts.settlePayerAttempt,
+  });
   const returnDialog = returnDialogProps(historySide);
 
   const keysBlocked =
@@ -281,18 +317,13 @@ export function PosWorkspace(props: PosWorkspaceProps) {
             setCustomerDialogOpen(true);
           }}
           onSeller={(sellerId) => void selectSeller(flowContext, sellerId)}
-          onDiscount={() => {
-            // Discount side: applyManualDiscount opens the discount dialog here.
-          }}
+          onDiscount={discountParts.applyDiscount}
           onSuspend={() => void suspendCurrentSale(flowContext)}
           onPreSale={() => void markCurrentAsPreSale(flowContext)}
           onCancel={() => void cancelCurrentSale(flowContext)}
         />
       )}
-      {view === 'CASH' && (
-        // Cash side: the cash view is drawn here.
-        <section className="cash-screen" data-sessions={cashHistory.length} />
-      )}
+      {view === 'CASH' && cashParts.cashView}
       {view === 'HISTORY' && (
         <HistoryScreen {...historyScreenProps(historySide)} />
       )}
@@ -300,12 +331,13 @@ export function PosWorkspace(props: PosWorkspaceProps) {
         sync={props.sync}
         updateLabel={props.updateLabel}
         deviceHealth={props.deviceHealth}
-        payerButton={null /* Payer side: "Consultar pendência Payer" goes here */}
+        payerButton={paymentParts.payerButton}
       />
       {calculatorOpen && <CalculatorDialog onClose={() => setCalculatorOpen(false)} />}
+      {discountParts.discountDialog}
       {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
-      {payerRecoveryOpen && null}
-      {paymentDialogOpen && currentSale !== undefined && null}
+      {paymentParts.payerRecoveryDialog}
+      {paymentParts.paymentDialog}
       {returnDialog && <ReturnDialog key={returnDialog.sale.id} {...returnDialog} />}
       {customerDialogOpen && (
         <CustomerDialog
@@ -325,6 +357,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
         />
       )}
       {/* The finalising overlay lies above every other. */}
+      {paymentParts.finalizingOverlay}
     </div>
   );
 }
