@@ -50,7 +50,7 @@ describe('the local sale', () => {
 
   it('forms line totals and sums in whole cents, written in the shortest form', () => {
     let sale = saleWith({ price: 1.1 });
-    sale = changeLocalQuantity(sale, sale.items[0]!.id, 3);
+    sale = changeLocalQuantity(sale, sale.items[0].id, 3);
     expect(sale.items[0]).toMatchObject({ quantity: '3', finalTotal: '3.3', originalTotal: '3.3' });
     expect(sale.originalSubtotal).toBe('3.3');
     expect(sale.total).toBe('3.3');
@@ -62,14 +62,14 @@ describe('the local sale', () => {
 
   it('rounds a line total half-up to the cent', () => {
     const sale = recomputeSale({ ...saleWith(), items: [line({ unitPrice: '0.335', originalUnitPrice: '0.335', quantity: '3' })] });
-    expect(sale.items[0]!.finalTotal).toBe('1.01');
+    expect(sale.items[0].finalTotal).toBe('1.01');
     expect(sale.total).toBe('1.01');
   });
 
   it('merges the same product, variant and typed price into one line', () => {
     const twice = saleWith({ price: 1.1 }, { price: 1.1 });
     expect(twice.items).toHaveLength(1);
-    expect(twice.items[0]!.quantity).toBe('2');
+    expect(twice.items[0].quantity).toBe('2');
     expect(twice.total).toBe('2.2');
 
     expect(saleWith({ price: 1.1 }, { price: 5, manual: 5 }).items).toHaveLength(2);
@@ -79,8 +79,8 @@ describe('the local sale', () => {
 
   it('never lets a quantity fall below 1, and removing the last line leaves an empty sale', () => {
     const sale = saleWith({ price: 2 });
-    expect(changeLocalQuantity(sale, sale.items[0]!.id, 0).items[0]!.quantity).toBe('1');
-    const empty = changeLocalQuantity(sale, sale.items[0]!.id, undefined);
+    expect(changeLocalQuantity(sale, sale.items[0].id, 0).items[0].quantity).toBe('1');
+    const empty = changeLocalQuantity(sale, sale.items[0].id, undefined);
     expect(empty.items).toEqual([]);
     expect(empty.total).toBe('0');
   });
@@ -88,7 +88,7 @@ describe('the local sale', () => {
   it('keeps a manual discount as an amount, never taking the total below zero', () => {
     const sale = { ...saleWith({ price: 10 }, { price: 5, product: product({ id: 'p2' }) }), manualDiscount: '7' };
     expect(recomputeSale(sale).total).toBe('8');
-    const smaller = changeLocalQuantity(sale, sale.items[0]!.id, undefined);
+    const smaller = changeLocalQuantity(sale, sale.items[0].id, undefined);
     expect(smaller.total).toBe('0');
     expect(smaller.manualDiscount).toBe('7');
   });

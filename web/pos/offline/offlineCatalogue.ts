@@ -7,13 +7,14 @@
 import type { Product, ProductVariant } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
 import { sanitizeScannedCode } from '../../devices';
+import { buildCodeIndex, EMPTY_CODE_INDEX, lookUpCode, type CodeIndex } from './codeIndex';
 
 export interface OfflineCatalogue {
   products: readonly Product[];
   /** The products' names lower-cased by the pt-BR rules, in the same order. */
   lowerNames: readonly string[];
-  /** Product positions by code key, each list in catalogue order without repeats. */
-  byCode: ReadonlyMap<string, readonly number[]>;
+  /** Product positions by code key. */
+  byCode: CodeIndex;
 }
 
 export interface CatalogueMatch {
@@ -31,37 +32,35 @@ export function codeKey(code: string): string {
   return sanitizeScannedCode(code).toLocaleUpperCase('pt-BR');
 }
 
-function codesOf(product: Product): string[] {
-  const codes: string[] = [];
-  if (typeof product.sku === 'string') codes.push(product.sku);
-  for (const barcode of product.barcodes ?? []) if (typeof barcode?.code === 'string') codes.push(barcode.code);
-  for (const variant of product.variants ?? []) {
-    if (typeof variant?.sku === 'string') codes.push(variant.sku);
-    for (const barcode of variant?.barcodes ?? []) if (typeof barcode?.code === 'string') codes.push(barcode.code);
-  }
-  return codes;
+function addKey(keys: string[], positions: number[], code: unknown, position: number): void {
+  if (typeof code !== 'string') return;
+  const key = codeKey(code);
+  if (key === '') return;
+  keys.push(key);
+  positions.push(position);
 }
 
-const EMPTY_CATALOGUE: OfflineCatalogue = { products: [], lowerNames: [], byCode: new Map() };
+const EMPTY_CATALOGUE: OfflineCatalogue = { products: [], lowerNames: [], byCode: EMPTY_CODE_INDEX };
 
 /** Builds the catalogue of a snapshot (an empty one without a snapshot). */
 export function buildOfflineCatalogue(snapshot: SyncSnapshot | undefined): OfflineCatalogue {
   const products = Array.isArray(snapshot?.products) ? snapshot.products : [];
   if (products.length === 0) return EMPTY_CATALOGUE;
   const lowerNames = new Array<string>(products.length);
-  const byCode = new Map<string, number[]>();
+  const keys: string[] = [];
+  const positions: number[] = [];
   for (let index = 0; index < products.length; index += 1) {
     const product = products[index];
-    lowerNames[index] = typeof product.name === 'string' ? product.name.toLocaleLowerCase('pt-BR') : '';
-    for (const code of codesOf(product)) {
-      const key = codeKey(code);
-      if (key === '') continue;
-      const positions = byCode.get(key);
-      if (positions === undefined) byCode.set(key, [index]);
-      else if (positions[positions.length - 1] !== index) positions.push(index);
+    // pt-BR has no lower-casing rules of its own: the root rules are the pt-BR ones.
+    lowerNames[index] = typeof product.name === 'string' ? product.name.toLowerCase() : '';
+    addKey(keys, positions, product.sku, index);
+    for (const barcode of product.barcodes ?? []) addKey(keys, positions, barcode?.code, index);
+    for (const variant of product.variants ?? []) {
+      addKey(keys, positions, variant?.sku, index);
+      for (const barcode of variant?.barcodes ?? []) addKey(keys, positions, barcode?.code, index);
     }
   }
-  return { products, lowerNames, byCode };
+  return { products, lowerNames, byCode: buildCodeIndex(keys, positions) };
 }
 
 const built = new WeakMap<SyncSnapshot, OfflineCatalogue>();
@@ -106,9 +105,9 @@ export interface OfflineSearchResult {
  * code its cleaned form.
  */
 export function searchOfflineCatalogue(catalogue: OfflineCatalogue, trimmedText: string, code: string): OfflineSearchResult {
-  const fragment = trimmedText.toLocaleLowerCase('pt-BR');
+  const fragment = trimmedText.toLowerCase();
   const key = code === '' ? '' : codeKey(code);
-  const coded = key === '' ? undefined : catalogue.byCode.get(key);
+  const coded = key === '' ? undefined : lookUpCode(catalogue.byCode, key);
   const list: Product[] = [];
   const { products, lowerNames } = catalogue;
   let next = 0; // position in `coded`
@@ -129,7 +128,7 @@ export function searchOfflineCatalogue(catalogue: OfflineCatalogue, trimmedText:
 /** The exact code match only (a scan), without walking the names. */
 export function findByCode(catalogue: OfflineCatalogue, code: string): CatalogueMatch | undefined {
   const key = codeKey(code);
-  const first = key === '' ? undefined : catalogue.byCode.get(key)?.[0];
+  const first = key === '' ? undefined : lookUpCode(catalogue.byCode, key)[0];
   if (first === undefined) return undefined;
   const product = catalogue.products[first];
   return { product, variant: variantWithCode(product, key) };

@@ -1,0 +1,52 @@
+// An index from code keys to catalogue positions, built in one pass when the
+// snapshot is read. A JavaScript Map of a few hundred thousand fresh strings
+// costs about half of the JSON reading itself; this open-addressing table of
+// typed arrays costs a fraction of that and answers a scan in microseconds.
+
+export interface CodeIndex {
+  readonly keys: readonly string[];
+  readonly positions: Int32Array;
+  /** Entry number + 1 per slot, 0 for an empty slot; its length is a power of two. */
+  readonly table: Int32Array;
+}
+
+function hashOf(key: string): number {
+  // FNV-1a over the UTF-16 code units.
+  let hash = 0x811c9dc5;
+  for (let index = 0; index < key.length; index += 1) {
+    hash ^= key.charCodeAt(index);
+    hash = Math.imul(hash, 0x01000193);
+  }
+  return hash >>> 0;
+}
+
+/** Builds the index of (key, position) entries given in catalogue order. */
+export function buildCodeIndex(keys: readonly string[], positions: readonly number[]): CodeIndex {
+  let size = 16;
+  while (size < keys.length * 2) size *= 2;
+  const mask = size - 1;
+  const table = new Int32Array(size);
+  for (let entry = 0; entry < keys.length; entry += 1) {
+    let slot = hashOf(keys[entry]) & mask;
+    while (table[slot] !== 0) slot = (slot + 1) & mask;
+    table[slot] = entry + 1;
+  }
+  return { keys, positions: Int32Array.from(positions), table };
+}
+
+/**
+ * The positions holding the key, in catalogue order without repeats. Linear
+ * probing keeps the entries of one key in the order they were inserted.
+ */
+export function lookUpCode(index: CodeIndex, key: string): number[] {
+  const { keys, positions, table } = index;
+  const found: number[] = [];
+  const mask = table.length - 1;
+  for (let slot = hashOf(key) & mask; table[slot] !== 0; slot = (slot + 1) & mask) {
+    const entry = table[slot] - 1;
+    if (keys[entry] === key && found[found.length - 1] !== positions[entry]) found.push(positions[entry]);
+  }
+  return found;
+}
+
+export const EMPTY_CODE_INDEX: CodeIndex = { keys: [], positions: new Int32Array(0), table: new Int32Array(16) };
