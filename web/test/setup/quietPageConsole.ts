@@ -6,7 +6,7 @@ import nodeConsole from 'node:console';
 
 const expectedNoise = [
   /^(GET|POST|PUT|PATCH|DELETE) http:\/\/127\.0\.0\.1:\d+\/\S* \d{3} /,
-  /^Error: (socket hang up|read ECONNRESET)/,
+  /^Error: (socket hang up|read ECONNRESET|connect ECONNRESET|connect ECONNREFUSED)/,
 ];
 
 const printError = nodeConsole.error.bind(nodeConsole);
