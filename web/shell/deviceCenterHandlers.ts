@@ -31,7 +31,9 @@ export async function saveSettings(context: ShellContext, configuration: Termina
   context.holders.apiClient?.setBaseUrl(configuration.apiBaseUrl);
   await replaceDevices(context, configuration);
   const held = context.state().bootstrapResult;
-  if (held !== undefined) context.apply({ bootstrapResult: { ...held, configuration } });
+  // A copy even when the panel hands back the very object it was given: a
+  // saved configuration is a new one for everything that restarts on it.
+  if (held !== undefined) context.apply({ bootstrapResult: { ...held, configuration: { ...configuration } } });
   context.apply({ settingsOpen: false, notice: 'Configurações locais atualizadas.' });
   await log(context, 'INFO', 'settings', 'Configurações locais atualizadas');
 }
