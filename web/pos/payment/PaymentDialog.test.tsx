@@ -83,7 +83,7 @@ describe('PaymentDialog', () => {
     const user = userEvent.setup();
     render(<Dialog initialRows={[newPaymentRow('r1', 'CASH', '50.00')]} />);
     await user.selectOptions(screen.getByLabelText('Forma de pagamento'), 'CARD_MANUAL');
-    expect((screen.getByLabelText('Tipo de cartão manual') as HTMLSelectElement).value).toBe('');
+    expect(screen.getByLabelText<HTMLSelectElement>('Tipo de cartão manual').value).toBe('');
     const brands = within(screen.getByLabelText('Bandeira do cartão manual')).getAllByRole('option').map((option) => option.textContent);
     expect(brands).toEqual(['Selecione a bandeira', 'Visa', 'Mastercard', 'Elo', 'American Express', 'Hipercard', 'Diners Club', 'Sorocred', 'Aura', 'Cabal', 'Outras bandeiras']);
     expect(screen.queryByLabelText('Valor recebido em dinheiro')).toBeNull();
