@@ -23,19 +23,9 @@ const sleep = (/** @type {number} */ ms) => new Promise((resolve) => setTimeout(
  * @returns {Promise<LayoutReport>}
  */
 export async function probe(driver) {
-  const source = probeLayout.toString();
-  return /** @type {Promise<LayoutReport>} */ (/** @type {unknown} */ (driver.evaluate(
-    (/** @type {string} */ text) =>
-      new Promise((resolve) => {
-        requestAnimationFrame(() =>
-          requestAnimationFrame(() => {
-            // The probe travels as text: each engine serialises functions its own way.
-            resolve(/** @type {() => unknown} */ (new Function(`return (${text})();`))());
-          }),
-        );
-      }),
-    source,
-  )));
+  // Two frames, so the page has laid out the new size before it is measured.
+  await driver.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
+  return driver.evaluate(probeLayout);
 }
 
 /**

@@ -1,0 +1,164 @@
+// The style sheet in the real window: the same journey and the same rules
+// as the chromium check (web/test/browser/style.test.mjs), here inside the
+// host's web view through WebKitWebDriver, at every size the window can take
+// (it cannot shrink below 1024 x 640, so the narrow breakpoints are chromium's
+// alone), in keyboard and touch mode. Pictures go to the screenshot folder.
+//
+// Run by CTest (which passes PDV_AUTOMATION_BINARY); exits 77 (skipped) only
+// when no virtual display can start.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { KEY, SKIP, openProgram, startDisplay, startErp, until } from './harness.mjs';
+import { walkEveryScreen } from '../../web/test/browser/styleJourney.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+if (!binary) {
+  console.error('PDV_AUTOMATION_BINARY must name the automation build');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// WebDriver's values for the keys the journey presses.
+const KEYS = {
+  ...KEY,
+  F3: '\uE033',
+  F4: '\uE034',
+  F6: '\uE036',
+  F10: '\uE03A',
+};
+
+let erp;
+let program;
+const session = () => program.session;
+
+// The page's own command, through its bridge, as the page calls it.
+const setFullscreen = (fullscreen) =>
+  session().executeAsync(
+    `const [fullscreen, done] = arguments;
+     window.pdvHost.invoke('set_fullscreen', { fullscreen }).then(() => done(true), (error) => done(String(error)));`,
+    fullscreen,
+  );
+
+const innerSize = () => session().execute('return [window.innerWidth, window.innerHeight]');
+
+// The window at an inner size of width x height: full screen for the
+// screen's own size, else a normal window whose outer size is corrected by
+// whatever the window manager adds around the page.
+let fullscreen = true;
+async function resize(width, height) {
+  if (width === 1920 && height === 1080) {
+    if (!fullscreen) {
+      await setFullscreen(true);
+      fullscreen = true;
+    }
+  } else {
+    if (fullscreen) {
+      await setFullscreen(false);
+      fullscreen = false;
+      await until(async () => ((await innerSize())[0] !== 1920 ? true : undefined));
+    }
+    let rect = { width, height };
+    for (let attempt = 0; attempt < 3; attempt++) {
+      await session().setWindowRect(rect);
+      const reached = await until(async () => {
+        const [innerWidth, innerHeight] = await innerSize();
+        return innerWidth === width && innerHeight === height ? true : undefined;
+      }, { timeout: 1500 });
+      if (reached) break;
+      const [innerWidth, innerHeight] = await innerSize();
+      rect = { width: rect.width + width - innerWidth, height: rect.height + height - innerHeight };
+    }
+  }
+  const [innerWidth, innerHeight] = await until(async () => {
+    const size = await innerSize();
+    return size[0] === width && size[1] === height ? size : undefined;
+  }, { timeout: 3000 }) ?? (await innerSize());
+  assert.deepEqual([innerWidth, innerHeight], [width, height], `the window did not reach ${width} x ${height}`);
+}
+
+// The journey's driver over the WebDriver session.
+function windowDriver() {
+  let marks = 0;
+  // Marks the first shown match of a query with a unique attribute, so
+  // WebDriver's own click (a real pointer click) can find it.
+  const mark = async (script, ...args) => {
+    const id = `style-${++marks}`;
+    const found = await session().execute(
+      `const [id, ...rest] = arguments;
+       const element = (function () { ${script} }).apply(null, rest);
+       if (!element) return false;
+       element.setAttribute('data-style-target', id);
+       return true;`,
+      id,
+      ...args,
+    );
+    if (!found) throw new Error(`nothing to click for ${JSON.stringify(args)}`);
+    return `[data-style-target="${id}"]`;
+  };
+  const shownMatch = `const [css] = arguments;
+    return Array.from(document.querySelectorAll(css)).find((node) => node.getClientRects().length > 0);`;
+  return {
+    engine: 'webkit',
+    minimum: { width: 1024, height: 640 },
+    resize,
+    evaluate: (fn, arg) => session().execute(`return (${fn.toString()})(arguments[0]);`, arg),
+    click: async (css) => session().click(await mark(shownMatch, css)),
+    clickButton: async (text, scope = 'body') =>
+      session().click(
+        await mark(
+          `const [scope, text] = arguments;
+           return Array.from(document.querySelectorAll(scope + ' button'))
+             .find((node) => node.getClientRects().length > 0 && node.textContent.includes(text));`,
+          scope,
+          text,
+        ),
+      ),
+    fill: async (css, text) => {
+      const target = await mark(shownMatch, css);
+      await session().type(target, text, { clear: true });
+      // A cleared field's change reaches the page only with the next key;
+      // check the field holds exactly the text.
+      const value = await session().execute(`return document.querySelector(arguments[0]).value;`, target);
+      if (value !== text) {
+        await session().execute(`const node = document.querySelector(arguments[0]); node.select();`, target);
+        await session().type(target, text);
+      }
+    },
+    select: async (css, value) => session().click(await mark(`const [css, value] = arguments;
+      return Array.from(document.querySelectorAll(css + ' option')).find((node) => node.value === value);`, css, value)),
+    press: async (key) => {
+      await session().press(KEYS[key] ?? key);
+      await sleep(50);
+    },
+    screenshot: (name) => session().screenshot(`${name}-webkit`),
+    reload: async () => {
+      await session().execute('location.reload()');
+    },
+    close: async () => {},
+  };
+}
+
+before(async () => {
+  erp = await startErp();
+  program = await openProgram(screen.display, binary);
+});
+after(async () => {
+  await program?.close();
+  await erp?.close();
+  screen.stop();
+});
+
+test('every screen keeps the style sheet\'s geometry, colours and layers at every window size, in both input modes', async () => {
+  const missing = [];
+  const faults = await walkEveryScreen(windowDriver(), erp, { missing, coverDelayMs: 30000 });
+  for (const name of missing) console.log(`# not drawn by the page yet: ${name}`);
+  assert.deepEqual(faults, []);
+});
