@@ -1,4 +1,4 @@
 import { mountApp } from '../shell/mount';
-import './main.css';
+import '../styles/app.css';
 
 mountApp(document);
