@@ -1,0 +1,208 @@
+// The counter in the real window against the fake ERP: after activation, two
+// products scanned with fast keys ending in Enter (the keyboard-wedge
+// scanner), a quantity changed, the sale suspended and a new one started;
+// then, with the ERP out of reach, a sale from the stored snapshot (search by
+// name, scan a barcode) on a local "OFF-" sale whose totals are whole cents.
+//
+// Exits 77 (skipped) when no virtual display can start.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  BUSINESS_UNIT_ID,
+  COMPANY_ID,
+  KEY,
+  OPERATOR,
+  SKIP,
+  TERMINAL_ID,
+  openProgram,
+  startDisplay,
+  startErp,
+  until,
+  untilText,
+} from './harness.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+if (!binary) {
+  console.error('PDV_AUTOMATION_BINARY must name the automation build');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+const KEY_F9 = '\uE039';
+const COFFEE = '7890000000017';
+const SODA = '7890000000024';
+
+let erp;
+let program;
+const session = () => program.session;
+
+async function invoke(command, args = {}) {
+  const answer = await session().executeAsync(
+    `const [command, args, done] = arguments;
+     window.pdvHost.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    command,
+    args,
+  );
+  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+  return answer.value;
+}
+
+// A real click on a button found by its text inside `within`.
+async function clickButton(text, within = 'body') {
+  const marked = await session().execute(
+    `const [text, scope] = arguments;
+     const root = document.querySelector(scope);
+     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
+     if (!button) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     button.setAttribute('data-e2e-target', '');
+     return true;`,
+    text,
+    within,
+  );
+  assert.ok(marked, `no button "${text}" in ${within}`);
+  await session().click('[data-e2e-target]');
+}
+
+const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
+
+// A scanner types the code's characters in a burst and ends it with Enter.
+async function scan(code) {
+  await session().press(...code.split(''), KEY.Enter);
+}
+
+const cartQuantities = () =>
+  session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
+    [row.querySelector('b').textContent, row.querySelector('.qty span').textContent]);`);
+
+const summaryTotal = async () => (await session().text('.total-amount')).replace(/\s/g, ' ');
+
+before(async () => {
+  erp = await startErp();
+  erp.state.products.push({
+    id: 'product-3',
+    name: 'Refrigerante lata 350 ml',
+    sku: 'REF350',
+    barcodes: [{ code: SODA }],
+    variants: [],
+    suggestedPrice: '1.10',
+    offlinePrice: '1.10',
+    baseUnitId: 'unit-un',
+    allowPosPriceOverride: false,
+  });
+  erp.state.cashSessions.push({
+    id: 'cash-e2e-1',
+    terminalId: TERMINAL_ID,
+    businessUnitId: BUSINESS_UNIT_ID,
+    status: 'OPEN',
+    openingAmount: '100.00',
+    openedAt: new Date().toISOString(),
+    operator: { id: 'user-1', name: 'Ana Operadora' },
+    cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
+    movements: [],
+  });
+  program = await openProgram(screen.display, binary);
+});
+
+after(async () => {
+  await program?.close();
+  await erp?.close();
+  screen.stop();
+});
+
+describe('the counter', () => {
+  test('a terminal reading a keyboard scanner, signed in and bound', async () => {
+    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    const { configuration } = await invoke('bootstrap');
+    await invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
+    await program.restart();
+    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    await session().type('input[name="email"]', OPERATOR.email);
+    await session().type('input[name="password"]', OPERATOR.password);
+    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
+    await session().click('.access-panel button[type="submit"]');
+    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
+    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
+    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
+    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
+    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
+    await session().click('.activate-button');
+    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
+    await untilText(session(), 'Venda vazia', { css: '.cart-table' });
+    await session().screenshot('counter-01-empty');
+  });
+
+  test('two scanned products go on one ERP sale, a quantity changes', async () => {
+    await session().click('#pos-search');
+    await scan(COFFEE);
+    await scan(SODA);
+    await until(async () => (await cartQuantities()).length === 2, { timeout: 15000 });
+    assert.deepEqual(await cartQuantities(), [
+      ['Café torrado 500 g', '1'],
+      ['Refrigerante lata 350 ml', '1'],
+    ]);
+    assert.equal(erp.requestsTo('POST', '/pos/sales').length, 1, 'one sale for both scans');
+    assert.equal(await session().execute('return document.getElementById("pos-search").value'), '');
+    await session().click('button[aria-label="Aumentar Refrigerante lata 350 ml"]');
+    await until(async () => (await cartQuantities())[1]?.[1] === '2');
+    assert.equal(await summaryTotal(), 'R$ 21,10');
+    assert.match(await session().text('.sale-summary'), /3 un\. no carrinho/);
+    await session().screenshot('counter-02-sale');
+  });
+
+  test('the sale is suspended with a reason and a new one starts', async () => {
+    await clickButton('Suspender', '.sale-actions');
+    await until(() => session().exists('.prompt-dialog'));
+    await untilText(session(), 'Motivo da suspensão', { css: '.prompt-dialog' });
+    await session().screenshot('counter-03-suspend');
+    await session().type('.prompt-dialog input', 'Cliente foi buscar a carteira');
+    // A click: typed this fast, an Enter would end a scan.
+    await clickButton('Confirmar', '.prompt-dialog');
+    await untilText(session(), 'Venda vazia', { css: '.cart-table' });
+    const [suspended] = erp.state.sales;
+    assert.equal(suspended.status, 'SUSPENDED');
+    await clickButton('Nova venda', '.sale-search');
+    assert.equal(
+      await until(() => session().execute('return document.activeElement && document.activeElement.id === "pos-search"')),
+      true,
+      'the search field has the focus',
+    );
+    await scan(COFFEE);
+    await until(async () => (await cartQuantities()).length === 1, { timeout: 15000 });
+    assert.equal(erp.state.sales.length, 2, 'the next scan opens a new sale');
+    await session().screenshot('counter-04-new-sale');
+    await clickButton('Nova venda', '.sale-search');
+    await untilText(session(), 'Venda vazia', { css: '.cart-table' });
+  });
+
+  test('with the ERP out of reach, the snapshot sells on a local "OFF-" sale in whole cents', async () => {
+    erp.fail('unreachable');
+    await session().press(KEY_F9);
+    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
+    await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
+
+    await session().type('#pos-search', 'refri', { clear: true });
+    await session().press(KEY.Enter);
+    await untilText(session(), 'Refrigerante lata 350 ml', { css: '.product-results' });
+    await session().screenshot('counter-05-offline-search');
+    await clickButton('Adicionar', '.product-results');
+    await until(async () => (await cartQuantities()).length === 1);
+    await session().click('#pos-search');
+    await scan(SODA);
+    await scan(SODA);
+    await until(async () => (await cartQuantities())[0]?.[1] === '3', { timeout: 15000 });
+    assert.match(await session().text('.checkout-summary'), /Venda OFF-[0-9A-Z]{8}/);
+    assert.equal(await summaryTotal(), 'R$ 3,30');
+    assert.match(await session().text('.cart-table'), /R\$\s3,30/);
+    await session().screenshot('counter-06-offline-sale');
+  });
+});
