@@ -79,6 +79,11 @@ async function clickButton(text, within = 'body') {
   await session.click('[data-e2e-target]');
 }
 
+// Brings a part of the panel into view before its picture is taken (the
+// panel's columns scroll inside themselves).
+const show = (css) =>
+  session.execute('document.querySelector(arguments[0])?.scrollIntoView({ block: "center" });', css);
+
 const choose = (select, value) => session.click(`${select} option[value="${value}"]`);
 
 const keptCopies = () => {
@@ -154,6 +159,7 @@ describe('device centre', () => {
     const lines = page.split('\n');
     assert.equal(lines[1], '-'.repeat(48));
     assert.equal(lines[3], 'Impressora configurada com sucesso.');
+    await show('.settings-form .printer-diagnostics');
     await session.screenshot('devicecentre-03-test-page');
   });
 
@@ -170,6 +176,7 @@ describe('device centre', () => {
       ['GET /health'],
     );
     assert.deepEqual(integrator.authorizations, []);
+    await show('.settings-form .tef-requirement');
     await session.screenshot('devicecentre-04-tef-test');
   });
 
@@ -215,6 +222,7 @@ describe('device centre', () => {
     await session.click('.device-center-button');
     await untilText(session, 'STOCK_CONFLICT', { css: '.settings-panel .log-view' });
     await untilText(session, '#', { css: '.settings-panel .failed-event' });
+    await show('.log-view .failed-event');
     await session.screenshot('devicecentre-06-failed-event');
 
     erp.setSyncVerdict(null);
