@@ -38,6 +38,8 @@ export interface PaymentSideParts {
 export interface PaymentSide {
   openPayment: () => void;
   settlePayerAttempt: (sale: Sale) => Promise<void>;
+  /** Reads the unsettled Payer attempt into the screen's state (after a cancellation, for its notice). */
+  loadPayerAttempt: () => Promise<{ saleId: string } | null>;
   paymentDialog: ReactNode;
   payerRecoveryDialog: ReactNode;
   finalizingOverlay: ReactNode;
@@ -115,6 +117,7 @@ export function paymentSide(parts: PaymentSideParts): PaymentSide {
   return {
     openPayment: () => void open(),
     settlePayerAttempt: (finished) => settlePayerAttempt(context, finished),
+    loadPayerAttempt: () => loadPayerAttempt(context),
     paymentDialog:
       parts.paymentDialogOpen && sale ? (
         <PaymentDialog
