@@ -320,7 +320,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
           onDiscount={discountParts.applyDiscount}
           onSuspend={() => void suspendCurrentSale(flowContext)}
           onPreSale={() => void markCurrentAsPreSale(flowContext)}
-          onCancel={() => void cancelCurrentSale(flowContext)}
+          onCancel={() => void cancelCurrentSale(flowContext, { loadPayerAttempt: paymentParts.loadPayerAttempt })}
         />
       )}
       {view === 'CASH' && cashParts.cashView}
