@@ -1,0 +1,164 @@
+// The status flows over a hand-made context: the branches the screen tests
+// do not reach (a Payer attempt kept after a cancellation, empty answers, the
+// resume of a sale another terminal finished meanwhile).
+
+import { describe, expect, it, vi } from 'vitest';
+import type { CentralApiClient } from '../../api/centralApiClient';
+import type { Sale } from '../../api/records';
+import { buildOfflineCatalogue } from '../offline/offlineCatalogue';
+import type { WorkspaceFlowContext } from '../workspace/flowContext';
+import {
+  cancelCurrentSale,
+  LOCAL_SALE_DROPPED_NOTICE,
+  recoverSuspendedSale,
+  resumeOpenSale,
+  SALE_CANCELLED_NOTICE,
+  SALE_CANCELLED_PAYER_NOTICE,
+  suspendCurrentSale,
+} from './saleStatusFlows';
+
+const sale = (fields: Partial<Sale> = {}): Sale => ({
+  id: 'sale-1',
+  number: '1001',
+  status: 'DRAFT',
+  originalSubtotal: '10',
+  promotionDiscount: '0',
+  manualDiscount: '0',
+  total: '10',
+  changeAmount: '0',
+  createdAt: '2026-03-01T10:00:00.000Z',
+  sellers: [],
+  items: [],
+  discounts: [],
+  payments: [],
+  ...fields,
+});
+
+function context(api: Partial<CentralApiClient>, options: { online?: boolean; sale?: Sale; prompt?: string | null } = {}) {
+  let current: Sale | undefined = options.sale ?? sale();
+  const notices: string[] = [];
+  const errors: string[] = [];
+  const flow: WorkspaceFlowContext = {
+    api: api as CentralApiClient,
+    terminalId: 'terminal-1',
+    companyId: 'company-1',
+    businessUnitId: 'unit-1',
+    online: options.online ?? true,
+    snapshot: undefined,
+    catalogue: () => buildOfflineCatalogue(undefined),
+    identity: { userId: 'user-1', deviceId: 'device-1' },
+    holders: { addingProduct: undefined, changingSaleId: undefined, finalizing: false, localSaleIds: new Set() },
+    dialogs: () => ({ paymentDialogOpen: false, payerRecoveryOpen: false, promptOpen: false }),
+    sale: () => current,
+    setSale: (next) => {
+      current = next;
+    },
+    cashSession: () => undefined,
+    posContext: () => undefined,
+    customers: () => [],
+    setCustomers: () => undefined,
+    sellers: () => [],
+    setProductResults: () => undefined,
+    setSearchText: () => undefined,
+    runOperation: async (task) => {
+      try {
+        return await task();
+      } catch (error) {
+        errors.push((error as Error).message);
+        return undefined;
+      }
+    },
+    askPrompt: () => Promise.resolve(options.prompt === undefined ? 'motivo' : options.prompt),
+    setError: (text) => errors.push(text),
+    notify: (text) => notices.push(text),
+    loadPosContext: vi.fn(() => Promise.resolve()),
+    startNewSale: () => {
+      current = undefined;
+    },
+    now: () => new Date(),
+    newId: () => 'id',
+  };
+  return { flow, notices, errors, current: () => current };
+}
+
+describe('cancelCurrentSale', () => {
+  it.each([
+    ['the cancelled sale', { saleId: 'sale-1' }, SALE_CANCELLED_PAYER_NOTICE],
+    ['another sale', { saleId: 'sale-9' }, SALE_CANCELLED_NOTICE],
+    ['no sale', null, SALE_CANCELLED_NOTICE],
+  ])('with a pending Payer attempt of %s gives its notice', async (_name, attempt, notice) => {
+    const api = { cancelSale: vi.fn(() => Promise.resolve(sale({ status: 'CANCELLED' }))) };
+    const { flow, notices, current } = context(api);
+    await cancelCurrentSale(flow, { loadPayerAttempt: () => Promise.resolve(attempt) });
+    expect(api.cancelSale).toHaveBeenCalledWith('sale-1', 'motivo');
+    expect(current()).toBeUndefined();
+    expect(notices).toEqual([notice]);
+    expect(flow.loadPosContext).toHaveBeenCalled();
+  });
+
+  it('gives the plain notice when the attempt cannot be read', async () => {
+    const api = { cancelSale: vi.fn(() => Promise.resolve(sale({ status: 'CANCELLED' }))) };
+    const { flow, notices } = context(api);
+    await cancelCurrentSale(flow, { loadPayerAttempt: () => Promise.reject(new Error('Payer fora do ar')) });
+    expect(notices).toEqual([SALE_CANCELLED_NOTICE]);
+  });
+
+  it.each([[null], ['']])('does nothing when the reason prompt gives %j', async (prompt) => {
+    const api = { cancelSale: vi.fn() };
+    const { flow, current } = context(api, { prompt });
+    await cancelCurrentSale(flow);
+    expect(api.cancelSale).not.toHaveBeenCalled();
+    expect(current()?.id).toBe('sale-1');
+  });
+
+  it('keeps the sale on the screen when the ERP refuses', async () => {
+    const api = { cancelSale: vi.fn(() => Promise.reject(new Error('Venda já finalizada'))) };
+    const { flow, errors, current } = context(api);
+    await cancelCurrentSale(flow);
+    expect(errors).toEqual(['Venda já finalizada']);
+    expect(current()?.id).toBe('sale-1');
+  });
+
+  it('drops a local sale without a prompt or an ERP call, even online', async () => {
+    const api = { cancelSale: vi.fn() };
+    const { flow, notices, current } = context(api, { sale: sale({ number: 'OFF-MJX1AB2C' }), prompt: null });
+    await cancelCurrentSale(flow);
+    expect(api.cancelSale).not.toHaveBeenCalled();
+    expect(current()).toBeUndefined();
+    expect(notices).toEqual([LOCAL_SALE_DROPPED_NOTICE]);
+  });
+});
+
+describe('suspension, recovery and resume', () => {
+  it('leaves the sale on the screen, without a word, when the suspension answers nothing', async () => {
+    const api = { suspendSale: vi.fn(() => Promise.resolve(null)) };
+    const { flow, errors, current } = context(api, { prompt: '' });
+    await suspendCurrentSale(flow);
+    expect(api.suspendSale).toHaveBeenCalledWith('sale-1', undefined);
+    expect(current()?.id).toBe('sale-1');
+    expect(errors).toEqual([]);
+  });
+
+  it('refuses recovery offline and replaces the screen sale online', async () => {
+    const api = { recoverSale: vi.fn(() => Promise.resolve(sale({ id: 'sale-7' }))) };
+    const offline = context(api, { online: false });
+    expect(await recoverSuspendedSale(offline.flow, 'sale-7')).toBe(false);
+    expect(offline.errors).toEqual(['Recuperação de vendas exige conexão.']);
+    const online = context(api);
+    expect(await recoverSuspendedSale(online.flow, 'sale-7')).toBe(true);
+    expect(online.current()?.id).toBe('sale-7');
+  });
+
+  it.each([
+    ['DRAFT', 'resumed'],
+    ['PRE_SALE', 'resumed'],
+    ['FINALIZED', 'detail'],
+    ['CANCELLED', 'detail'],
+  ])('resumes a sale read as %s as %s', async (status, outcome) => {
+    const api = { sale: vi.fn(() => Promise.resolve(sale({ id: 'sale-5', status }))) };
+    const { flow, current } = context(api);
+    const result = await resumeOpenSale(flow, 'sale-5');
+    expect(result && Object.keys(result)).toEqual([outcome]);
+    expect(current()?.id).toBe(outcome === 'resumed' ? 'sale-5' : 'sale-1');
+  });
+});
