@@ -4,7 +4,7 @@
 // adapters over a stand-in host bridge (the queues and print commands the
 // host would answer), and the manual reprocess through the fake ERP over HTTP.
 
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
@@ -16,6 +16,10 @@ import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { DeviceCenter, type DeviceCenterProps } from './DeviceCenter';
 import { NO_PRINTER_FOUND } from './deviceTests';
+
+// Waiting for the panel's answers is not timing them: on a loaded machine the
+// host stand-in and the fake ERP may take longer than the 1 s default.
+configure({ asyncUtilTimeout: 10_000 });
 
 const DEVICE_ID = '0123456789abcdef0123456789abcdef';
 
