@@ -1,0 +1,361 @@
+// Paying and closing in the real window against the fake ERP: the cash opened,
+// a sale paid part in cash (change shown) and part by card through a fake card
+// integrator on 127.0.0.1 reached by the host's local_tef_request, the receipt
+// printed into the private CUPS server; the same with the ERP refusing the
+// first finalisation and the dialog closed and reopened (one authorisation
+// only); then offline: a supply, a discount approved by the host's real PIN
+// check and its lockout count, a sale into the outbox, and once the ERP is
+// back the synchronisation loop delivers every event.
+//
+// Run by CTest under tests/printing/run-with-cupsd (which passes
+// PDV_CUPS_ROOT); exits 77 (skipped) when no virtual display can start.
+import assert from 'node:assert/strict';
+import { randomBytes, scryptSync } from 'node:crypto';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
+import { snapshotOf } from '../../web/test/fake-erp/seed.mjs';
+import {
+  BUSINESS_UNIT_ID,
+  COMPANY_ID,
+  KEY,
+  OPERATOR,
+  SKIP,
+  TERMINAL_ID,
+  openProgram,
+  startDisplay,
+  startErp,
+  until,
+  untilText,
+} from './harness.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+const cupsRoot = process.env.PDV_CUPS_ROOT;
+if (!binary || !cupsRoot) {
+  console.error('PDV_AUTOMATION_BINARY (the automation build) and PDV_CUPS_ROOT (tests/printing/run-with-cupsd) must be set');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+const KEY_F4 = '\uE034';
+const KEY_F3 = '\uE033';
+const KEY_F9 = '\uE039';
+const KEY_F10 = '\uE03A';
+const CHEESE = '7890000000031';
+const MANAGER_PIN = '24681357';
+
+// The manager's PIN as the ERP sends it in the snapshot: scrypt N=16384, r=8, p=1, URL-safe base64 without padding.
+function pinHash(pin) {
+  const salt = randomBytes(16);
+  const hash = scryptSync(pin, salt, 32, { N: 16384, r: 8, p: 1 });
+  return `scrypt$16384$8$1$${salt.toString('base64url')}$${hash.toString('base64url')}`;
+}
+
+let erp;
+let integrator;
+let program;
+const session = () => program.session;
+
+async function invoke(command, args = {}) {
+  const answer = await session().executeAsync(
+    `const [command, args, done] = arguments;
+     window.pdvHost.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    command,
+    args,
+  );
+  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+  return answer.value;
+}
+
+// A real click on a button found by its text inside `within`.
+async function clickButton(text, within = 'body') {
+  const marked = await session().execute(
+    `const [text, scope] = arguments;
+     const root = document.querySelector(scope);
+     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
+     if (!button) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     button.setAttribute('data-e2e-target', '');
+     return true;`,
+    text,
+    within,
+  );
+  assert.ok(marked, `no button "${text}" in ${within}`);
+  await session().click('[data-e2e-target]');
+}
+
+const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
+
+// Marks the payment rows so a selector can name the n-th (from 1).
+const row = async (n) => {
+  await session().execute(
+    `document.querySelectorAll('.payment-dialog .payment-row').forEach((node, index) => node.setAttribute('data-e2e-row', String(index + 1)));`,
+  );
+  return `[data-e2e-row="${n}"]`;
+};
+
+const scan = (code) => session().press(...code.split(''), KEY.Enter);
+const cartLength = () => session().execute(`return document.querySelectorAll('.cart-table tbody tr').length;`);
+const saleOnScreen = () => session().execute(`return document.querySelector('.checkout-summary .eyebrow')?.textContent ?? '';`);
+const errorBar = () => session().text('.pos-error span');
+
+const spooled = (file) => join(cupsRoot, 'out', file);
+const printedAfter = (file, since) =>
+  until(() => {
+    const path = spooled(file);
+    if (!existsSync(path) || statSync(path).mtimeMs < since) return undefined;
+    const content = readFileSync(path, 'latin1');
+    return content.includes('%%EOF') ? content : undefined;
+  }, { timeout: 90000, every: 200 });
+
+// The cash row of the total becomes `cash` with `tendered` handed over, and a card row takes the rest.
+async function splitCashAndCard({ cash, tendered, card }) {
+  await session().type(`${await row(1)} input[aria-label="Valor do pagamento"]`, cash, { clear: true });
+  await session().type(`${await row(1)} input[aria-label="Valor recebido em dinheiro"]`, tendered, { clear: true });
+  await session().click('.payment-dialog .payment-add');
+  await choose(`${await row(2)} select[aria-label="Forma de pagamento"]`, 'CARD_TEF');
+  await session().type(`${await row(2)} input[aria-label="Valor do pagamento"]`, card, { clear: true });
+}
+
+before(async () => {
+  erp = await startErp();
+  erp.state.products.push({
+    id: 'product-cheese',
+    name: 'Queijo minas 1 kg',
+    sku: 'QMI1',
+    barcodes: [{ code: CHEESE }],
+    variants: [],
+    suggestedPrice: '30.00',
+    offlinePrice: '30.00',
+    baseUnitId: 'unit-un',
+    allowPosPriceOverride: false,
+  });
+  // Every snapshot carries one discount approver with a PIN hash, as the ERP sends it.
+  const approver = { id: 'manager-1', name: 'Gerente Maria', pinHash: pinHash(MANAGER_PIN) };
+  for (let answer = 0; answer < 20; answer += 1) {
+    erp.script('GET', `/sync/bootstrap/${TERMINAL_ID}`, () => ({
+      body: { ...snapshotOf(erp.state, TERMINAL_ID), discountApprovers: [approver] },
+    }));
+  }
+  integrator = await startFakeIntegrator({ token: 'tok-e2e' });
+  program = await openProgram(screen.display, binary);
+});
+
+after(async () => {
+  await program?.close();
+  await erp?.close();
+  await integrator?.close();
+  screen.stop();
+});
+
+describe('paying and closing', () => {
+  test('a terminal with the card integrator, the receipt printer and the drawer, signed in and bound', async () => {
+    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    await session().type('input[name="email"]', OPERATOR.email);
+    await session().type('input[name="password"]', OPERATOR.password);
+    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
+    await session().click('.access-panel button[type="submit"]');
+    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
+    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
+    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
+    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
+    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
+    await session().click('.activate-button');
+    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+
+    const { configuration } = await invoke('bootstrap');
+    await invoke('save_terminal_configuration', {
+      configuration: {
+        ...configuration,
+        simulatorMode: false,
+        tefMode: 'LOCAL_REST',
+        tefEndpoint: integrator.origin,
+        tefToken: 'tok-e2e',
+        tefMerchantId: 'M-1',
+        printerMode: 'SYSTEM',
+        printerName: 'Recibo',
+        autoPrintNonFiscal: true,
+        openDrawerOnCash: true,
+      },
+    });
+    await program.restart();
+    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 30000 });
+    await untilText(session(), 'Caixa fechado', { css: '.pos-nav' });
+  });
+
+  test('the cash is opened with its change fund', async () => {
+    await session().press(KEY_F4);
+    await until(() => session().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
+    await choose('select[name="warehouseId"]', 'warehouse-1');
+    await session().type('input[name="amount"]', '100', { clear: true });
+    await session().screenshot('payment-01-open-cash');
+    await clickButton('Confirmar abertura', '.cash-screen');
+    await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
+    const [opened] = erp.requestsTo('POST', '/pos/cash-sessions/open');
+    assert.equal(opened.json.openingAmount, 100);
+    await session().screenshot('payment-02-cash-open');
+    await session().press(KEY_F3);
+  });
+
+  test('a sale paid part in cash with change and part by card, printed', async () => {
+    await session().click('#pos-search');
+    await scan(CHEESE);
+    await until(async () => (await cartLength()) === 1, { timeout: 15000 });
+    await session().press(KEY_F10);
+    await until(() => session().exists('.payment-dialog'));
+    await splitCashAndCard({ cash: '20', tendered: '50', card: '10' });
+    await untilText(session(), 'R$ 30,00', { css: '.payment-balance' });
+    await session().screenshot('payment-03-mixed-payment');
+    const since = Date.now();
+    await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+    await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
+    const [sale] = erp.state.sales;
+    assert.equal(sale.status, 'FINALIZED');
+    assert.deepEqual(
+      sale.payments.map((payment) => [payment.method, payment.amount, payment.reference, payment.changeAmount]),
+      [
+        ['CASH', '20.00', null, '30.00'],
+        ['CARD_TEF', '10.00', sale.payments[1].reference, '0.00'],
+      ],
+    );
+    assert.match(sale.payments[1].reference, /^TX-/);
+    assert.equal(integrator.authorizations.length, 1);
+    assert.deepEqual(integrator.authorizations[0], {
+      amount: 10,
+      paymentMethod: 'CARD',
+      idempotencyKey: sale.payments[1].reference.slice(3),
+      saleId: sale.id,
+      cardType: 'DEBIT',
+      merchantId: 'M-1',
+    });
+    const receipt = await printedAfter('recibo.ps', since);
+    assert.ok(receipt, 'the receipt reached the Recibo queue');
+    assert.ok(existsSync(join(cupsRoot, 'spool')), 'the server keeps the job files');
+    await untilText(session(), 'Venda vazia', { css: '.cart-table' });
+    await session().screenshot('payment-04-finished');
+  });
+
+  test('the ERP refuses the first finalisation: closing and reopening the dialog charges the card once', async () => {
+    await session().click('#pos-search');
+    await scan(CHEESE);
+    await until(async () => (await cartLength()) === 1, { timeout: 15000 });
+    const sale = erp.state.sales[1];
+    erp.script('POST', `/pos/sales/${sale.id}/finalize`, { status: 503, body: { message: 'ERP em manutenção' } });
+    await session().press(KEY_F10);
+    await until(() => session().exists('.payment-dialog'));
+    await splitCashAndCard({ cash: '20', tendered: '', card: '10' });
+    await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+    await untilText(session(), 'ERP em manutenção', { css: '.payment-dialog' });
+    assert.equal(integrator.authorizations.length, 2, 'the card of this sale was authorised');
+    await session().screenshot('payment-05-finalise-refused');
+
+    await session().click('.payment-dialog .dialog-close');
+    await until(async () => !(await session().exists('.payment-dialog')));
+    await session().press(KEY_F10);
+    await until(() => session().exists('.payment-dialog'));
+    assert.equal(
+      await session().execute(`return document.querySelectorAll('.payment-dialog .payment-row').length;`),
+      2,
+      'the rows built for this sale are back',
+    );
+    assert.equal(await session().execute(`return document.querySelectorAll('.payment-row select')[1].disabled;`), true);
+    await session().screenshot('payment-06-reopened');
+    await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+    await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
+    assert.equal(sale.status, 'FINALIZED');
+    assert.equal(integrator.authorizations.length, 2, 'no second charge');
+    const keys = erp.requestsTo('POST', `/pos/sales/${sale.id}/finalize`).map((call) => call.json.payments.map((p) => p.idempotencyKey));
+    assert.deepEqual(keys[1], keys[0]);
+  });
+
+  test('offline: a supply, a discount approved by the host PIN check, and a cash sale go to the outbox', async () => {
+    erp.fail('unreachable');
+    await session().press(KEY_F9);
+    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
+
+    await session().press(KEY_F4);
+    await clickButton('Suprimento', '.cash-screen');
+    await until(() => session().exists('.prompt-dialog input'));
+    await session().type('.prompt-dialog input', '15');
+    await clickButton('Confirmar', '.prompt-dialog');
+    await untilText(session(), 'Justificativa da movimentação', { css: '.prompt-dialog' });
+    await session().type('.prompt-dialog input', 'Troco extra');
+    await clickButton('Confirmar', '.prompt-dialog');
+    await until(async () => !(await session().exists('.prompt-dialog')));
+    await session().press(KEY_F3);
+
+    await session().click('#pos-search');
+    await scan(CHEESE);
+    await until(async () => (await saleOnScreen()).startsWith('Venda OFF-'), { timeout: 15000 });
+    const askDiscount = async (pin) => {
+      await clickButton('Desconto', '.sale-actions');
+      await until(() => session().exists('dialog.discount-dialog input[type="number"]'));
+      await session().type('dialog.discount-dialog input[type="number"]', '10');
+      await untilText(session(), 'R$ 27,00', { css: '.discount-preview' });
+      await clickButton('Continuar', 'dialog.discount-dialog');
+      await untilText(session(), 'Justificativa do desconto', { css: '.prompt-dialog' });
+      await session().type('.prompt-dialog input', 'Cliente fiel');
+      await clickButton('Confirmar', '.prompt-dialog');
+      await untilText(session(), 'PIN administrativo de 8 dígitos', { css: '.prompt-dialog' });
+      await session().type('.prompt-dialog input', pin);
+      await clickButton('Confirmar', '.prompt-dialog');
+    };
+    await askDiscount('11112222');
+    await untilText(session(), 'PIN inválido. Restam 4 tentativa(s)', { css: '.pos-error' });
+    await session().screenshot('payment-07-pin-refused');
+    await askDiscount(MANAGER_PIN);
+    await until(async () => (await session().text('.total-amount')).replace(/\s/g, ' ') === 'R$ 27,00', { timeout: 20000 });
+    await session().screenshot('payment-08-discount');
+
+    await session().press(KEY_F10);
+    await until(() => session().exists('.payment-dialog'));
+    await untilText(session(), 'Será enviada automaticamente quando a conexão retornar.', { css: '.payment-dialog' });
+    await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+    await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
+    assert.equal(await errorBar(), '');
+
+    const events = await invoke('get_due_sync_events', { limit: 50 });
+    assert.deepEqual(
+      events.map((event) => event.eventType),
+      ['CASH_SUPPLY_RECORDED', 'SALE_COMPLETED'],
+    );
+    assert.deepEqual(events[0].payload, { cashSessionId: erp.state.cashSessions[0].id, amount: 15, reason: 'Troco extra' });
+    const sale = events[1].payload;
+    assert.equal(sale.total, 27);
+    assert.equal(sale.manualDiscount, 3);
+    assert.deepEqual(sale.discountAuthorization, {
+      id: sale.discountAuthorization.id,
+      authorizedById: 'manager-1',
+      requestedValue: 10,
+      reason: 'Cliente fiel',
+    });
+    assert.deepEqual(sale.payments, [{ method: 'CASH', amount: 27, tenderedAmount: 27, idempotencyKey: sale.payments[0].idempotencyKey }]);
+    await session().screenshot('payment-09-offline-sale');
+  });
+
+  test('back online, the synchronisation loop delivers the events and they are SYNCED', async () => {
+    erp.fail(null);
+    await session().press(KEY_F9);
+    await until(() => erp.state.sync.received.some((event) => event.eventType === 'SALE_COMPLETED'), { timeout: 60000 });
+    assert.deepEqual(
+      erp.state.sync.received.map((event) => event.eventType),
+      ['CASH_SUPPLY_RECORDED', 'SALE_COMPLETED'],
+    );
+    const status = await until(async () => {
+      const current = await invoke('get_sync_status');
+      return current.pending === 0 ? current : undefined;
+    }, { timeout: 30000 });
+    assert.ok(status, 'nothing left to deliver');
+    assert.deepEqual(await invoke('get_due_sync_events', { limit: 50 }), []);
+    await session().screenshot('payment-10-synced');
+  });
+});
