@@ -1,0 +1,274 @@
+// The sales history in the real window: after a finished sale, the history
+// (F6) finds it, its summary opens on the web view's modal dialog, the
+// non-fiscal copy prints into the private CUPS queue (the kept copy's text is
+// checked), and a partial return leaves the rest of the line to return.
+//
+// Run by CTest under tests/printing/run-with-cupsd (which starts the private
+// CUPS server and passes PDV_CUPS_ROOT); exits 77 (skipped) when no virtual
+// display can start.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  BUSINESS_UNIT_ID,
+  COMPANY_ID,
+  KEY,
+  OPERATOR,
+  SKIP,
+  TERMINAL_ID,
+  openProgram,
+  startDisplay,
+  startErp,
+  until,
+  untilText,
+} from './harness.mjs';
+
+const binary = process.env.PDV_AUTOMATION_BINARY;
+const cupsRoot = process.env.PDV_CUPS_ROOT;
+if (!binary || !cupsRoot) {
+  console.error('PDV_AUTOMATION_BINARY and PDV_CUPS_ROOT must name the automation build and the private CUPS server');
+  process.exit(2);
+}
+
+const screen = await startDisplay();
+if (screen == null) {
+  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+  process.exit(SKIP);
+}
+
+const KEY_F6 = '\uE036';
+
+let erp;
+let program;
+const session = () => program.session;
+
+// One host command, as the page's own code calls it.
+async function invoke(command, args = {}) {
+  const answer = await session().executeAsync(
+    `const [command, args, done] = arguments;
+     window.pdvHost.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    command,
+    args,
+  );
+  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+  return answer.value;
+}
+
+// A real click on a button found by its text inside `within`: the page gives
+// buttons no ids, so the button is marked first and then clicked.
+async function clickButton(text, within = 'body') {
+  const marked = await session().execute(
+    `const [text, scope] = arguments;
+     const root = document.querySelector(scope);
+     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
+     if (!button) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     button.setAttribute('data-e2e-target', '');
+     return true;`,
+    text,
+    within,
+  );
+  assert.ok(marked, `no button "${text}" in ${within}`);
+  await session().click('[data-e2e-target]');
+}
+
+const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
+
+const keptCopies = () => {
+  const spool = join(cupsRoot, 'spool');
+  return readdirSync(spool)
+    .filter((name) => /^d\d+-\d+$/.test(name))
+    .map((name) => readFileSync(join(spool, name), 'utf8'));
+};
+
+// The finished sale the history starts from, as the ERP records it.
+function finishedSale() {
+  return {
+    id: 'sale-e2e-1',
+    number: '4321',
+    status: 'FINALIZED',
+    businessUnitId: BUSINESS_UNIT_ID,
+    terminalId: TERMINAL_ID,
+    originalSubtotal: '59.20',
+    promotionDiscount: '1.10',
+    manualDiscount: '0.20',
+    total: '59.00',
+    changeAmount: '1.00',
+    createdAt: new Date().toISOString(),
+    customer: { id: 'customer-1', name: 'Bruno Cliente' },
+    sellers: [{ seller: { id: 'user-1', name: 'Ana Operadora' } }],
+    items: [
+      {
+        id: 'item-coffee',
+        productId: 'product-1',
+        unitId: 'unit-un',
+        sku: 'CAF500',
+        name: 'Café torrado 500 g',
+        quantity: '3',
+        originalUnitPrice: '18.90',
+        unitPrice: '18.90',
+        originalTotal: '56.70',
+        discountTotal: '0.00',
+        finalTotal: '56.70',
+      },
+      {
+        id: 'item-bread',
+        productId: 'product-2',
+        unitId: 'unit-kg',
+        sku: 'PQ001',
+        name: 'Pão de queijo',
+        quantity: '1',
+        originalUnitPrice: '2.50',
+        unitPrice: '2.50',
+        originalTotal: '2.50',
+        discountTotal: '0.00',
+        finalTotal: '2.50',
+      },
+    ],
+    // The fake ERP recomputes a sale's totals from its lines and discounts.
+    discounts: [{ id: 'discount-1', type: 'MANUAL_AMOUNT', description: 'cortesia', amount: '0.20' }],
+    payments: [{ id: 'payment-1', method: 'CASH', amount: '59.00', changeAmount: '1.00' }],
+    fiscalRequest: { requested: false, status: 'NOT_REQUESTED' },
+    returns: [],
+  };
+}
+
+before(async () => {
+  erp = await startErp();
+  program = await openProgram(screen.display, binary);
+});
+
+after(async () => {
+  try {
+    await program?.close();
+  } finally {
+    await erp?.close();
+    screen.stop();
+  }
+});
+
+describe('sales history', () => {
+  test('a terminal printing on a CUPS queue, signed in and bound', async () => {
+    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    // The printer is set in the stored configuration before the page boots with it.
+    const { configuration } = await invoke('bootstrap');
+    await invoke('save_terminal_configuration', {
+      configuration: { ...configuration, printerMode: 'SYSTEM', printerName: 'Recibo', printerWidth: 80 },
+    });
+    await program.restart();
+    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    await session().type('input[name="email"]', OPERATOR.email);
+    await session().type('input[name="password"]', OPERATOR.password);
+    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
+    await session().click('.access-panel button[type="submit"]');
+    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
+    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
+    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
+    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
+    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
+    await session().click('.activate-button');
+    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    const stored = (await invoke('bootstrap')).configuration;
+    assert.equal(stored.printerMode, 'SYSTEM');
+    assert.equal(stored.printerName, 'Recibo');
+  });
+
+  test('F6 lists the finished sale, and the search finds it', async () => {
+    erp.state.sales.push(finishedSale());
+    await session().press(KEY_F6);
+    await untilText(session(), 'Histórico e resumo', { css: '.history-screen' });
+    await untilText(session(), '4321', { css: '.history-list' });
+    await session().type('.history-filters input', '  bruno ');
+    await untilText(session(), '1 registro(s) exibido(s)', { css: '.history-screen' });
+    const figures = await session().text('.history-overview');
+    assert.match(figures, /Vendas finalizadas\s*1\b/);
+    assert.match(figures, /Total finalizado\s*R\$\s59,00/);
+    await session().screenshot('history-01-list');
+  });
+
+  test('the summary opens on a modal dialog and Escape closes it', async () => {
+    await clickButton('Resumo', '.history-list');
+    await until(() => session().exists('dialog.sale-detail-dialog[open]'));
+    assert.equal(await session().execute('return document.querySelector("dialog.sale-detail-dialog").matches(":modal")'), true);
+    const text = await session().text('dialog.sale-detail-dialog');
+    assert.match(text, /Cliente:\s*Bruno Cliente/);
+    assert.match(text, /Vendedor:\s*Ana Operadora/);
+    assert.match(text, /Promoções e descontos\s*− R\$\s1,30/);
+    await session().screenshot('history-02-summary');
+    await session().press(KEY.Escape);
+    await until(async () => !(await session().exists('dialog.sale-detail-dialog')));
+  });
+
+  test('the non-fiscal copy prints into the CUPS queue', async () => {
+    const before = keptCopies().length;
+    await clickButton('Imprimir venda (não fiscal)', '.history-list');
+    await untilText(session(), 'Comprovante não fiscal da venda 4321 enviado para impressão.');
+    const copies = await until(() => {
+      const kept = keptCopies();
+      return kept.length > before ? kept : undefined;
+    });
+    assert.ok(copies, 'CUPS kept a copy of the receipt');
+    const receipt = copies.find((copy) => copy.includes('COMPROVANTE NÃO FISCAL') && copy.includes('Venda 4321'));
+    assert.ok(receipt, `the kept copy is the receipt: ${copies.at(-1)}`);
+    const lines = receipt.split('\n');
+    assert.equal(lines[0], 'COMPROVANTE NÃO FISCAL');
+    assert.equal(lines[1], '-'.repeat(48));
+    assert.equal(lines[2], 'Venda 4321');
+    for (const expected of [
+      'Situação: Finalizada',
+      'Cliente: Bruno Cliente',
+      'CAF500 - Café torrado 500 g',
+      '3 x R$\u00a018,90 = R$\u00a056,70',
+      'Descontos: R$\u00a01,30',
+      'TOTAL: R$\u00a059,00',
+      'Dinheiro: R$\u00a059,00',
+      'Troco: R$\u00a01,00',
+      'NÃO SUBSTITUI A NOTA FISCAL',
+    ]) {
+      assert.ok(lines.includes(expected), `the receipt holds "${expected}": ${JSON.stringify(lines)}`);
+    }
+    assert.ok(!lines.includes('NÃO COMPROVA PAGAMENTO'), 'a finished sale is not marked unpaid');
+    await session().screenshot('history-03-printed');
+  });
+
+  test('a partial return leaves the rest of the line to return', async () => {
+    await clickButton('Trocar/devolver', '.history-list');
+    await until(() => session().exists('.return-dialog'));
+    const coffee = '.return-dialog input[name="quantity:item-coffee"]';
+    const bread = '.return-dialog input[name="quantity:item-bread"]';
+    assert.equal(await session().execute(`return document.querySelector('${coffee}').value`), '3');
+    await session().type(coffee, '1', { clear: true });
+    await session().type(bread, '0', { clear: true });
+    await session().type('.return-dialog textarea[name="reason"]', 'Embalagem danificada');
+    await session().screenshot('history-04-return');
+    await clickButton('Confirmar operação', '.return-dialog');
+    await untilText(session(), 'Devolução concluída e crédito disponibilizado ao cliente.');
+    assert.equal(await session().exists('.return-dialog'), false);
+    const [posted] = erp.requestsTo('POST', '/pos/sales/sale-e2e-1/returns');
+    assert.deepEqual(
+      { ...posted.json, idempotencyKey: typeof posted.json.idempotencyKey },
+      {
+        type: 'RETURN',
+        refundMethod: 'STORE_CREDIT',
+        reason: 'Embalagem danificada',
+        items: [{ saleItemId: 'item-coffee', quantity: 1 }],
+        idempotencyKey: 'string',
+      },
+    );
+
+    await clickButton('Trocar/devolver', '.history-list');
+    await until(() => session().exists('.return-dialog'));
+    const left = await session().execute(
+      `const field = document.querySelector('${coffee}');
+       return [field.value, field.max, field.closest('tr').cells[2].textContent];`,
+    );
+    assert.deepEqual(left, ['2', '2', '1']);
+    await session().screenshot('history-05-remaining');
+    await clickButton('Cancelar', '.return-dialog');
+    await until(async () => !(await session().exists('.return-dialog')));
+  });
+});
