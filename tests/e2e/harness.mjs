@@ -152,6 +152,11 @@ export async function newSession(driver, binary) {
   return {
     // A PNG of the window under SCREENSHOT_DIR/<name>.png; gives its path.
     async screenshot(name) {
+      // Let the window paint what the page has just drawn (two frames).
+      await call('POST', `${at}/execute/async`, {
+        script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));',
+        args: [],
+      }).catch(() => {});
       const png = await call('GET', `${at}/screenshot`);
       mkdirSync(SCREENSHOT_DIR, { recursive: true });
       const file = join(SCREENSHOT_DIR, `${name}.png`);
