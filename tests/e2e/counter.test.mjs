@@ -113,9 +113,15 @@ before(async () => {
 });
 
 after(async () => {
-  await program?.close();
-  await erp?.close();
-  screen.stop();
+  // Each step runs even when one before it fails, so nothing is left running.
+  try {
+    await program?.close();
+  } catch (error) {
+    console.error(`closing the program: ${error.message}`);
+  } finally {
+    await erp?.close();
+    screen.stop();
+  }
 });
 
 describe('the counter', () => {
@@ -200,7 +206,8 @@ describe('the counter', () => {
     await scan(SODA);
     await scan(SODA);
     await until(async () => (await cartQuantities())[0]?.[1] === '3', { timeout: 15000 });
-    assert.match(await session().text('.checkout-summary'), /Venda OFF-[0-9A-Z]{8}/);
+    // The eyebrow is drawn in capitals.
+    assert.match(await session().text('.checkout-summary'), /venda OFF-[0-9A-Z]{8}/i);
     assert.equal(await summaryTotal(), 'R$ 3,30');
     assert.match(await session().text('.cart-table'), /R\$\s3,30/);
     await session().screenshot('counter-06-offline-sale');

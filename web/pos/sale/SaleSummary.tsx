@@ -50,10 +50,12 @@ export function SaleSummary(props: SaleSummaryProps) {
         </button>
       </section>
       <section className="sale-summary-details">
-        <div className="field">
-          <span>Cliente</span>
+        <div className="customer-field" style={{ display: 'grid', gap: 6 }}>
+          <label htmlFor="pos-customer">
+            <span>Cliente</span>
+          </label>
           <div className="customer-select-row">
-            <select aria-label="Cliente" value={sale?.customer?.id ?? ''} onChange={(event) => props.onCustomer(event.target.value)}>
+            <select id="pos-customer" value={sale?.customer?.id ?? ''} onChange={(event) => props.onCustomer(event.target.value)}>
               <option value="">Consumidor não identificado</option>
               {props.customers.map((customer) => (
                 <option key={customer.id} value={customer.id}>
