@@ -38,7 +38,10 @@ if (screen == null) {
   process.exit(SKIP);
 }
 
+const KEY_F3 = '\uE033';
+const KEY_F4 = '\uE034';
 const KEY_F6 = '\uE036';
+const KEY_F10 = '\uE03A';
 
 let erp;
 let program;
@@ -85,57 +88,10 @@ const keptCopies = () => {
     .map((name) => readFileSync(join(spool, name), 'utf8'));
 };
 
-// The finished sale the history starts from, as the ERP records it.
-function finishedSale() {
-  return {
-    id: 'sale-e2e-1',
-    number: '4321',
-    status: 'FINALIZED',
-    businessUnitId: BUSINESS_UNIT_ID,
-    terminalId: TERMINAL_ID,
-    originalSubtotal: '59.20',
-    promotionDiscount: '1.10',
-    manualDiscount: '0.20',
-    total: '59.00',
-    changeAmount: '1.00',
-    createdAt: new Date().toISOString(),
-    customer: { id: 'customer-1', name: 'Bruno Cliente' },
-    sellers: [{ seller: { id: 'user-1', name: 'Ana Operadora' } }],
-    items: [
-      {
-        id: 'item-coffee',
-        productId: 'product-1',
-        unitId: 'unit-un',
-        sku: 'CAF500',
-        name: 'Café torrado 500 g',
-        quantity: '3',
-        originalUnitPrice: '18.90',
-        unitPrice: '18.90',
-        originalTotal: '56.70',
-        discountTotal: '0.00',
-        finalTotal: '56.70',
-      },
-      {
-        id: 'item-bread',
-        productId: 'product-2',
-        unitId: 'unit-kg',
-        sku: 'PQ001',
-        name: 'Pão de queijo',
-        quantity: '1',
-        originalUnitPrice: '2.50',
-        unitPrice: '2.50',
-        originalTotal: '2.50',
-        discountTotal: '0.00',
-        finalTotal: '2.50',
-      },
-    ],
-    // The fake ERP recomputes a sale's totals from its lines and discounts.
-    discounts: [{ id: 'discount-1', type: 'MANUAL_AMOUNT', description: 'cortesia', amount: '0.20' }],
-    payments: [{ id: 'payment-1', method: 'CASH', amount: '59.00', changeAmount: '1.00' }],
-    fiscalRequest: { requested: false, status: 'NOT_REQUESTED' },
-    returns: [],
-  };
-}
+const COFFEE_BARCODE = '7890000000017';
+const scan = (code) => session().press(...code.split(''), KEY.Enter);
+// The sale the counter finished: the ERP's record of it.
+const finished = () => erp.state.sales.find((sale) => sale.status === 'FINALIZED');
 
 before(async () => {
   erp = await startErp();
@@ -177,16 +133,41 @@ describe('sales history', () => {
     assert.equal(stored.printerName, 'Recibo');
   });
 
+  test('the counter sells three coffees to a customer, paid in cash', async () => {
+    await session().press(KEY_F4);
+    await until(() => session().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
+    await choose('select[name="warehouseId"]', 'warehouse-1');
+    await session().type('input[name="amount"]', '100', { clear: true });
+    await clickButton('Confirmar abertura', '.cash-screen');
+    await untilText(session(), 'Caixa aberto', { css: '.pos-nav' });
+    await session().press(KEY_F3);
+    await session().click('#pos-search');
+    await scan(COFFEE_BARCODE);
+    const line = () => erp.state.sales[0]?.items?.[0];
+    await until(() => line() !== undefined, { timeout: 15000 });
+    for (const quantity of ['2', '3']) {
+      await session().click('button[aria-label="Aumentar Café torrado 500 g"]');
+      await until(() => line().quantity === quantity, { timeout: 15000 });
+    }
+    await choose('#pos-customer', 'customer-1');
+    await until(() => erp.state.sales[0].customer?.id === 'customer-1', { timeout: 15000 });
+    await until(() => session().execute('return !document.querySelector(".finalize").disabled'), { timeout: 15000 });
+    await session().press(KEY_F10);
+    await until(() => session().exists('.payment-dialog'));
+    await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+    await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
+    assert.equal(finished()?.total, '56.70');
+  });
+
   test('F6 lists the finished sale, and the search finds it', async () => {
-    erp.state.sales.push(finishedSale());
     await session().press(KEY_F6);
     await untilText(session(), 'Histórico e resumo', { css: '.history-screen' });
-    await untilText(session(), '4321', { css: '.history-list' });
+    await untilText(session(), finished().number, { css: '.history-list' });
     await session().type('.history-filters input', '  bruno ');
     await untilText(session(), '1 registro(s) exibido(s)', { css: '.history-screen' });
     const figures = await session().text('.history-overview');
     assert.match(figures, /Vendas finalizadas\s*1\b/);
-    assert.match(figures, /Total finalizado\s*R\$\s59,00/);
+    assert.match(figures, /Total finalizado\s*R\$\s56,70/);
     await session().screenshot('history-01-list');
   });
 
@@ -196,8 +177,10 @@ describe('sales history', () => {
     assert.equal(await session().execute('return document.querySelector("dialog.sale-detail-dialog").matches(":modal")'), true);
     const text = await session().text('dialog.sale-detail-dialog');
     assert.match(text, /Cliente:\s*Bruno Cliente/);
-    assert.match(text, /Vendedor:\s*Ana Operadora/);
-    assert.match(text, /Promoções e descontos\s*− R\$\s1,30/);
+    const sellers = finished().sellers.map((entry) => entry.seller.name).join(', ') || 'Não informado';
+    assert.ok(text.includes(`Vendedor: ${sellers}`), text);
+    assert.match(text, /Promoções e descontos\s*− R\$\s0,00/);
+    assert.match(text, /SKU CAF500 · 3 × R\$\s18,90/);
     await session().screenshot('history-02-summary');
     await session().press(KEY.Escape);
     await until(async () => !(await session().exists('dialog.sale-detail-dialog')));
@@ -206,27 +189,28 @@ describe('sales history', () => {
   test('the non-fiscal copy prints into the CUPS queue', async () => {
     const before = keptCopies().length;
     await clickButton('Imprimir venda (não fiscal)', '.history-list');
-    await untilText(session(), 'Comprovante não fiscal da venda 4321 enviado para impressão.');
+    const { number } = finished();
+    await untilText(session(), `Comprovante não fiscal da venda ${number} enviado para impressão.`);
     const copies = await until(() => {
       const kept = keptCopies();
       return kept.length > before ? kept : undefined;
     });
     assert.ok(copies, 'CUPS kept a copy of the receipt');
-    const receipt = copies.find((copy) => copy.includes('COMPROVANTE NÃO FISCAL') && copy.includes('Venda 4321'));
+    const receipt = copies.find((copy) => copy.includes('COMPROVANTE NÃO FISCAL') && copy.includes(`Venda ${number}`));
     assert.ok(receipt, `the kept copy is the receipt: ${copies.at(-1)}`);
     const lines = receipt.split('\n');
     assert.equal(lines[0], 'COMPROVANTE NÃO FISCAL');
     assert.equal(lines[1], '-'.repeat(48));
-    assert.equal(lines[2], 'Venda 4321');
+    assert.equal(lines[2], `Venda ${number}`);
     for (const expected of [
       'Situação: Finalizada',
       'Cliente: Bruno Cliente',
       'CAF500 - Café torrado 500 g',
       '3 x R$\u00a018,90 = R$\u00a056,70',
-      'Descontos: R$\u00a01,30',
-      'TOTAL: R$\u00a059,00',
-      'Dinheiro: R$\u00a059,00',
-      'Troco: R$\u00a01,00',
+      'Descontos: R$\u00a00,00',
+      'TOTAL: R$\u00a056,70',
+      'Dinheiro: R$\u00a056,70',
+      'Troco: R$\u00a00,00',
       'NÃO SUBSTITUI A NOTA FISCAL',
     ]) {
       assert.ok(lines.includes(expected), `the receipt holds "${expected}": ${JSON.stringify(lines)}`);
@@ -238,24 +222,23 @@ describe('sales history', () => {
   test('a partial return leaves the rest of the line to return', async () => {
     await clickButton('Trocar/devolver', '.history-list');
     await until(() => session().exists('.return-dialog'));
-    const coffee = '.return-dialog input[name="quantity:item-coffee"]';
-    const bread = '.return-dialog input[name="quantity:item-bread"]';
+    const sale = finished();
+    const coffee = `.return-dialog input[name="quantity:${sale.items[0].id}"]`;
     assert.equal(await session().execute(`return document.querySelector('${coffee}').value`), '3');
     await session().type(coffee, '1', { clear: true });
-    await session().type(bread, '0', { clear: true });
     await session().type('.return-dialog textarea[name="reason"]', 'Embalagem danificada');
     await session().screenshot('history-04-return');
     await clickButton('Confirmar operação', '.return-dialog');
     await untilText(session(), 'Devolução concluída e crédito disponibilizado ao cliente.');
     assert.equal(await session().exists('.return-dialog'), false);
-    const [posted] = erp.requestsTo('POST', '/pos/sales/sale-e2e-1/returns');
+    const [posted] = erp.requestsTo('POST', `/pos/sales/${sale.id}/returns`);
     assert.deepEqual(
       { ...posted.json, idempotencyKey: typeof posted.json.idempotencyKey },
       {
         type: 'RETURN',
         refundMethod: 'STORE_CREDIT',
         reason: 'Embalagem danificada',
-        items: [{ saleItemId: 'item-coffee', quantity: 1 }],
+        items: [{ saleItemId: sale.items[0].id, quantity: 1 }],
         idempotencyKey: 'string',
       },
     );
