@@ -21,8 +21,9 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
     opened = await openBundledPage(new URL('./entries/scannerPage.ts', import.meta.url), {
       body: BODY,
       beforeLoad: async (blank) => {
-        await blank.clock.install();
-        await blank.clock.pauseAt(new Date('2026-12-16T12:00:00Z'));
+        // A fixed start, so the pause never lies in the past of the machine's clock.
+        await blank.clock.install({ time: new Date('2026-01-01T08:00:00Z') });
+        await blank.clock.pauseAt(new Date('2026-01-01T08:00:01Z'));
       },
     });
     page = opened.page;
