@@ -150,8 +150,11 @@ describe('the counter', () => {
   test('two scanned products go on one ERP sale, a quantity changes', async () => {
     await session().click('#pos-search');
     await scan(COFFEE);
+    await until(async () => (await cartQuantities()).length === 1, { timeout: 15000 });
     await scan(SODA);
     await until(async () => (await cartQuantities()).length === 2, { timeout: 15000 });
+    const searched = erp.requestsTo('GET', '/pos/products/search').map((request) => request.query.get('query'));
+    assert.deepEqual(searched, [COFFEE, SODA], 'each scan searched its whole code once');
     assert.deepEqual(await cartQuantities(), [
       ['Café torrado 500 g', '1'],
       ['Refrigerante lata 350 ml', '1'],
