@@ -2,7 +2,8 @@
 // and every SystemPrinter read the same cache, and concurrent callers share one
 // host call.
 
-import { invokeCommand, isNativeShell } from '../native/hostBridge';
+import { isNativeShell } from '../native/hostBridge';
+import { invokeDeviceCommand } from './hostCommand';
 import type { PrinterInfo } from './ports';
 import {
   choosePrinterAutomatically,
@@ -45,7 +46,7 @@ export function memoizeWithTtl<T>(
 }
 
 const cachedHostPrinters = memoizeWithTtl(
-  () => invokeCommand<PrinterInfo[]>('list_system_printer_details'),
+  () => invokeDeviceCommand<PrinterInfo[]>('list_system_printer_details', {}, 'Não foi possível consultar as impressoras.'),
   PRINTER_LIST_TTL_MS,
 );
 

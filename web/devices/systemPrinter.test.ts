@@ -142,7 +142,9 @@ describe('SystemPrinter print', () => {
         throw 'Impressão fiscal não confirmada. Confira fila, papel de 80 mm e tamanho do cupom antes de reimprimir; não reemita a nota';
       },
     });
-    await expect(new SystemPrinter('EPSON', 80).print(danfce)).rejects.toThrow(/^Impressão fiscal não confirmada/);
+    const failure = new SystemPrinter('EPSON', 80).print(danfce);
+    await expect(failure).rejects.toBeInstanceOf(Error);
+    await expect(failure).rejects.toThrow(/^Impressão fiscal não confirmada/);
   });
 });
 

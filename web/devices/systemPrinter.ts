@@ -1,8 +1,8 @@
 // Printing on an installed queue through the host, and the port for a
 // terminal whose printing is switched off.
 
-import { invokeCommand } from '../native/hostBridge';
 import { DEFAULT_PRINTER_MARKER, type DeviceHealth, type PrintDocument, type PrinterInfo, type ThermalPrinterPort } from './ports';
+import { invokeDeviceCommand } from './hostCommand';
 import { listPrinters } from './printerDiscovery';
 import { resolvePrinterQueue } from './printerMatching';
 import { printDocumentText } from './printText';
@@ -79,21 +79,21 @@ export class SystemPrinter implements ThermalPrinterPort {
       if (graphic.kind !== 'DANFCE_80MM' || this.width !== 80) {
         throw new Error('A impressão fiscal nativa exige impressora configurada para papel de 80 mm.');
       }
-      await invokeCommand('print_fiscal_document', {
-        printerName: queue.name,
-        pdfBase64: graphic.pdfBase64,
-        pngBase64: graphic.pngBase64,
-      });
+      await invokeDeviceCommand(
+        'print_fiscal_document',
+        { printerName: queue.name, pdfBase64: graphic.pdfBase64, pngBase64: graphic.pngBase64 },
+        'Impressão fiscal não confirmada. Confira fila, papel de 80 mm e tamanho do cupom antes de reimprimir; não reemita a nota',
+      );
       return;
     }
     if (document.fiscal === true) {
       throw new Error('DANFC-e gráfico indisponível. Não será impresso um cupom fiscal incompleto.');
     }
-    await invokeCommand('print_system_document', {
-      printerName: queue.name,
-      content: printDocumentText(document, this.width),
-      widthMm: this.width,
-    });
+    await invokeDeviceCommand(
+      'print_system_document',
+      { printerName: queue.name, content: printDocumentText(document, this.width), widthMm: this.width },
+      'O Windows não conseguiu imprimir o documento',
+    );
   }
 
   disconnect(): Promise<void> {
