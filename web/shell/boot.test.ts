@@ -148,6 +148,19 @@ describe('boot', () => {
     expect(entry.message).toBe('Troca automática de terminal bloqueada por operações não sincronizadas');
   });
 
+  it('a release the local store refuses ends on the sign-in screen with its text, not on the loading screen', async () => {
+    await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(future()) });
+    await withRenewalCookie();
+    erp.state.businessUnits[0].terminals[0].deviceId = 'another-device';
+    const refusal = 'Concilie o pagamento Payer pendente antes de trocar o terminal';
+    const context = makeTestContext({
+      store: { ...localStore, saveTerminalConfiguration: () => Promise.reject(refusal) },
+    });
+    await boot(context);
+    expect(context.current.screen).toBe('LOGIN');
+    expect(context.current.error).toBe(refusal);
+  });
+
   it('a local store that cannot start stays on the loading screen with its text', async () => {
     const context = makeTestContext({
       store: { ...localStore, loadBootstrap: () => Promise.reject('banco corrompido') },

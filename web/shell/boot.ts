@@ -20,7 +20,21 @@ function sessionRefused(failure: unknown): boolean {
   return failure instanceof CentralApiError && (failure.status === 401 || failure.status === 403);
 }
 
+/**
+ * Never leaves the loading screen up for good once the local store has
+ * answered: a failure of a later step (a release the store refuses, a log it
+ * cannot write) ends on the sign-in screen with its text.
+ */
 export async function boot(context: ShellContext): Promise<void> {
+  try {
+    await bootSteps(context);
+  } catch (failure) {
+    if (context.state().bootstrapResult === undefined) throw failure;
+    context.apply({ error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
+  }
+}
+
+async function bootSteps(context: ShellContext): Promise<void> {
   let result: BootstrapResult;
   try {
     result = await context.store.loadBootstrap();

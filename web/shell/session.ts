@@ -91,13 +91,19 @@ export async function signIn(context: ShellContext, email: string, password: str
     await log(context, 'INFO', 'session', 'Login online concluído', { userId: answer.user.id });
   } catch (failure) {
     const configuration = result?.configuration;
+    let shown = failure;
     if (result !== undefined && namesTerminal(configuration) && isTerminalNotFound(failure)) {
-      await releaseTerminal(context, result, removedTerminalReason(terminalNameOf(configuration)));
-      return;
+      try {
+        await releaseTerminal(context, result, removedTerminalReason(terminalNameOf(configuration)));
+        return;
+      } catch (releaseFailure) {
+        // The sign-in still ends with a text the operator can act on.
+        shown = releaseFailure;
+      }
     }
-    const message = failureText(failure, SIGN_IN_FAILED_ERROR);
+    const message = failureText(shown, SIGN_IN_FAILED_ERROR);
     context.apply({ error: message });
-    await log(context, 'ERROR', 'session', message);
+    await log(context, 'ERROR', 'session', message).catch(() => undefined);
   }
 }
 
