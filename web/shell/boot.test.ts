@@ -151,7 +151,8 @@ describe('boot', () => {
   it('a release the local store refuses ends on the sign-in screen with its text, not on the loading screen', async () => {
     await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(future()) });
     await withRenewalCookie();
-    erp.state.businessUnits[0].terminals[0].deviceId = 'another-device';
+    await bindFakeTerminalToThisDevice();
+    erp.script('GET', '/sync/bootstrap/terminal-1', { status: 404, body: { message: 'Terminal não encontrado' } });
     const refusal = 'Concilie o pagamento Payer pendente antes de trocar o terminal';
     const context = makeTestContext({
       store: { ...localStore, saveTerminalConfiguration: () => Promise.reject(refusal) },
