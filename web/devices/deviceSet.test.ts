@@ -127,6 +127,20 @@ describe('DeviceHub', () => {
     ]);
   });
 
+  it('fails when one port\'s query fails, and disconnects all six together', async () => {
+    const devices = createSimulatedDeviceSet();
+    const disconnected: string[] = [];
+    for (const [name, port] of Object.entries(devices)) {
+      port.disconnect = async () => {
+        disconnected.push(name);
+      };
+    }
+    devices.scale.health = () => Promise.reject(new Error('Balança sem resposta'));
+    await expect(new DeviceHub(devices).health()).rejects.toThrow('Balança sem resposta');
+    await new DeviceHub(devices).disconnect();
+    expect(disconnected.sort()).toEqual(['barcodeScanner', 'cashDrawer', 'customerDisplay', 'scale', 'tef', 'thermalPrinter']);
+  });
+
   it('disconnects every port, so a keyboard-wedge scanner stops listening', async () => {
     const devices = createDeviceSet({ ...base, simulatorMode: false });
     devices.barcodeScanner.onBarcode(() => {});
