@@ -7,7 +7,7 @@
 // CUPS server and passes PDV_CUPS_ROOT); exits 77 (skipped) when no virtual
 // display can start.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -101,6 +101,11 @@ before(async () => {
 after(async () => {
   try {
     await program?.close();
+  } catch (error) {
+    // The web view may still be writing its shader cache while the fresh
+    // folder is removed; remove it again once the writer is gone.
+    if (error?.code !== 'ENOTEMPTY') throw error;
+    rmSync(program.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   } finally {
     await erp?.close();
     screen.stop();
