@@ -124,6 +124,31 @@ describe('the frame', () => {
     expect(document.querySelector('.cash-screen')).toBeTruthy();
   });
 
+  it('keeps the held cash session when the connection drops, and takes the ERP\'s again when it returns', async () => {
+    openCashSession();
+    const stored = { ...snapshot(), currentCash: null };
+    await show({ snapshot: stored });
+    workspace!.setOnline(false);
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Modo offline'));
+    expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy();
+    erp.state.cashSessions[0].status = 'CLOSED';
+    workspace!.setOnline(true);
+    await waitFor(() => expect(screen.getByText('Caixa fechado')).toBeTruthy());
+  });
+
+  it('opens the payment dialog on F10, but not while a prompt is open', async () => {
+    openCashSession();
+    await show();
+    await scan(COFFEE_BARCODE);
+    await waitFor(() => expect(cartRows()).toHaveLength(1));
+    await userEvent.click(screen.getByRole('button', { name: 'Suspender' }));
+    await userEvent.keyboard('{F10}');
+    expect(document.querySelector('.payment-dialog')).toBeNull();
+    await userEvent.click(within(screen.getByRole('dialog', { name: 'Suspender venda' })).getByRole('button', { name: 'Cancelar' }));
+    await userEvent.keyboard('{F10}');
+    await waitFor(() => expect(document.querySelector('.payment-dialog')).toBeTruthy());
+  });
+
   it('opens the calculator from the bar; keys typed there stay in it, Escape closes it', async () => {
     await show();
     await userEvent.click(screen.getByRole('button', { name: 'Calculadora' }));
