@@ -271,6 +271,30 @@ describe('building a sale online', () => {
     expect(total()).toBe('R$ 56,70');
   });
 
+  it('holds a scanned add back until a quantity change of the sale has answered', async () => {
+    openCashSession();
+    await show();
+    await scan(COFFEE_BARCODE);
+    await waitFor(() => expect(cartRows()).toHaveLength(1));
+    const [sale] = erp.state.sales;
+    const line = sale.items[0];
+    // The change is answered 300 ms after it arrives; the add may only leave once it is answered.
+    const seen: Record<string, number> = {};
+    erp.script('PATCH', `/pos/sales/${sale.id}/items/${line.id}`, () => {
+      seen.change = Date.now();
+      return { delayMs: 300, passThrough: true };
+    });
+    erp.script('POST', `/pos/sales/${sale.id}/items`, () => {
+      seen.add = Date.now();
+      return { passThrough: true };
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Aumentar Café torrado 500 g' }));
+    await scan('CAF500');
+    await waitFor(() => expect(cartRows()).toHaveLength(2));
+    expect(cartRows()[0]!.querySelector('.qty span')?.textContent).toBe('2');
+    expect(seen.add! - seen.change!).toBeGreaterThanOrEqual(300);
+  });
+
   it('removes a line with "×", and "−" is disabled at quantity 1', async () => {
     openCashSession();
     await show();

@@ -161,14 +161,13 @@ async function runAdd(context: WorkspaceFlowContext, product: Product, variantId
   if (variantId !== undefined) item.variantId = variantId;
   if (manualPrice !== undefined) item.manualUnitPrice = manualPrice;
   const saleId = target.id;
-  context.holders.changingSaleId = saleId;
-  try {
-    const answer = await context.runOperation(() => context.api.addSaleItem(saleId, itemKeyOrder(item)));
-    if (answer === undefined || answer === null) return 'stopped';
-    context.setSale(answer);
-  } finally {
-    if (context.holders.changingSaleId === saleId) context.holders.changingSaleId = undefined;
+  // A quantity change of this sale still on its way answers first; the add's answer is then the newest sale.
+  while (context.holders.changingSaleId === saleId && context.holders.saleChange !== undefined) {
+    await context.holders.saleChange.catch(() => undefined);
   }
+  const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
+  if (answer === undefined || answer === null) return 'stopped';
+  context.setSale(answer);
   context.setProductResults([]);
   context.setSearchText('');
   context.notify(`${product.name} incluído.`);
@@ -211,16 +210,28 @@ export async function changeItemQuantity(
     return;
   }
   if (context.holders.changingSaleId === sale.id) return;
-  context.holders.changingSaleId = sale.id;
+  const answer = await changeSale(context, sale.id, () =>
+    quantity === undefined ? context.api.removeSaleItem(sale.id, lineId) : context.api.updateSaleItem(sale.id, lineId, quantity),
+  );
+  if (answer !== undefined && answer !== null) context.setSale(answer);
+}
+
+/** One change of the sale's lines at the ERP, marked in the holders while it is on its way. */
+async function changeSale(
+  context: WorkspaceFlowContext,
+  saleId: string,
+  call: () => Promise<Sale>,
+): Promise<Sale | undefined> {
+  const change = context.runOperation(call);
+  context.holders.changingSaleId = saleId;
+  context.holders.saleChange = change;
   try {
-    const answer = await context.runOperation(() =>
-      quantity === undefined
-        ? context.api.removeSaleItem(sale.id, lineId)
-        : context.api.updateSaleItem(sale.id, lineId, quantity),
-    );
-    if (answer !== undefined && answer !== null) context.setSale(answer);
+    return await change;
   } finally {
-    if (context.holders.changingSaleId === sale.id) context.holders.changingSaleId = undefined;
+    if (context.holders.saleChange === change) {
+      context.holders.changingSaleId = undefined;
+      context.holders.saleChange = undefined;
+    }
   }
 }
 

@@ -14,6 +14,8 @@ export interface WorkspaceHolders {
   addingProduct: Promise<unknown> | undefined;
   /** The id of the sale whose lines are being changed at the ERP. */
   changingSaleId: string | undefined;
+  /** That change, for an add to wait on: two changes of one sale in flight could answer out of order. */
+  saleChange?: Promise<unknown>;
   /** A finalisation runs. */
   finalizing: boolean;
   /** Sales changed on this screen while offline: they stay local until completed or dropped. */
