@@ -291,8 +291,8 @@ describe('building a sale online', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Aumentar Café torrado 500 g' }));
     await scan('CAF500');
     await waitFor(() => expect(cartRows()).toHaveLength(2));
-    expect(cartRows()[0]!.querySelector('.qty span')?.textContent).toBe('2');
-    expect(seen.add! - seen.change!).toBeGreaterThanOrEqual(300);
+    expect(cartRows()[0].querySelector('.qty span')?.textContent).toBe('2');
+    expect(seen.add - seen.change).toBeGreaterThanOrEqual(300);
   });
 
   it('removes a line with "×", and "−" is disabled at quantity 1', async () => {
