@@ -6,7 +6,7 @@ import type { PrintDocument, PrintLine } from '../../devices';
 import { labelOf } from '../../update/statusLabels';
 import { formatCents, formatMoney } from '../money';
 import { formatDateTime } from './dateTime';
-import { customerNameOf, discountCentsOf } from './saleFacts';
+import { discountCentsOf, NO_CUSTOMER } from './saleFacts';
 
 export const NON_FISCAL_TITLE = 'COMPROVANTE NÃO FISCAL';
 export const NO_ITEMS_TO_PRINT = 'A venda não possui itens para imprimir.';
@@ -15,7 +15,7 @@ export const NO_ITEMS_TO_PRINT = 'A venda não possui itens para imprimir.';
 export function buildNonFiscalReceipt(sale: Sale): PrintDocument {
   const items = sale.items ?? [];
   if (items.length === 0) throw new Error(NO_ITEMS_TO_PRINT);
-  const customer = sale.customer?.name ? `Cliente: ${sale.customer.name}` : customerNameOf(sale);
+  const customer = sale.customer?.name ? `Cliente: ${sale.customer.name}` : NO_CUSTOMER;
   const lines: PrintLine[] = [
     { text: `Venda ${sale.number}`, emphasized: true },
     { text: formatDateTime(sale.createdAt) },
