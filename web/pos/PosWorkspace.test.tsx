@@ -246,6 +246,41 @@ describe('building a sale online', () => {
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
 
+  it('creates no sale when the price prompt is cancelled, and empties the list silently on a search without hits', async () => {
+    openCashSession();
+    await show();
+    const search = screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto');
+    await userEvent.type(search, 'queijo{Enter}');
+    await waitFor(() => expect(document.querySelector('.product-results')).toBeTruthy());
+    await userEvent.click(screen.getByRole('button', { name: 'Adicionar' }));
+    const dialog = await screen.findByRole('dialog', { name: 'PQ001 · Pão de queijo' });
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
+    expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
+    expect(errorBar()).toBe('');
+    await userEvent.clear(search);
+    await userEvent.type(search, 'nada disso{Enter}');
+    await waitFor(() => expect(document.querySelector('.product-results')).toBeNull());
+    expect(errorBar()).toBe('');
+  });
+
+  it('registers a customer with no sale on the screen into the list only', async () => {
+    openCashSession();
+    await show();
+    await userEvent.click(screen.getByRole('button', { name: '+ Novo' }));
+    const dialog = screen.getByRole('dialog', { name: 'Novo cliente' });
+    await userEvent.type(within(dialog).getByLabelText('Nome completo'), 'Ana Beatriz');
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Salvar e selecionar' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Cliente Ana Beatriz cadastrado com sucesso.'));
+    expect(erp.requestsTo('POST', '/pos/customers')[0].json).toEqual({ companyId: 'company-1', personType: 'INDIVIDUAL', name: 'Ana Beatriz' });
+    expect(within(screen.getByLabelText('Cliente')).getAllByRole('option').map((option) => option.textContent)).toEqual([
+      'Consumidor não identificado',
+      'Ana Beatriz',
+      'Bruno Cliente · 12345678909',
+    ]);
+    expect(screen.getByLabelText<HTMLSelectElement>('Cliente').value).toBe('');
+    expect(erp.requests.some((request) => request.pathname.endsWith('/customer'))).toBe(false);
+  });
+
   it('adds nothing without an open cash session', async () => {
     await show();
     await scan(COFFEE_BARCODE);
