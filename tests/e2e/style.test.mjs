@@ -51,37 +51,29 @@ const innerSize = () => session().execute('return [window.innerWidth, window.inn
 
 // The window at an inner size of width x height: full screen for the
 // screen's own size, else a normal window whose outer size is corrected by
-// whatever the window manager adds around the page.
-let fullscreen = true;
+// whatever the window manager adds around the page. The page itself may ask
+// for full screen while it boots, so the state is read back, never assumed.
 async function resize(width, height) {
-  if (width === 1920 && height === 1080) {
-    if (!fullscreen) {
+  const reached = async () => {
+    const [innerWidth, innerHeight] = await innerSize();
+    return innerWidth === width && innerHeight === height;
+  };
+  let rect = { width, height };
+  for (let attempt = 0; attempt < 6 && !(await reached()); attempt++) {
+    const [innerWidth, innerHeight] = await innerSize();
+    const full = innerWidth === 1920 && innerHeight === 1080;
+    if (width === 1920 && height === 1080) {
       await setFullscreen(true);
-      fullscreen = true;
-    }
-  } else {
-    if (fullscreen) {
+    } else if (full) {
       await setFullscreen(false);
-      fullscreen = false;
-      await until(async () => ((await innerSize())[0] !== 1920 ? true : undefined));
-    }
-    let rect = { width, height };
-    for (let attempt = 0; attempt < 3; attempt++) {
+      await until(async () => ((await innerSize())[0] !== 1920 ? true : undefined), { timeout: 3000 });
+    } else {
+      if (attempt > 1) rect = { width: rect.width + width - innerWidth, height: rect.height + height - innerHeight };
       await session().setWindowRect(rect);
-      const reached = await until(async () => {
-        const [innerWidth, innerHeight] = await innerSize();
-        return innerWidth === width && innerHeight === height ? true : undefined;
-      }, { timeout: 1500 });
-      if (reached) break;
-      const [innerWidth, innerHeight] = await innerSize();
-      rect = { width: rect.width + width - innerWidth, height: rect.height + height - innerHeight };
     }
+    await until(async () => ((await reached()) ? true : undefined), { timeout: 1500 });
   }
-  const [innerWidth, innerHeight] = await until(async () => {
-    const size = await innerSize();
-    return size[0] === width && size[1] === height ? size : undefined;
-  }, { timeout: 3000 }) ?? (await innerSize());
-  assert.deepEqual([innerWidth, innerHeight], [width, height], `the window did not reach ${width} x ${height}`);
+  assert.deepEqual(await innerSize(), [width, height], `the window did not reach ${width} x ${height}`);
 }
 
 // The journey's driver over the WebDriver session.

@@ -170,7 +170,6 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   erp.setManifest({ version: '99.0.0' });
   seedHistory(erp);
 
-  await driver.resize(1280, 800);
   await waitFor(driver, '.access-shell');
   await look('login');
   await signIn(driver, erp.baseUrl);
@@ -197,6 +196,7 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   await driver.press('F4');
   if (await exists(driver, '.cash-screen form')) {
     await look('cash-opening');
+    await driver.select('.cash-screen select[name="warehouseId"]', 'warehouse-1');
     await driver.fill('.cash-screen input[name="amount"]', '100.00');
     await driver.click('.cash-screen button[type="submit"]');
     await waitFor(driver, '.cash-actions');
@@ -222,13 +222,49 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
 
   for (const pass of ['first', 'second']) {
     await walkWorkspace(driver, erp, look, missing, coverDelayMs, pass === 'first');
-    // The other input mode, switched where the cashier switches it.
+    // The other input mode, switched where the cashier switches it: the
+    // buttons change height at once, without a restart.
+    const before = await probe(driver);
     await driver.press('F2');
     await waitFor(driver, '.settings-panel');
     await driver.click('.settings-panel input[role="switch"]');
     await driver.click('.settings-panel .save-settings');
     await waitGone(driver, '.settings-backdrop');
+    const after = await probe(driver);
+    const navHeight = (/** @type {LayoutReport} */ report) => report.buttons.find((button) => button.role === 'pos-nav')?.height ?? 0;
+    if (after.mode === before.mode) faults.push(`[${driver.engine}] saving the touch switch left the shell in ${after.mode} mode`);
+    if (after.mode === 'touch' ? navHeight(after) < 44 : navHeight(after) >= 44) {
+      faults.push(`[${driver.engine}] in ${after.mode} mode the view buttons are ${navHeight(after)} px high`);
+    }
   }
+
+  // Offline: the pills turn amber, the workspace keeps its look.
+  erp.fail('unreachable');
+  await driver.press('F9');
+  await waitText(driver, 'Modo offline', '.terminal-header', 30000);
+  await driver.press('F3');
+  await look('sale-offline');
+
+  // An operation the ERP has not taken yet (a supply made offline), then the
+  // ERP no longer knows the terminal when it starts again: recovery.
+  await driver.press('F4');
+  if (await exists(driver, '.cash-actions')) {
+    await driver.clickButton('Suprimento', '.cash-actions');
+    await waitFor(driver, '.prompt-dialog input');
+    await driver.fill('.prompt-dialog input', '10.00');
+    await driver.click('.prompt-dialog button[type="submit"]');
+    await waitText(driver, 'Justificativa', '.prompt-dialog');
+    await driver.fill('.prompt-dialog input', 'Troco');
+    await driver.click('.prompt-dialog button[type="submit"]');
+    await waitGone(driver, '.prompt-dialog');
+    erp.fail('terminalNotFound', { message: 'Terminal não encontrado' });
+    await driver.reload();
+    await waitFor(driver, '.recovery-shell', 30000);
+    await look('recovery');
+  } else {
+    missing.push('recovery (reached through an offline cash supply)');
+  }
+  erp.fail(null);
   return faults;
 }
 
@@ -282,7 +318,7 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
     const sale = erp.state.sales.find((candidate) => `Venda ${candidate.number}` === saleId);
     if (sale) {
       erp.script('POST', `/pos/sales/${sale.id}/finalize`, { delayMs: coverDelayMs, passThrough: true });
-      await driver.click('.payment-dialog button[type="submit"]');
+      await driver.click('.payment-dialog .payment-confirm');
       await waitFor(driver, '.pos-finalizing');
       await look('finalizing', [[1280, 800], [1024, 640]]);
       await waitGone(driver, '.pos-finalizing', coverDelayMs + 15000);
