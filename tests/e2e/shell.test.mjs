@@ -7,6 +7,7 @@
 // terminal (one data folder) and one fake ERP.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -106,7 +107,11 @@ describe('shell journeys', () => {
     erp.fail(null);
     const renewalsBefore = erp.requestsTo('POST', '/auth/refresh').length;
     await program.restart();
-    // The session cookie kept by the window renews the sign-in at boot.
+    // The session cookie kept by the window renews the sign-in at boot; the
+    // window keeps it in a private folder of the program's data folder.
+    const webData = join(program.dataFolder, 'com.halmek.pdv', 'webview');
+    assert.equal(statSync(webData).mode & 0o777, 0o700);
+    assert.ok(existsSync(join(webData, 'cookies.sqlite')), 'the cookie file is kept');
     await untilText(session(), 'API online', { css: '.terminal-header', timeout: 20000 });
     assert.equal(await session().exists('.access-shell'), false, 'no sign-in screen');
     assert.equal(erp.requestsTo('POST', '/auth/refresh').length, renewalsBefore + 1);
