@@ -1,4 +1,4 @@
-# The page and the window icon, turned into C++ sources of pdv_core.
+# The page and the window icon, turned into C++ sources of the platform and app layers.
 #
 # With PDV_BUILD_WEB (the default) web/ is installed with `npm ci` (when its
 # lock changes), built with Vite into the build folder, and every file of the

@@ -1,6 +1,6 @@
 #include "app/application_configuration.hpp"
 
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 #include "app/window_icon.hpp"
 
 namespace pdv {
@@ -24,12 +24,12 @@ std::string content_security_policy_for(std::string_view erp_connect_origins) {
   return policy;
 }
 
-std::expected<ApplicationConfiguration, std::string> make_application_configuration() {
-  ApplicationConfiguration configuration;
+std::expected<platform::ApplicationConfiguration, std::string> make_application_configuration() {
+  platform::ApplicationConfiguration configuration;
   configuration.identifier = std::string(kApplicationIdentifier);
   configuration.product_name = std::string(kProductName);
   configuration.version = build_settings::kAppVersion;
-  configuration.main_window = WindowConfiguration{
+  configuration.main_window = platform::WindowConfiguration{
       .label = "main",
       .title = std::string(kProductName),
       .width = 1280,
@@ -37,7 +37,7 @@ std::expected<ApplicationConfiguration, std::string> make_application_configurat
       .min_width = 1024,
       .min_height = 640,
       .fullscreen = true,
-      .icon = WindowIcon{.width = kWindowIconSize, .height = kWindowIconSize, .rgba = window_icon_rgba()},
+      .icon = platform::WindowIcon{.width = kWindowIconSize, .height = kWindowIconSize, .rgba = window_icon_rgba()},
   };
   configuration.content_security_policy = content_security_policy_for(build_settings::kErpConnectOrigins);
   return configuration;

@@ -40,7 +40,7 @@ int run(RunServices services) {
   builder.setup = [&vault, &random](platform::HostApplication& app) { return setup_database(app, vault, random); };
   builder.invoke_handler = std::move(services.dispatcher);
 
-  std::optional<std::expected<ApplicationConfiguration, std::string>> made;
+  std::optional<std::expected<platform::ApplicationConfiguration, std::string>> made;
   auto started = run_on_large_stack([&] { made = services.make_configuration(); });
   if (!started) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack\n");

@@ -19,7 +19,7 @@ struct RunServices {
   platform::RandomSource& random;
   platform::CommandHandler dispatcher;
   // Makes the compiled configuration; replaceable so start-up failures are testable.
-  std::function<std::expected<ApplicationConfiguration, std::string>()> make_configuration =
+  std::function<std::expected<platform::ApplicationConfiguration, std::string>()> make_configuration =
       make_application_configuration;
 };
 

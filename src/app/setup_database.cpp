@@ -3,7 +3,7 @@
 #include <memory>
 #include <system_error>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "app/application_configuration.hpp"
 #include "database/database_key.hpp"
 #include "database/encrypted_open.hpp"

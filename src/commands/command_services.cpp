@@ -15,7 +15,7 @@ CommandServices& program_command_services() {
                              blocking,
                              platform::system_url_opener(),
                              platform::system_print_script_runner(),
-                             system_local_tef_exchange_runner(),
+                             platform::system_local_tef_exchange_runner(),
                              platform::system_clock()};
   };
   static Program* program = new Program();  // deliberately never destroyed, see the header

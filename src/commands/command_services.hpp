@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "commands/local_tef_exchange.hpp"
+#include "platform/local_tef_exchange.hpp"
 #include "commands/task_pool.hpp"
 #include "platform/clock.hpp"
 #include "platform/print_script_runner.hpp"
@@ -17,7 +17,7 @@ struct CommandServices {
   TaskPool& blocking;
   platform::UrlOpener& url_opener;
   platform::PrintScriptRunner& print_scripts;
-  LocalTefExchangeRunner& tef_exchanges;
+  platform::LocalTefExchangeRunner& tef_exchanges;
   const platform::Clock& clock;
 };
 

@@ -3,7 +3,7 @@
 // which decodes the arguments in order, calls the operation once and writes
 // its result.
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "commands/command_arguments.hpp"
 #include "commands/command_names.hpp"
 #include "commands/command_services.hpp"

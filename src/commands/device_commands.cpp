@@ -1,7 +1,7 @@
 #include "commands/command_bodies.hpp"
 #include "commands/downloads_page.hpp"
 #include "commands/local_tef_bridge.hpp"
-#include "commands/local_tef_response.hpp"
+#include "platform/local_tef_response.hpp"
 #include "commands/printer_discovery.hpp"
 #include "commands/result_json.hpp"
 #include "fiscal_print/print_danfce_image.hpp"
@@ -9,7 +9,7 @@
 
 namespace pdv::commands::bodies {
 
-using TefAnswer = std::expected<LocalTefHttpResponse, std::string>;
+using TefAnswer = std::expected<platform::LocalTefHttpResponse, std::string>;
 
 // The exchange runs on the blocking pool while this task waits for it; a job
 // that ends without a value (it threw, or the pool dropped it) has its own text.
@@ -28,12 +28,12 @@ CommandOutcome local_tef_request(CommandCall& call) {
       .payload = std::move(*payload_json),
       .timeout_seconds = *timeout_seconds,
   };
-  LocalTefExchangeRunner& runner = call.services.tef_exchanges;
+  platform::LocalTefExchangeRunner& runner = call.services.tef_exchanges;
   std::optional<TefAnswer> answer = run_on_pool_and_wait<TefAnswer>(
       call.services.blocking, [request = std::move(request), &runner] { return perform_local_tef_request(request, runner); });
   if (!answer) return std::unexpected(std::string(kTefJobLostText));
   PDV_TAKE(response, std::move(*answer));
-  return local_tef_http_response_to_json(*response);
+  return platform::local_tef_http_response_to_json(*response);
 }
 
 CommandOutcome print_fiscal_document(CommandCall& call) {

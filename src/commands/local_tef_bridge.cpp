@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "commands/local_tef_allow_list.hpp"
-#include "commands/local_tef_endpoint.hpp"
+#include "commands/local_tef_script.hpp"
+#include "net/local_tef_endpoint.hpp"
 #include "text/utf8_path.hpp"
 
 namespace pdv::commands {
@@ -12,12 +13,12 @@ std::uint64_t clamp_tef_timeout(std::uint64_t seconds) {
   return std::clamp(seconds, kMinTefTimeoutSeconds, kMaxTefTimeoutSeconds);
 }
 
-std::expected<LocalTefExchange, std::string> prepare_local_tef_exchange(const LocalTefRequest& request) {
-  LocalTefExchange exchange;
+std::expected<platform::LocalTefExchange, std::string> prepare_local_tef_exchange(const LocalTefRequest& request) {
+  platform::LocalTefExchange exchange;
   exchange.method = normalize_local_tef_method(request.method);
   if (!is_allowed_local_tef_request(exchange.method, request.path, request.payload))
     return std::unexpected(std::string(kOperationNotAllowedText));
-  auto address = validate_local_tef_endpoint(request.endpoint);
+  auto address = net::validate_local_tef_endpoint(request.endpoint);
   if (!address) return std::unexpected(std::move(address.error()));
   exchange.address = std::move(*address);
   while (!exchange.address.empty() && exchange.address.back() == '/') exchange.address.pop_back();
@@ -25,10 +26,11 @@ std::expected<LocalTefExchange, std::string> prepare_local_tef_exchange(const Lo
   exchange.token = request.token.value_or("");
   exchange.payload = request.payload.value_or("");
   exchange.timeout_seconds = clamp_tef_timeout(request.timeout_seconds);
+  exchange.script = build_local_tef_script(exchange);
   return exchange;
 }
 
-std::expected<LocalTefHttpResponse, std::string> read_local_tef_outcome(
+std::expected<platform::LocalTefHttpResponse, std::string> read_local_tef_outcome(
     const std::expected<platform::HiddenProcessResult, platform::HiddenProcessError>& outcome) {
   if (!outcome) {
     const auto& error = outcome.error();
@@ -52,20 +54,20 @@ std::expected<LocalTefHttpResponse, std::string> read_local_tef_outcome(
     if (error_text.find("timed out") != std::string::npos) return std::unexpected(std::string(kTefTimedOutText));
     return std::unexpected(std::string(kTefNoServiceText));
   }
-  auto response = local_tef_http_response_from_json(text::utf8_lossy(outcome->standard_output));
+  auto response = platform::local_tef_http_response_from_json(text::utf8_lossy(outcome->standard_output));
   if (!response) return std::unexpected(std::string(kTefInvalidAnswerText));
   return std::move(*response);
 }
 
-std::expected<LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request,
-                                                                           LocalTefExchangeRunner& runner) {
+std::expected<platform::LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request,
+                                                                           platform::LocalTefExchangeRunner& runner) {
   auto exchange = prepare_local_tef_exchange(request);
   if (!exchange) return std::unexpected(std::move(exchange.error()));
   return read_local_tef_outcome(runner.run(*exchange));
 }
 
-std::expected<LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request) {
-  return perform_local_tef_request(request, system_local_tef_exchange_runner());
+std::expected<platform::LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request) {
+  return perform_local_tef_request(request, platform::system_local_tef_exchange_runner());
 }
 
 }  // namespace pdv::commands

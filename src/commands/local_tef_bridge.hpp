@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/local_tef_exchange.hpp"
-#include "commands/local_tef_response.hpp"
+#include "platform/local_tef_exchange.hpp"
+#include "platform/local_tef_response.hpp"
 #include "platform/hidden_process.hpp"
 
 namespace pdv::commands {
@@ -42,14 +42,14 @@ std::uint64_t clamp_tef_timeout(std::uint64_t seconds);
 
 // The checks, in order (allow-list before endpoint), and the exchange they
 // admit.
-std::expected<LocalTefExchange, std::string> prepare_local_tef_exchange(const LocalTefRequest& request);
+std::expected<platform::LocalTefExchange, std::string> prepare_local_tef_exchange(const LocalTefRequest& request);
 
 // What the runner's outcome means for the page.
-std::expected<LocalTefHttpResponse, std::string> read_local_tef_outcome(
+std::expected<platform::LocalTefHttpResponse, std::string> read_local_tef_outcome(
     const std::expected<platform::HiddenProcessResult, platform::HiddenProcessError>& outcome);
 
-std::expected<LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request,
-                                                                           LocalTefExchangeRunner& runner);
-std::expected<LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request);
+std::expected<platform::LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request,
+                                                                           platform::LocalTefExchangeRunner& runner);
+std::expected<platform::LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request);
 
 }  // namespace pdv::commands

@@ -12,7 +12,7 @@ std::string decoded(std::string_view variable, std::string_view value) {
 
 }  // namespace
 
-std::string build_local_tef_script(const LocalTefExchange& exchange) {
+std::string build_local_tef_script(const platform::LocalTefExchange& exchange) {
   const std::string& method = exchange.method;
   std::string script;
   script += "$ErrorActionPreference='Stop';";

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "commands/local_tef_exchange.hpp"
+#include "platform/local_tef_exchange.hpp"
 
 namespace pdv::commands {
 
-std::string build_local_tef_script(const LocalTefExchange& exchange);
+std::string build_local_tef_script(const platform::LocalTefExchange& exchange);
 
 }  // namespace pdv::commands

@@ -1,6 +1,6 @@
 #include "database/device_session.hpp"
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "database/outbox_json.hpp"
 #include "text/json_record_reader.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "text/json_record_writer.hpp"
 
 namespace pdv::database {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "database/connection.hpp"
 
 namespace pdv::database {

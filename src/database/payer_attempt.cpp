@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "commands/local_tef_endpoint.hpp"
+#include "net/local_tef_endpoint.hpp"
 #include "text/json_record_writer.hpp"
 
 namespace pdv::database {
@@ -97,7 +97,7 @@ std::expected<void, std::string> validate_payer_attempt(const PayerAttempt& atte
   if (!is_one_of(attempt.payment_type, {"DEBIT", "CREDIT"})) return invalid();
   if (!is_one_of(attempt.status, {"PENDING", "APPROVED", "REJECTED", "ABORTED", "COMPLETED"})) return invalid();
   // Only whether the address passes counts; the attempt keeps the text as sent.
-  if (auto endpoint = commands::validate_local_tef_endpoint(attempt.endpoint); !endpoint)
+  if (auto endpoint = net::validate_local_tef_endpoint(attempt.endpoint); !endpoint)
     return std::unexpected(std::move(endpoint.error()));
   if (attempt.status == "APPROVED") {
     if (!attempt.authorization) return std::unexpected(std::string(kPayerAuthorizationMissingText));

@@ -1,6 +1,6 @@
 #include "database/payer_ledger.hpp"
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 
 namespace pdv::database {
 namespace {

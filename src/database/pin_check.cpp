@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "text/base64.hpp"
 #include "text/json_record_writer.hpp"
 

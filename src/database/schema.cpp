@@ -1,6 +1,6 @@
 #include "database/schema.hpp"
 
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 #include "database/schema_scripts.hpp"
 
 namespace pdv::database {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 
 namespace pdv::database {
 namespace {

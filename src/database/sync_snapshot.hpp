@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "database/connection.hpp"
 
 namespace pdv::database {

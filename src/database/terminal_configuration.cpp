@@ -1,6 +1,6 @@
 #include "database/terminal_configuration.hpp"
 
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::database {

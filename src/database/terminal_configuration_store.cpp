@@ -1,4 +1,4 @@
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "database/payer_ledger.hpp"
 #include "database/terminal_configuration.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "platform/clock.hpp"
 
 namespace pdv::database {

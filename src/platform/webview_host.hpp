@@ -13,9 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/application_configuration.hpp"
+
+// The state the program registers at start-up; the host only carries it from
+// the start-up hook to each call, so it needs no more of it than its name.
 namespace pdv {
 class AppState;
-struct ApplicationConfiguration;
 }  // namespace pdv
 
 namespace pdv::platform {

@@ -8,7 +8,7 @@ namespace {
 TEST(ApplicationConfiguration, WindowMainFullScreenWithItsSizesAndIcon) {
   auto configuration = make_application_configuration();
   ASSERT_TRUE(configuration);
-  const WindowConfiguration& window = configuration->main_window;
+  const platform::WindowConfiguration& window = configuration->main_window;
   EXPECT_EQ(window.label, "main");
   EXPECT_EQ(window.title, "TORVIN PDV");
   EXPECT_EQ(std::tie(window.width, window.height, window.min_width, window.min_height),

@@ -34,7 +34,7 @@ TEST(Run, MakesConfigurationOnEightMebibyteThreadThenRunsTheHost) {
   bool handler_registered = false;
   int status = run(RunServices{
       .make_host =
-          [&](platform::HostBuilder builder, const ApplicationConfiguration& configuration)
+          [&](platform::HostBuilder builder, const platform::ApplicationConfiguration& configuration)
           -> std::expected<std::unique_ptr<platform::WebviewHost>, std::string> {
         EXPECT_EQ(configuration.identifier, "com.halmek.pdv");
         EXPECT_EQ(configuration.main_window.label, "main");
@@ -45,7 +45,7 @@ TEST(Run, MakesConfigurationOnEightMebibyteThreadThenRunsTheHost) {
       .random = random,
       .dispatcher = [](platform::Invocation) { return false; },
       .make_configuration =
-          [&]() -> std::expected<ApplicationConfiguration, std::string> {
+          [&]() -> std::expected<platform::ApplicationConfiguration, std::string> {
         stack = current_stack_size();
         return make_application_configuration();
       },
@@ -58,14 +58,14 @@ TEST(Run, MakesConfigurationOnEightMebibyteThreadThenRunsTheHost) {
 TEST(Run, FailureWordsOfConfigurationAndHost) {
   testing::FakeVault vault;
   testing::CountingRandom random;
-  auto never_built = [](platform::HostBuilder, const ApplicationConfiguration&)
+  auto never_built = [](platform::HostBuilder, const platform::ApplicationConfiguration&)
       -> std::expected<std::unique_ptr<platform::WebviewHost>, std::string> {
     ADD_FAILURE() << "host built after a failed configuration";
     return std::unexpected(std::string("x"));
   };
   ::testing::internal::CaptureStderr();
   int status = run(RunServices{.make_host = never_built, .vault = vault, .random = random, .dispatcher = {},
-                               .make_configuration = []() -> std::expected<ApplicationConfiguration, std::string> {
+                               .make_configuration = []() -> std::expected<platform::ApplicationConfiguration, std::string> {
                                  return std::unexpected(std::string("configuração inválida"));
                                }});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "configuração inválida\n");
@@ -73,7 +73,7 @@ TEST(Run, FailureWordsOfConfigurationAndHost) {
 
   ::testing::internal::CaptureStderr();
   status = run(RunServices{.make_host =
-                               [](platform::HostBuilder, const ApplicationConfiguration&)
+                               [](platform::HostBuilder, const platform::ApplicationConfiguration&)
                                -> std::expected<std::unique_ptr<platform::WebviewHost>, std::string> {
                              return std::unexpected(std::string("no display"));
                            },

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "app/application_configuration.hpp"
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 #include "database/database_key.hpp"
 #include "database/encrypted_open.hpp"
 #include "database/schema.hpp"

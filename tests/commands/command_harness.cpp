@@ -59,7 +59,7 @@ std::expected<platform::PrintScriptOutcome, platform::PrintScriptFailure> Record
 }
 
 std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> RecordingTefExchanges::run(
-    const commands::LocalTefExchange& exchange) {
+    const platform::LocalTefExchange& exchange) {
   exchanges.push_back(exchange);
   if (during) during();
   return result;

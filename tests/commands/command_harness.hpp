@@ -79,11 +79,11 @@ class RecordingPrintScripts final : public platform::PrintScriptRunner {
 };
 
 // Answers every card-service exchange as the child would have printed it.
-class RecordingTefExchanges final : public commands::LocalTefExchangeRunner {
+class RecordingTefExchanges final : public platform::LocalTefExchangeRunner {
  public:
   std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> run(
-      const commands::LocalTefExchange& exchange) override;
-  std::vector<commands::LocalTefExchange> exchanges;
+      const platform::LocalTefExchange& exchange) override;
+  std::vector<platform::LocalTefExchange> exchanges;
   platform::HiddenProcessResult result;
   std::function<void()> during;  // runs inside the exchange; may throw or block
 };

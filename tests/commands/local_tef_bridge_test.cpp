@@ -8,18 +8,19 @@
 #include <limits>
 
 #include "commands/local_tef_allow_list.hpp"
-#include "commands/local_tef_endpoint.hpp"
+#include "commands/local_tef_script.hpp"
+#include "net/local_tef_endpoint.hpp"
 
 namespace pdv::commands {
 namespace {
 
 using Outcome = std::expected<platform::HiddenProcessResult, platform::HiddenProcessError>;
 
-class FakeExchangeRunner final : public LocalTefExchangeRunner {
+class FakeExchangeRunner final : public platform::LocalTefExchangeRunner {
  public:
   Outcome outcome = platform::HiddenProcessResult{0, R"({"status":200,"body":"ok"})", "", false};
-  std::vector<LocalTefExchange> seen;
-  Outcome run(const LocalTefExchange& exchange) override {
+  std::vector<platform::LocalTefExchange> seen;
+  Outcome run(const platform::LocalTefExchange& exchange) override {
     seen.push_back(exchange);
     return outcome;
   }
@@ -38,7 +39,7 @@ TEST(LocalTefBridge, BuildsTheExchangeFromTheCheckedRequest) {
   auto response = perform_local_tef_request(
       LocalTefRequest{"  http://LOCALHOST:6060/api/ ", "/transactions", " post ", "tok", "{\"a\":1}", 45}, runner);
   ASSERT_TRUE(response) << response.error();
-  EXPECT_EQ(*response, (LocalTefHttpResponse{200, "ok"}));
+  EXPECT_EQ(*response, (platform::LocalTefHttpResponse{200, "ok"}));
   ASSERT_EQ(runner.seen.size(), 1u);
   const auto& exchange = runner.seen[0];
   EXPECT_EQ(exchange.method, "POST");
@@ -47,6 +48,10 @@ TEST(LocalTefBridge, BuildsTheExchangeFromTheCheckedRequest) {
   EXPECT_EQ(exchange.token, "tok");
   EXPECT_EQ(exchange.payload, "{\"a\":1}");
   EXPECT_EQ(exchange.timeout_seconds, 45u);
+  // A runner that has PowerShell gets the same request as its script.
+  platform::LocalTefExchange fields = exchange;
+  fields.script.clear();
+  EXPECT_EQ(exchange.script, build_local_tef_script(fields));
 
   runner.seen.clear();
   ASSERT_TRUE(perform_local_tef_request(health(), runner));
@@ -78,9 +83,9 @@ TEST(LocalTefBridge, RefusalsComeBeforeAnyExchange) {
   EXPECT_EQ(refused(request), kOperationNotAllowedText);
   request.endpoint = "https://192.168.0.2";  // refused too, but the allow-list speaks first
   EXPECT_EQ(refused(request), kOperationNotAllowedText);
-  EXPECT_EQ(refused(health("https://localhost")), kEndpointNotHttpText);
-  EXPECT_EQ(refused(health("http://192.168.0.2:6060")), kEndpointNotLocalText);
-  EXPECT_EQ(refused(health("http://localhost:6060/?")), kEndpointInvalidText);
+  EXPECT_EQ(refused(health("https://localhost")), net::kEndpointNotHttpText);
+  EXPECT_EQ(refused(health("http://192.168.0.2:6060")), net::kEndpointNotLocalText);
+  EXPECT_EQ(refused(health("http://localhost:6060/?")), net::kEndpointInvalidText);
   EXPECT_EQ(refused(LocalTefRequest{"http://localhost", "/Client/request", "POST", {}, {}, 30}), kOperationNotAllowedText);
   EXPECT_EQ(refused(LocalTefRequest{"http://localhost", "/transactions/../cancel", "POST", {}, {}, 30}),
             kOperationNotAllowedText);
@@ -127,7 +132,7 @@ TEST(LocalTefBridge, MapsTheRunnersOutcome) {
     EXPECT_EQ(result.error(), message);
   }
 
-  const std::pair<Outcome, LocalTefHttpResponse> answers[] = {
+  const std::pair<Outcome, platform::LocalTefHttpResponse> answers[] = {
       {exited(0, "{\"status\":200,\"body\":\"{\\\"ok\\\":true}\"}\r\n"), {200, "{\"ok\":true}"}},
       {exited(0, R"({"body":"<html>nope</html>","extra":[1],"status":404})"), {404, "<html>nope</html>"}},
       {exited(0, R"([503,""])"), {503, ""}},
@@ -143,9 +148,9 @@ TEST(LocalTefBridge, MapsTheRunnersOutcome) {
 }
 
 TEST(LocalTefBridge, WritesTheResponseForThePage) {
-  EXPECT_EQ(local_tef_http_response_to_json({404, "<p>\"n\u00e3o\"\n</p>"}),
+  EXPECT_EQ(platform::local_tef_http_response_to_json({404, "<p>\"n\u00e3o\"\n</p>"}),
             "{\"status\":404,\"body\":\"<p>\\\"n\u00e3o\\\"\\n</p>\"}");
-  EXPECT_EQ(local_tef_http_response_to_json({200, ""}), R"({"status":200,"body":""})");
+  EXPECT_EQ(platform::local_tef_http_response_to_json({200, ""}), R"({"status":200,"body":""})");
 }
 
 }  // namespace

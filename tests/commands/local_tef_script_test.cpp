@@ -1,18 +1,16 @@
-// The PowerShell script of one exchange, and how the Windows runner hands it
-// to a hidden powershell.exe.
+// The PowerShell script of one exchange.
 
 #include "commands/local_tef_script.hpp"
 
 #include <gtest/gtest.h>
 
-#include "commands/powershell_exchange_runner.hpp"
 #include "text/base64.hpp"
 
 namespace pdv::commands {
 namespace {
 
 TEST(LocalTefScript, IsTheWholeExchangeOnOneLine) {
-  const LocalTefExchange exchange{"GET", "http://localhost:6060", "/health", "", "", 3};
+  const platform::LocalTefExchange exchange{"GET", "http://localhost:6060", "/health", "", "", 3, {}};
   EXPECT_EQ(
       build_local_tef_script(exchange),
       "$ErrorActionPreference='Stop';"
@@ -43,8 +41,8 @@ TEST(LocalTefScript, IsTheWholeExchangeOnOneLine) {
 
 TEST(LocalTefScript, PageTextsEnterOnlyAsBase64) {
   const std::string hostile = "x'); Remove-Item C:\\ -Recurse; ('\n$(calc)\"`";
-  const LocalTefExchange exchange{"POST", "http://127.0.0.1:6060/a", "/transactions/" + hostile + "/cancel",
-                                  "tok" + hostile, "{\"k\":\"" + hostile + "\u00e9\"}", 180};
+  const platform::LocalTefExchange exchange{"POST", "http://127.0.0.1:6060/a", "/transactions/" + hostile + "/cancel",
+                                  "tok" + hostile, "{\"k\":\"" + hostile + "\u00e9\"}", 180, {}};
   const std::string script = build_local_tef_script(exchange);
   EXPECT_EQ(script.find('\n'), script.size() - 1);
   EXPECT_EQ(script.find("Remove-Item"), std::string::npos);
@@ -54,29 +52,6 @@ TEST(LocalTefScript, PageTextsEnterOnlyAsBase64) {
   EXPECT_NE(script.find("HttpMethod('POST')"), std::string::npos);
   EXPECT_NE(script.find("if('POST' -ceq 'POST')"), std::string::npos);
   EXPECT_NE(script.find("FromSeconds(180)"), std::string::npos);
-}
-
-class RecordingProcesses final : public platform::HiddenProcessRunner {
- public:
-  std::vector<platform::HiddenProcessRequest> requests;
-  std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> execute(
-      const platform::HiddenProcessRequest& request) override {
-    requests.push_back(request);
-    return platform::HiddenProcessResult{0, "{}", "", false};
-  }
-};
-
-TEST(PowerShellExchangeRunner, FeedsTheScriptToAHiddenPowerShellWithALimitOfItsOwn) {
-  RecordingProcesses processes;
-  PowerShellExchangeRunner runner(processes);
-  const LocalTefExchange exchange{"GET", "http://localhost:6060", "/health", "", "", 20};
-  ASSERT_TRUE(runner.run(exchange));
-  ASSERT_EQ(processes.requests.size(), 1u);
-  const auto& request = processes.requests[0];
-  EXPECT_EQ(request.program, "powershell.exe");
-  EXPECT_EQ(request.arguments, (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-Command", "-"}));
-  EXPECT_EQ(request.standard_input, build_local_tef_script(exchange));
-  EXPECT_EQ(request.time_limit, std::chrono::seconds(20) + kPowerShellStartMargin);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "support/database_fixture.hpp"
 
 namespace pdv::database {

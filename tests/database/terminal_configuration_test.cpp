@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/build_settings.hpp"
+#include "build_settings.hpp"
 #include "support/database_fixture.hpp"
 
 namespace pdv::database {

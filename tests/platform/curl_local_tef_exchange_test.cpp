@@ -18,8 +18,6 @@
 namespace pdv::platform {
 namespace {
 
-using commands::LocalTefExchange;
-using commands::LocalTefHttpResponse;
 using commands::LocalTefRequest;
 
 struct SeenRequest {
@@ -92,7 +90,7 @@ class FakeService {
 LocalTefExchange exchange(std::string method, std::string address, std::string path, std::string token = {},
                           std::string payload = {}, std::uint64_t timeout = 5) {
   return LocalTefExchange{std::move(method), std::move(address), std::move(path), std::move(token),
-                          std::move(payload), timeout};
+                          std::move(payload), timeout, {}};
 }
 
 TEST(CurlLocalTefExchange, GetSendsAcceptNoBodyAndNoAuthorizationWithoutAToken) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 #include "platform/clock.hpp"
 #include "platform/credential_vault.hpp"
 #include "platform/random.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/local_tef_response.hpp"
+#include "platform/local_tef_response.hpp"
 #include "text/utf8_path.hpp"
 
 namespace pdv::platform {
@@ -87,7 +87,7 @@ std::string escape_request_path(std::string_view path) {
 }
 
 std::expected<HiddenProcessResult, HiddenProcessError> CurlLocalTefExchangeRunner::run(
-    const commands::LocalTefExchange& exchange) {
+    const LocalTefExchange& exchange) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -152,17 +152,13 @@ std::expected<HiddenProcessResult, HiddenProcessError> CurlLocalTefExchangeRunne
   HiddenProcessResult result;
   result.exit_code = 0;
   result.standard_output =
-      commands::local_tef_http_response_to_json({static_cast<std::uint16_t>(status), text::utf8_lossy(body)}) + "\n";
+      local_tef_http_response_to_json({static_cast<std::uint16_t>(status), text::utf8_lossy(body)}) + "\n";
   return result;
 }
 
-}  // namespace pdv::platform
-
-namespace pdv::commands {
-
 LocalTefExchangeRunner& system_local_tef_exchange_runner() {
-  static platform::CurlLocalTefExchangeRunner runner;
+  static CurlLocalTefExchangeRunner runner;
   return runner;
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

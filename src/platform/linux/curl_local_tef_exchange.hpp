@@ -6,13 +6,13 @@
 // "localhost" is pinned to the loopback addresses, and the clamped limit
 // covers the whole exchange; on expiry the error text says "timed out".
 
-#include "commands/local_tef_exchange.hpp"
+#include "platform/local_tef_exchange.hpp"
 
 namespace pdv::platform {
 
-class CurlLocalTefExchangeRunner final : public commands::LocalTefExchangeRunner {
+class CurlLocalTefExchangeRunner final : public LocalTefExchangeRunner {
  public:
-  std::expected<HiddenProcessResult, HiddenProcessError> run(const commands::LocalTefExchange& exchange) override;
+  std::expected<HiddenProcessResult, HiddenProcessError> run(const LocalTefExchange& exchange) override;
 };
 
 // The path as the .NET URI class sends it: characters a request line cannot

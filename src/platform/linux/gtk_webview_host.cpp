@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/application_configuration.hpp"
+#include "platform/application_configuration.hpp"
 #include "platform/app_data_folder.hpp"
 #include "platform/asset_server.hpp"
 #include "platform/bridge_call.hpp"

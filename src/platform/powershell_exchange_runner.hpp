@@ -6,21 +6,21 @@
 
 #include <chrono>
 
-#include "commands/local_tef_exchange.hpp"
+#include "platform/local_tef_exchange.hpp"
 #include "platform/hidden_process.hpp"
 
-namespace pdv::commands {
+namespace pdv::platform {
 
 inline constexpr std::chrono::seconds kPowerShellStartMargin{30};
 
 class PowerShellExchangeRunner final : public LocalTefExchangeRunner {
  public:
-  explicit PowerShellExchangeRunner(platform::HiddenProcessRunner& processes) : processes_(processes) {}
-  std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> run(
+  explicit PowerShellExchangeRunner(HiddenProcessRunner& processes) : processes_(processes) {}
+  std::expected<HiddenProcessResult, HiddenProcessError> run(
       const LocalTefExchange& exchange) override;
 
  private:
-  platform::HiddenProcessRunner& processes_;
+  HiddenProcessRunner& processes_;
 };
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pdv::commands {
+namespace pdv::net {
 
 struct ParsedUrl {
   std::string scheme;
@@ -31,4 +31,4 @@ struct ParsedUrl {
 // Absent when the text is not an absolute URL.
 std::optional<ParsedUrl> parse_absolute_url(std::string_view input);
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

@@ -2,11 +2,11 @@
 // URL parser reads as this computer passes, normalised; everything else is
 // refused with its own message.
 
-#include "commands/local_tef_endpoint.hpp"
+#include "net/local_tef_endpoint.hpp"
 
 #include <gtest/gtest.h>
 
-namespace pdv::commands {
+namespace pdv::net {
 namespace {
 
 struct Accepted {
@@ -116,4 +116,4 @@ TEST(LocalTefEndpoint, RefusesEverythingElseWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace pdv::commands
+}  // namespace pdv::net

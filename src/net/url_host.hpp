@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace pdv::commands {
+namespace pdv::net {
 
 std::optional<std::string> parse_special_host(std::string_view input);
 std::optional<std::string> parse_opaque_host(std::string_view input);
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

@@ -8,14 +8,14 @@
 
 #include "platform/hidden_process.hpp"
 
-namespace pdv::commands {
+namespace pdv::platform {
 
 inline constexpr const char* kPowerShellProgram = "powershell.exe";
 
 // "-NoProfile", "-NonInteractive", then `script_arguments` ("-Command" "-",
 // "-Command" and the script, or "-EncodedCommand" and its base64).
-platform::HiddenProcessRequest powershell_request(std::vector<std::string> script_arguments,
+HiddenProcessRequest powershell_request(std::vector<std::string> script_arguments,
                                                   std::string standard_input,
                                                   std::chrono::milliseconds time_limit);
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

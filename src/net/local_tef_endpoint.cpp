@@ -1,9 +1,9 @@
-#include "commands/local_tef_endpoint.hpp"
+#include "net/local_tef_endpoint.hpp"
 
-#include "commands/url_parse.hpp"
+#include "net/url_parse.hpp"
 #include "text/unicode.hpp"
 
-namespace pdv::commands {
+namespace pdv::net {
 
 std::expected<std::string, std::string> validate_local_tef_endpoint(std::string_view endpoint) {
   auto url = parse_absolute_url(text::trim_white_space(endpoint));
@@ -19,4 +19,4 @@ std::expected<std::string, std::string> validate_local_tef_endpoint(std::string_
   return address;
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

@@ -2,14 +2,14 @@
 // followed in the order it gives them; validation errors that do not make
 // the parse fail are, as in the standard, ignored.
 
-#include "commands/url_parse.hpp"
+#include "net/url_parse.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "commands/url_host.hpp"
+#include "net/url_host.hpp"
 
-namespace pdv::commands {
+namespace pdv::net {
 namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -234,4 +234,4 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
   return url;
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

@@ -4,7 +4,8 @@
 // the PowerShell child does (exit code, standard output, standard error), so
 // reading the outcome is the same code everywhere:
 // - on Windows the runner starts powershell.exe hidden and hands it the
-//   script of local_tef_script.hpp on standard input;
+//   exchange's script on standard input (the bridge builds it, as the
+//   printing bridges build theirs);
 // - on this machine it performs the same request with libcurl
 //   (platform/linux/curl_local_tef_exchange.cpp) and prints what the script
 //   would print.
@@ -15,7 +16,7 @@
 
 #include "platform/hidden_process.hpp"
 
-namespace pdv::commands {
+namespace pdv::platform {
 
 struct LocalTefExchange {
   std::string method;   // allow-listed and normalised: "GET" or "POST"
@@ -24,16 +25,19 @@ struct LocalTefExchange {
   std::string token;    // bearer token; empty sends no Authorization header
   std::string payload;  // body of a POST, sent as it is (empty when none)
   std::uint64_t timeout_seconds = 3;  // clamped to 3..180, covers the whole exchange
+  // The PowerShell script that carries out the same request (one line, ended
+  // by a line feed); a runner without PowerShell reads the fields above instead.
+  std::string script;
 };
 
 class LocalTefExchangeRunner {
  public:
   virtual ~LocalTefExchangeRunner() = default;
-  virtual std::expected<platform::HiddenProcessResult, platform::HiddenProcessError> run(
+  virtual std::expected<HiddenProcessResult, HiddenProcessError> run(
       const LocalTefExchange& exchange) = 0;
 };
 
 // This platform's runner.
 LocalTefExchangeRunner& system_local_tef_exchange_runner();
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

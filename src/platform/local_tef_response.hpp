@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdv::commands {
+namespace pdv::platform {
 
 struct LocalTefHttpResponse {
   std::uint16_t status = 0;
@@ -23,4 +23,4 @@ std::expected<LocalTefHttpResponse, std::string> local_tef_http_response_from_js
 // Compact JSON for the page: status first, then body.
 std::string local_tef_http_response_to_json(const LocalTefHttpResponse& response);
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

@@ -1,9 +1,9 @@
-#include "commands/local_tef_response.hpp"
+#include "platform/local_tef_response.hpp"
 
 #include "text/json_record_reader.hpp"
 #include "text/json_record_writer.hpp"
 
-namespace pdv::commands {
+namespace pdv::platform {
 namespace {
 
 const text::RecordReader<LocalTefHttpResponse>& response_reader() {
@@ -30,4 +30,4 @@ std::string local_tef_http_response_to_json(const LocalTefHttpResponse& response
   return out.take();
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform

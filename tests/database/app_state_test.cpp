@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/app_state.hpp"
+#include "database/app_state.hpp"
 
 namespace pdv {
 namespace {

@@ -2,7 +2,7 @@
 // every spelling a browser accepts for a host is accepted here with the same
 // meaning ("127.1", "0x7f.0.0.1", "[0:0::1]", "LOCALHOST", "%6Cocalhost").
 
-#include "commands/url_host.hpp"
+#include "net/url_host.hpp"
 
 #include <unicode/uidna.h>
 
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pdv::commands {
+namespace pdv::net {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -354,4 +354,4 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
   return std::string(input);
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdv::commands {
+namespace pdv::net {
 
 inline constexpr std::string_view kEndpointInvalidText = "Endereço do integrador TEF inválido";
 inline constexpr std::string_view kEndpointNotHttpText = "O integrador TEF local deve usar HTTP";
@@ -18,4 +18,4 @@ inline constexpr std::string_view kEndpointNotLocalText = "Por segurança, o int
 // message that refuses it.
 std::expected<std::string, std::string> validate_local_tef_endpoint(std::string_view endpoint);
 
-}  // namespace pdv::commands
+}  // namespace pdv::net

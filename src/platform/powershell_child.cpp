@@ -1,11 +1,11 @@
-#include "commands/powershell_child.hpp"
+#include "platform/powershell_child.hpp"
 
-namespace pdv::commands {
+namespace pdv::platform {
 
-platform::HiddenProcessRequest powershell_request(std::vector<std::string> script_arguments,
+HiddenProcessRequest powershell_request(std::vector<std::string> script_arguments,
                                                   std::string standard_input,
                                                   std::chrono::milliseconds time_limit) {
-  platform::HiddenProcessRequest request;
+  HiddenProcessRequest request;
   request.program = kPowerShellProgram;
   request.arguments = {"-NoProfile", "-NonInteractive"};
   request.arguments.insert(request.arguments.end(), std::make_move_iterator(script_arguments.begin()),
@@ -15,4 +15,4 @@ platform::HiddenProcessRequest powershell_request(std::vector<std::string> scrip
   return request;
 }
 
-}  // namespace pdv::commands
+}  // namespace pdv::platform
