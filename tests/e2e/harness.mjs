@@ -118,11 +118,18 @@ export async function startDriver(display, { home: keptHome } = {}) {
   };
 }
 
+// No WebDriver command takes this long unless the window hung: fail with the
+// command's name rather than sit until the test's own time-out.
+const COMMAND_LIMIT_MS = 90_000;
+
 async function call(method, url, body) {
   const response = await fetch(url, {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
+  }).catch((error) => {
+    throw new WebDriverError(`${method} ${url}: ${error.name === 'TimeoutError' ? `no answer in ${COMMAND_LIMIT_MS} ms` : error.message}`);
   });
   const answer = await response.json();
   if (!response.ok) throw new WebDriverError(`${method} ${url}: ${answer.value?.error}: ${answer.value?.message}`);
