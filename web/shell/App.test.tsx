@@ -90,6 +90,28 @@ describe('App', () => {
     expect(footer).toContain(`Banco: ${databasePath}`);
   });
 
+  it('a fresh terminal: sign in, choose company, unit and terminal, and sell in the shell', async () => {
+    await seedLocalStore('http://localhost:3001/api');
+    const user = userEvent.setup();
+    render(<App services={services()} />);
+    await screen.findByRole('heading', { name: 'Entrar no terminal' });
+    await user.type(screen.getByLabelText('E-mail'), OPERATOR.email);
+    await user.type(screen.getByLabelText('Senha'), OPERATOR.password);
+    await user.clear(screen.getByLabelText('API central'));
+    await user.type(screen.getByLabelText('API central'), erp.baseUrl);
+    await user.click(screen.getByRole('button', { name: 'Entrar' }));
+    await screen.findByRole('heading', { name: 'Onde este terminal opera?' });
+    await user.selectOptions(screen.getByRole('combobox', { name: /Empresa/ }), 'company-1');
+    await user.selectOptions(screen.getByRole('combobox', { name: /Unidade/ }), 'unit-1');
+    const terminals = screen.getByRole('combobox', { name: /Terminal/ });
+    expect([...terminals.querySelectorAll('option')].map((option) => option.textContent)).toEqual(['Selecione', 'Caixa 1', 'Caixa 2']);
+    await user.selectOptions(terminals, 'terminal-1');
+    await user.click(screen.getByRole('button', { name: 'Ativar este terminal' }));
+    await waitFor(() => expect(header()?.textContent).toContain('API online'));
+    expect(await screen.findByText('Caixa 1 ativado. 2 produtos foram salvos para operação offline.')).toBeDefined();
+    expect(erp.requestsTo('POST', '/terminals/terminal-1/register-device')).toHaveLength(1);
+  });
+
   it('F2 toggles the device centre and Escape closes it; Sair signs out', async () => {
     await boundTerminalWithSession();
     const user = userEvent.setup();
