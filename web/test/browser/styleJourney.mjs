@@ -182,6 +182,14 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   await waitFor(driver, '.update-available');
   await look('sale-cash-closed');
 
+  // A scan before the cash is open: the workspace's error bar.
+  await driver.fill('#pos-search', 'CAF500');
+  await driver.press('Enter');
+  await waitFor(driver, '.pos-error');
+  await look('sale-error');
+  await driver.click('.pos-error button');
+  await waitGone(driver, '.pos-error');
+
   // The update banner stays above the device centre. Then the cashier puts
   // it off, as it would otherwise lie over the corner of every dialog.
   await driver.press('F2');
@@ -309,6 +317,13 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
   await look('customer');
   await driver.clickButton('Cancelar', '.customer-dialog');
   await waitGone(driver, '.customer-dialog');
+
+  // The manual discount, a dialog element of the web view.
+  await driver.clickButton('Desconto', '.sale-actions');
+  await waitFor(driver, 'dialog.discount-dialog[open]');
+  await look('discount');
+  await driver.clickButton('Cancelar', 'dialog.discount-dialog');
+  await waitGone(driver, 'dialog[open]');
 
   // Payment, then the cover while the ERP finalises.
   await driver.press('F10');
