@@ -329,6 +329,12 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
   await driver.press('F10');
   if (await exists(driver, '.payment-dialog')) {
     await look('payment');
+    // The calculator asked for from the payment dialog lies above it.
+    await driver.clickButton('Calculadora', '.payment-dialog');
+    await waitFor(driver, 'dialog.calculator-dialog[open]');
+    await look('payment-calculator', [[1280, 800], [1024, 640]]);
+    await driver.press('Escape');
+    await waitGone(driver, 'dialog[open]');
     const saleId = await driver.evaluate(() => document.querySelector('.sale-summary .eyebrow')?.textContent ?? '');
     const sale = erp.state.sales.find((candidate) => `Venda ${candidate.number}` === saleId);
     if (sale) {

@@ -24,9 +24,11 @@
  * @property {ToneReport[]} chips
  * @property {ToneReport[]} notices
  * @property {ToneReport[]} messages the cash chip, the workspace's error and notice bars
+ * @property {{ classes: string, opacity: number, cursor: string }[]} disabledActions disabled action-coloured buttons
+ * @property {{ border: string, shadow: string } | null} focusedField the focused text field's ring
  * @property {Record<string, string>} layers z-index of each overlay shown
  * @property {Record<string, string>} onTop for each overlay shown, the class of the overlay found at its centre
- * @property {{ font: string, tokens: Record<string, string> }} base
+ * @property {{ font: string, tokens: Record<string, string>, sheets: number, styleElements: number }} base
  */
 
 /**
@@ -166,6 +168,19 @@ export function probeLayout() {
     onTop.dialog = hit?.closest('dialog') === openDialog ? 'dialog' : hit?.className.toString() ?? '';
   }
 
+  const disabledActions = all('.finalize:disabled, .primary:disabled, .activate-button:disabled, .save-settings:disabled')
+    .filter(shown)
+    .map((button) => ({
+      classes: button.className.toString(),
+      opacity: parseFloat(getComputedStyle(button).opacity),
+      cursor: getComputedStyle(button).cursor,
+    }));
+  const active = document.activeElement;
+  const focusedField =
+    active instanceof HTMLInputElement && !['checkbox', 'radio'].includes(active.type) && shown(active)
+      ? { border: getComputedStyle(active).borderTopColor, shadow: getComputedStyle(active).boxShadow }
+      : null;
+
   const rootStyle = getComputedStyle(root);
   /** @type {Record<string, string>} */
   const tokens = {};
@@ -191,9 +206,16 @@ export function probeLayout() {
     chips: all('.sale-status').filter(shown).map(tone),
     notices: all('.hardware-notice, .form-error, .form-notice').filter(shown).map(tone),
     messages: all('.cash-open, .cash-closed, .pos-error, .pos-notice').filter(shown).map(tone),
+    disabledActions,
+    focusedField,
     layers,
     onTop,
-    base: { font: getComputedStyle(document.body).fontFamily, tokens },
+    base: {
+      font: getComputedStyle(document.body).fontFamily,
+      tokens,
+      sheets: document.styleSheets.length,
+      styleElements: document.querySelectorAll('style').length,
+    },
   };
 }
 
@@ -278,6 +300,9 @@ export function checkLayout(report) {
     if (report.page.scrollHeight > height) fault(`the page is ${report.page.scrollHeight} px high in a ${height} px window`);
   }
   if (!report.base.font.startsWith('Inter')) fault(`the font family is ${report.base.font}`);
+  if (report.base.sheets !== 1 || report.base.styleElements !== 0) {
+    fault(`the page has ${report.base.sheets} style sheets and ${report.base.styleElements} style elements, not the one sheet`);
+  }
   if (report.base.tokens['--green'] !== '#19b47d' || report.base.tokens['--navy'] !== '#07111e') {
     fault(`design tokens ${JSON.stringify(report.base.tokens)}`);
   }
@@ -381,6 +406,18 @@ export function checkLayout(report) {
     if (!kind) continue;
     const [text, background] = TONES.message[kind];
     if (message.color !== rgb(text) || message.background !== rgb(background)) fault(`${kind} is ${message.color} on ${message.background}`);
+  }
+
+  for (const button of report.disabledActions) {
+    if (button.opacity < 0.35 || button.opacity > 0.55 || button.cursor !== 'not-allowed') {
+      fault(`disabled ${button.classes} has opacity ${button.opacity} and cursor ${button.cursor}`);
+    }
+  }
+  if (report.focusedField) {
+    const { border, shadow } = report.focusedField;
+    if (border !== rgb('#19b47d') || !/rgba\(25, 180, 125, 0\.1[23]\d*\) 0px 0px 0px 3px/.test(shadow)) {
+      fault(`the focused field's ring is ${border} / ${shadow}`);
+    }
   }
 
   /** @type {Record<string, string>} */
