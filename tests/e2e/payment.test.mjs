@@ -108,6 +108,13 @@ const cartLength = () => session().execute(`return document.querySelectorAll('.c
 const saleOnScreen = () => session().execute(`return document.querySelector('.checkout-summary .eyebrow')?.textContent ?? '';`);
 const errorBar = () => session().text('.pos-error span');
 
+// Money texts carry a no-break space after "R$"; compared with plain spaces.
+async function untilShown(css, text, timeout = 15000) {
+  const plain = async () => (await session().text(css).catch(() => '')).replace(/\s+/g, ' ');
+  const seen = await until(async () => ((await plain()).includes(text) ? true : undefined), { timeout, every: 100 });
+  assert.ok(seen, `"${text}" never appeared in ${css}; it shows: ${JSON.stringify(await plain())}`);
+}
+
 const spooled = (file) => join(cupsRoot, 'out', file);
 const printedAfter = (file, since) =>
   until(() => {
@@ -120,7 +127,9 @@ const printedAfter = (file, since) =>
 // The cash row of the total becomes `cash` with `tendered` handed over, and a card row takes the rest.
 async function splitCashAndCard({ cash, tendered, card }) {
   await session().type(`${await row(1)} input[aria-label="Valor do pagamento"]`, cash, { clear: true });
-  await session().type(`${await row(1)} input[aria-label="Valor recebido em dinheiro"]`, tendered, { clear: true });
+  if (tendered !== '') {
+    await session().type(`${await row(1)} input[aria-label="Valor recebido em dinheiro"]`, tendered, { clear: true });
+  }
   await session().click('.payment-dialog .payment-add');
   await choose(`${await row(2)} select[aria-label="Forma de pagamento"]`, 'CARD_TEF');
   await session().type(`${await row(2)} input[aria-label="Valor do pagamento"]`, card, { clear: true });
@@ -213,7 +222,7 @@ describe('paying and closing', () => {
     await session().press(KEY_F10);
     await until(() => session().exists('.payment-dialog'));
     await splitCashAndCard({ cash: '20', tendered: '50', card: '10' });
-    await untilText(session(), 'R$ 30,00', { css: '.payment-balance' });
+    await untilShown('.payment-balance', 'Troco em dinheiro R$ 30,00');
     await session().screenshot('payment-03-mixed-payment');
     const since = Date.now();
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
@@ -281,8 +290,10 @@ describe('paying and closing', () => {
     erp.fail('unreachable');
     await session().press(KEY_F9);
     await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
+    await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
 
     await session().press(KEY_F4);
+    await untilText(session(), 'Conferir e fechar', { css: '.cash-screen' });
     await clickButton('Suprimento', '.cash-screen');
     await until(() => session().exists('.prompt-dialog input'));
     await session().type('.prompt-dialog input', '15');
@@ -293,14 +304,24 @@ describe('paying and closing', () => {
     await until(async () => !(await session().exists('.prompt-dialog')));
     await session().press(KEY_F3);
 
-    await session().click('#pos-search');
-    await scan(CHEESE);
-    await until(async () => (await saleOnScreen()).startsWith('Venda OFF-'), { timeout: 15000 });
+    // Found by name in the stored snapshot and added from the results.
+    await session().type('#pos-search', 'minas', { clear: true });
+    await clickButton('Buscar', '.sale-search');
+    await untilText(session(), 'Queijo minas 1 kg', { css: '.product-results' });
+    await clickButton('Adicionar', '.product-results');
+    const local = await until(async () => (await saleOnScreen()).startsWith('Venda OFF-'), { timeout: 15000 });
+    await session().screenshot('payment-07-offline-line');
+    assert.ok(
+      local,
+      `no local sale; the error bar says: ${JSON.stringify(await errorBar())}`,
+    );
     const askDiscount = async (pin) => {
       await clickButton('Desconto', '.sale-actions');
-      await until(() => session().exists('dialog.discount-dialog input[type="number"]'));
+      const opened = await until(() => session().exists('dialog.discount-dialog input[type="number"]'));
+      if (!opened) await session().screenshot('payment-07-no-discount-dialog');
+      assert.ok(opened, `the discount dialog did not open; the page shows: ${JSON.stringify(await session().text('.pos-workspace'))}`);
       await session().type('dialog.discount-dialog input[type="number"]', '10');
-      await untilText(session(), 'R$ 27,00', { css: '.discount-preview' });
+      await untilShown('.discount-preview', 'R$ 27,00');
       await clickButton('Continuar', 'dialog.discount-dialog');
       await untilText(session(), 'Justificativa do desconto', { css: '.prompt-dialog' });
       await session().type('.prompt-dialog input', 'Cliente fiel');
