@@ -9,6 +9,7 @@ import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { CASH_SHORT_TEXT } from '../payment/paymentRules';
 import { countingTef, offlineSnapshot, paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment, finalizeCurrentSale } from './finalizeSale';
+import { printSignedAccountReceipt } from './printing';
 import { NO_CASH_SESSION_TEXT, openPayment, type PaymentState } from './openPayment';
 
 let erp: SaleOnErp;
@@ -166,6 +167,45 @@ describe('confirmation online', () => {
     expect(screen.error).toBe('Venda 1001 concluída. Não repita a cobrança. Gaveta travada');
     expect(screen.reloads).toBe(0);
     expect(finished()).toEqual(['1001']);
+  });
+});
+
+describe('after the ERP recorded the sale', () => {
+  const finalizedAnswer = (fiscalRequest: object | undefined, payments: object[] = [{ method: 'PIX_MANUAL', amount: '37.80' }]) => ({
+    body: { ...erp.sale, status: 'FINALIZED', changeAmount: '0.00', payments, ...(fiscalRequest ? { fiscalRequest } : {}) },
+  });
+
+  it.each([
+    ['authorised', { requested: true, status: 'AUTHORIZED' }, true, ' NFC-e autorizada.', true],
+    ['with a fiscal error, nothing printed even with the non-fiscal option on', { requested: true, status: 'ERROR' }, true, ' Venda concluída; NFC-e com pendência fiscal.', false],
+    ['still in progress', { requested: true, status: 'PENDING' }, true, ' Venda concluída; NFC-e em processamento.', false],
+    ['not requested', undefined, false, '', true],
+  ])('the NFC-e %s', async (_name, fiscalRequest, issueFiscal, suffix, printed) => {
+    const { context, confirm, screen, printer } = setup();
+    context.configuration = { ...context.configuration, autoPrintFiscal: true, autoPrintNonFiscal: true };
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, finalizedAnswer(fiscalRequest));
+    await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')], issueFiscal);
+    expect(screen.notices).toEqual([`Venda 1001 finalizada. Troco R$\u00a00,00.${suffix}`]);
+    expect(printer.lastDocument !== undefined).toBe(printed);
+  });
+
+  it('prints the receipt twice and the signed-account receipt once', async () => {
+    const { context, printer } = setup();
+    context.configuration = { ...context.configuration, printCopies: 2 };
+    const print = vi.spyOn(printer, 'print');
+    const customer = { id: 'c', name: 'Carla', user: { status: 'ACTIVE' }, creditLimits: [{ companyId: 'company-1', active: true, availableAmount: '100' }] };
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, finalizedAnswer(undefined, [{ method: 'SIGNED_ACCOUNT', amount: '37.80' }]));
+    await confirmPayment(context, { sale: { ...erp.sale, customer }, rows: [newPaymentRow('s', 'SIGNED_ACCOUNT', '37.80')], issueFiscal: false }, { finalizing: false }, { setOverlay: () => undefined, onFinished: () => undefined });
+    expect(print.mock.calls.map(([document]) => document.title)).toEqual(['Venda 1001', 'Venda 1001', 'Conta assinada · Venda 1001']);
+  });
+
+  it('a signed-account receipt that fails after the sale says where to reprint it', async () => {
+    const { context, screen, printer } = setup();
+    vi.spyOn(printer, 'print').mockRejectedValue(new Error(''));
+    await printSignedAccountReceipt(context, erp.sale, true);
+    expect(screen.error).toBe(
+      'Venda 1001 concluída. O comprovante de conta assinada não foi impresso: verifique a impressora. Reimprima em Histórico › Comprovante de conta assinada.',
+    );
   });
 });
 

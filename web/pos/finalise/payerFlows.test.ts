@@ -10,7 +10,7 @@ import { newPaymentRow } from '../payment/paymentRow';
 import { paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment } from './finalizeSale';
 import { openPayment } from './openPayment';
-import { consultPayerResult } from './payerAttempt';
+import { consultPayerResult, settlePayerAttempt } from './payerAttempt';
 import { checkPayerGuard } from './payerGuard';
 
 const attempt = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
@@ -145,5 +145,19 @@ describe('consultPayerResult', () => {
       message: 'Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.',
       releaseCurrentSale: false,
     });
+  });
+});
+
+describe('settlePayerAttempt', () => {
+  it.each([
+    ['a payment carries the approved transaction', [{ reference: 'PAYER-1' }], true],
+    ['no payment carries it', [{ reference: 'OTHER' }], false],
+  ])('completes the attempt only when %s', async (_name, payments, completed) => {
+    const ports = ledgerPorts(attempt());
+    const { context, screen } = paymentContext({ api: erp.api });
+    context.devices = { ...context.devices, tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }) };
+    await settlePayerAttempt(context, { id: 'sale-e2e-1', payments });
+    expect(ports.complete).toHaveBeenCalledTimes(completed ? 1 : 0);
+    expect(screen.notices).toEqual(completed ? ['Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.'] : []);
   });
 });
