@@ -246,6 +246,23 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
     }
   }
 
+  // The Payer checkout configured: the strip offers its consultation, whose
+  // dialog has the payment dialog's overlay.
+  await driver.press('F2');
+  await waitFor(driver, '.settings-panel');
+  await driver.select('.settings-panel select:has(option[value="PAYER"])', 'PAYER');
+  await driver.click('.settings-panel .save-settings');
+  await waitGone(driver, '.settings-backdrop');
+  if (await exists(driver, '.pos-diagnostics button')) {
+    await driver.clickButton('Consultar pendência Payer', '.pos-diagnostics');
+    await waitFor(driver, '.payer-recovery-dialog');
+    await look('payer-recovery');
+    await driver.clickButton('Fechar e continuar', '.payer-recovery-dialog');
+    await waitGone(driver, '.payer-recovery-dialog');
+  } else {
+    missing.push('Payer consultation dialog');
+  }
+
   // Offline: the pills turn amber, the workspace keeps its look.
   erp.fail('unreachable');
   await driver.press('F9');
