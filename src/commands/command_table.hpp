@@ -1,13 +1,18 @@
 #pragma once
-// Every command's boundary: whether it receives the AppState, and its body,
+// The host's commands, one row each: the name exactly as the page writes it,
+// whether the command receives the AppState, where it runs, and its body,
 // which decodes the arguments in order, calls the operation once and writes
-// its result.
+// its result. Each file of bodies lays out the rows of its own commands.
 
-#include "database/app_state.hpp"
+#include <span>
+#include <string_view>
+
 #include "commands/command_arguments.hpp"
-#include "commands/command_names.hpp"
 #include "commands/command_services.hpp"
 #include "commands/task_boundary.hpp"
+#include "database/app_state.hpp"
+#include "platform/webview_host.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::commands {
 
@@ -16,15 +21,42 @@ struct CommandCall {
   const CommandArguments& arguments;
   AppState* state;  // set for the commands that take it, null for the others
   CommandServices& services;
+  // The calling window; set only for a command that runs on the event loop.
+  std::string_view window_label;
+  platform::WindowControl* windows = nullptr;
 };
 
 using CommandBody = CommandOutcome (*)(CommandCall& call);
 
-struct CommandSpec {
-  bool takes_state;
-  CommandBody body;  // null for set_fullscreen, which the dispatcher carries out itself
+enum class RunsOn {
+  worker,      // one task on the worker pool per call
+  event_loop,  // at once, on the host's event-loop thread (for the window)
 };
 
-const CommandSpec& command_spec(CommandId id);
+struct CommandRow {
+  std::string_view name;
+  bool takes_state;
+  RunsOn runs_on;
+  CommandBody body;
+};
+
+inline constexpr bool kTakesState = true;
+inline constexpr bool kNoState = false;
+inline constexpr std::size_t kCommandCount = 27;
+
+// The row of the command named exactly `name` (case matters, nothing is
+// trimmed), or null. Looks only among the names of the same length, so most
+// unknown names are refused without a comparison.
+const CommandRow* find_command(std::string_view name);
+
+// Every row, in the order of the files of bodies.
+std::span<const CommandRow> all_commands();
+
+// The rows of each file of bodies.
+std::span<const CommandRow> local_store_commands();
+std::span<const CommandRow> sync_commands();
+std::span<const CommandRow> payer_commands();
+std::span<const CommandRow> device_commands();
+std::span<const CommandRow> window_commands();
 
 }  // namespace pdv::commands

@@ -1,4 +1,4 @@
-#include "commands/command_bodies.hpp"
+#include "commands/command_table.hpp"
 #include "commands/downloads_page.hpp"
 #include "commands/local_tef_bridge.hpp"
 #include "platform/local_tef_response.hpp"
@@ -7,7 +7,10 @@
 #include "fiscal_print/print_danfce_image.hpp"
 #include "fiscal_print/print_text_document.hpp"
 
-namespace pdv::commands::bodies {
+namespace pdv::commands {
+namespace {
+
+constexpr std::string_view kTefJobLostText = "Falha ao executar o diagnóstico do integrador TEF";
 
 using TefAnswer = std::expected<platform::LocalTefHttpResponse, std::string>;
 
@@ -69,4 +72,18 @@ CommandOutcome open_downloads_page(CommandCall& call) {
   return null_result();
 }
 
-}  // namespace pdv::commands::bodies
+}  // namespace
+
+std::span<const CommandRow> device_commands() {
+  static constexpr CommandRow kRows[] = {
+      {"local_tef_request", kNoState, RunsOn::worker, local_tef_request},
+      {"print_fiscal_document", kNoState, RunsOn::worker, print_fiscal_document},
+      {"print_system_document", kNoState, RunsOn::worker, print_system_document},
+      {"list_system_printer_details", kNoState, RunsOn::worker, list_system_printer_details},
+      {"list_system_printers", kNoState, RunsOn::worker, list_system_printers},
+      {"open_downloads_page", kNoState, RunsOn::worker, open_downloads_page},
+  };
+  return kRows;
+}
+
+}  // namespace pdv::commands

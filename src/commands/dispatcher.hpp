@@ -10,16 +10,15 @@ namespace pdv::commands {
 // through the invocation's responder, exactly once); false for any other
 // name, without answering and without reading the arguments.
 //
-// Called on the host's event-loop thread. set_fullscreen is carried out here
+// Called on the host's event-loop thread with the calls the bridge has
+// admitted: the bridge alone checks who is calling (platform/bridge_call.hpp).
+// set_fullscreen is carried out here
 // and then; every other command becomes one task on the worker pool, and this
 // returns without waiting for it.
 bool dispatch_command(platform::Invocation invocation);
 
 // The same, on the given pools and seams.
 bool dispatch_command_on(platform::Invocation invocation, CommandServices& services);
-
-// "Command {name} not allowed from this page"
-std::string refused_caller_text(std::string_view command);
 
 inline constexpr std::string_view kNoWindowSystemText = "the window system is not available";
 

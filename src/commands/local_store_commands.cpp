@@ -1,4 +1,4 @@
-#include "commands/command_bodies.hpp"
+#include "commands/command_table.hpp"
 #include "commands/result_json.hpp"
 #include "database/device_session.hpp"
 #include "database/local_log.hpp"
@@ -6,7 +6,8 @@
 #include "database/terminal_configuration.hpp"
 #include "database/terminal_reset.hpp"
 
-namespace pdv::commands::bodies {
+namespace pdv::commands {
+namespace {
 
 CommandOutcome bootstrap(CommandCall& call) {
   PDV_TAKE(result, database::read_bootstrap_result(*call.state));
@@ -58,4 +59,20 @@ CommandOutcome list_local_logs(CommandCall& call) {
   return database::local_logs_to_json(*logs);
 }
 
-}  // namespace pdv::commands::bodies
+}  // namespace
+
+std::span<const CommandRow> local_store_commands() {
+  static constexpr CommandRow kRows[] = {
+      {"bootstrap", kTakesState, RunsOn::worker, bootstrap},
+      {"save_terminal_configuration", kTakesState, RunsOn::worker, save_terminal_configuration},
+      {"save_local_session", kTakesState, RunsOn::worker, save_local_session},
+      {"clear_local_session", kTakesState, RunsOn::worker, clear_local_session},
+      {"reset_terminal_as_new", kTakesState, RunsOn::worker, reset_terminal_as_new},
+      {"verify_administrative_pin", kTakesState, RunsOn::worker, verify_administrative_pin},
+      {"append_local_log", kTakesState, RunsOn::worker, append_local_log},
+      {"list_local_logs", kTakesState, RunsOn::worker, list_local_logs},
+  };
+  return kRows;
+}
+
+}  // namespace pdv::commands

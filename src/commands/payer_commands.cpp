@@ -1,9 +1,10 @@
-#include "commands/command_bodies.hpp"
+#include "commands/command_table.hpp"
 #include "commands/result_json.hpp"
 #include "database/payer_attempt.hpp"
 #include "database/payer_ledger.hpp"
 
-namespace pdv::commands::bodies {
+namespace pdv::commands {
+namespace {
 
 CommandOutcome payer_unsettled(CommandCall& call) {
   PDV_TAKE(attempt, database::read_unsettled_payer_attempt(*call.state));
@@ -30,4 +31,16 @@ CommandOutcome payer_complete(CommandCall& call) {
   return null_result();
 }
 
-}  // namespace pdv::commands::bodies
+}  // namespace
+
+std::span<const CommandRow> payer_commands() {
+  static constexpr CommandRow kRows[] = {
+      {"payer_unsettled", kTakesState, RunsOn::worker, payer_unsettled},
+      {"payer_claim", kTakesState, RunsOn::worker, payer_claim},
+      {"payer_finish", kTakesState, RunsOn::worker, payer_finish},
+      {"payer_complete", kTakesState, RunsOn::worker, payer_complete},
+  };
+  return kRows;
+}
+
+}  // namespace pdv::commands

@@ -1,10 +1,11 @@
-#include "commands/command_bodies.hpp"
+#include "commands/command_table.hpp"
 #include "commands/result_json.hpp"
 #include "database/outbox.hpp"
 #include "database/outbox_json.hpp"
 #include "database/sync_snapshot.hpp"
 
-namespace pdv::commands::bodies {
+namespace pdv::commands {
+namespace {
 
 CommandOutcome enqueue_sync_event(CommandCall& call) {
   PDV_TAKE(event, call.arguments.record("event", database::sync_event_input_reader()));
@@ -69,4 +70,20 @@ CommandOutcome get_sync_status(CommandCall& call) {
   return database::sync_status_to_json(*status);
 }
 
-}  // namespace pdv::commands::bodies
+}  // namespace
+
+std::span<const CommandRow> sync_commands() {
+  static constexpr CommandRow kRows[] = {
+      {"enqueue_sync_event", kTakesState, RunsOn::worker, enqueue_sync_event},
+      {"get_due_sync_events", kTakesState, RunsOn::worker, get_due_sync_events},
+      {"complete_sync_event", kTakesState, RunsOn::worker, complete_sync_event},
+      {"retry_sync_event", kTakesState, RunsOn::worker, retry_sync_event},
+      {"list_failed_sync_events", kTakesState, RunsOn::worker, list_failed_sync_events},
+      {"save_sync_snapshot", kTakesState, RunsOn::worker, save_sync_snapshot},
+      {"get_sync_snapshot", kTakesState, RunsOn::worker, get_sync_snapshot},
+      {"get_sync_status", kTakesState, RunsOn::worker, get_sync_status},
+  };
+  return kRows;
+}
+
+}  // namespace pdv::commands

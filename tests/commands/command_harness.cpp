@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "commands/dispatcher.hpp"
+#include "platform/bridge_call.hpp"
 
 namespace pdv::testing {
 
@@ -85,6 +86,23 @@ CommandHarness::Started CommandHarness::start(std::string name, nlohmann::json a
   };
   started.handled = commands::dispatch_command_on(std::move(invocation), services);
   return started;
+}
+
+std::shared_ptr<RecordingResponder> CommandHarness::deliver(std::string name, nlohmann::json arguments,
+                                                            std::string window, std::string page_url) {
+  auto responder = std::make_shared<RecordingResponder>();
+  platform::deliver_call(
+      [this](platform::Invocation invocation) { return commands::dispatch_command_on(std::move(invocation), services); },
+      platform::Invocation{
+          .command = std::move(name),
+          .window_label = std::move(window),
+          .page_url = std::move(page_url),
+          .arguments = std::move(arguments),
+          .responder = responder,
+          .state = state_,
+          .windows = &windows,
+      });
+  return responder;
 }
 
 CommandAnswer CommandHarness::call(std::string name, nlohmann::json arguments) {

@@ -108,6 +108,11 @@ class CommandHarness {
   Started start(std::string name, nlohmann::json arguments, std::string window = "main",
                 std::string page_url = std::string(kHostPage));
 
+  // The same call as the window's bridge delivers it: the caller is checked
+  // there, and an unknown name is answered there.
+  std::shared_ptr<RecordingResponder> deliver(std::string name, nlohmann::json arguments, std::string window,
+                                              std::string page_url);
+
   // Makes the call and waits for its one answer. A name the dispatcher does
   // not handle gives the host's own "Command {name} not found".
   CommandAnswer call(std::string name, nlohmann::json arguments = nlohmann::json::object());

@@ -1,4 +1,4 @@
-// dispatch_command as the page meets it: which names it takes, who may call,
+// dispatch_command as the page meets it: which names it takes, who may call (through the bridge),
 // full screen on the calling window, one answer per call whatever happens.
 
 #include "commands/dispatcher.hpp"
@@ -49,22 +49,21 @@ TEST(Dispatcher, OnlyTheMainWindowShowingTheHostPageMayCall) {
       {"main", "about:blank", false},
   };
   for (const Caller& caller : callers) {
-    auto started = harness.start("open_downloads_page", json{{"url", "https://a/downloads"}}, caller.window, caller.url);
-    ASSERT_TRUE(started.handled);
-    auto answer = started.responder->wait();
+    auto responder = harness.deliver("open_downloads_page", json{{"url", "https://a/downloads"}}, caller.window, caller.url);
+    auto answer = responder->wait();
     ASSERT_TRUE(answer);
     if (caller.allowed) {
       EXPECT_EQ(*answer, success("null")) << caller.window << " " << caller.url;
     } else {
-      EXPECT_EQ(*answer, failure("Command open_downloads_page not allowed from this page"))
+      EXPECT_EQ(*answer, failure("Command open_downloads_page not allowed on this page"))
           << caller.window << " " << caller.url;
     }
   }
   // Only the allowed calls reached the opener.
   EXPECT_EQ(harness.url_opener.opened.size(), 3u);
 
-  auto refused = harness.start("set_fullscreen", json{{"fullscreen", true}}, "main", "https://erp.example.com/");
-  EXPECT_EQ(*refused.responder->wait(), failure("Command set_fullscreen not allowed from this page"));
+  auto refused = harness.deliver("set_fullscreen", json{{"fullscreen", true}}, "main", "https://erp.example.com/");
+  EXPECT_EQ(*refused->wait(), failure("Command set_fullscreen not allowed on this page"));
   EXPECT_TRUE(harness.windows.requests.empty());
 }
 
