@@ -187,48 +187,48 @@ struct RecordShape {
 enum class UnknownFields { skip, refuse };
 
 template <class Record>
-struct FieldSpec {
+struct FieldRule {
   std::string key;
   std::function<std::expected<void, ReadFault>(Record&, const JsonView&)> read;
   std::function<void(Record&)> when_missing;  // empty: the key is required
 };
 
 template <class Record, class T, class Reader>
-FieldSpec<Record> field(std::string key, T Record::*member, Reader reader) {
-  FieldSpec<Record> spec;
-  spec.key = std::move(key);
-  spec.read = [member, reader = std::move(reader)](Record& record,
+FieldRule<Record> field(std::string key, T Record::*member, Reader reader) {
+  FieldRule<Record> rule;
+  rule.key = std::move(key);
+  rule.read = [member, reader = std::move(reader)](Record& record,
                                                   const JsonView& value) -> std::expected<void, ReadFault> {
     auto read = reader(value);
     if (!read) return std::unexpected(std::move(read.error()));
     record.*member = std::move(*read);
     return {};
   };
-  if constexpr (detail::IsOptional<T>::value) spec.when_missing = [member](Record& record) { record.*member = T(); };
-  return spec;
+  if constexpr (detail::IsOptional<T>::value) rule.when_missing = [member](Record& record) { record.*member = T(); };
+  return rule;
 }
 
 template <class Record, class T>
-FieldSpec<Record> field(std::string key, T Record::*member) {
+FieldRule<Record> field(std::string key, T Record::*member) {
   return field(std::move(key), member, detail::default_reader<T>());
 }
 
 // A field whose key may be left out; it then takes `fallback`.
 template <class Record, class T>
-FieldSpec<Record> field_or(std::string key, T Record::*member, T fallback) {
-  FieldSpec<Record> spec = field(std::move(key), member);
-  spec.when_missing = [member, fallback = std::move(fallback)](Record& record) { record.*member = fallback; };
-  return spec;
+FieldRule<Record> field_or(std::string key, T Record::*member, T fallback) {
+  FieldRule<Record> rule = field(std::move(key), member);
+  rule.when_missing = [member, fallback = std::move(fallback)](Record& record) { record.*member = fallback; };
+  return rule;
 }
 
 template <class Record>
 class RecordReader {
  public:
-  RecordReader(std::string name, UnknownFields unknown, std::vector<FieldSpec<Record>> fields)
+  RecordReader(std::string name, UnknownFields unknown, std::vector<FieldRule<Record>> fields)
       : fields_(std::move(fields)) {
     shape_.name = std::move(name);
     shape_.refuse_unknown = unknown == UnknownFields::refuse;
-    for (const auto& spec : fields_) shape_.keys.push_back(spec.key);
+    for (const auto& rule : fields_) shape_.keys.push_back(rule.key);
   }
 
   std::expected<Record, ReadFault> read(const JsonView& value) const {
@@ -283,7 +283,7 @@ class RecordReader {
 
  private:
   detail::RecordShape shape_;
-  std::vector<FieldSpec<Record>> fields_;
+  std::vector<FieldRule<Record>> fields_;
 };
 
 }  // namespace pdv::text
