@@ -35,45 +35,45 @@ Statement::~Statement() {
   if (statement_ != nullptr) sqlite3_finalize(statement_);
 }
 
-std::string Statement::error_text() const { return std::string(sqlite3_errmsg(connection_)); }
+DatabaseError Statement::error() const { return {sqlite3_extended_errcode(connection_), sqlite3_errmsg(connection_)}; }
 
-std::expected<void, std::string> Statement::bind(int index, std::nullptr_t) {
-  if (sqlite3_bind_null(statement_, index) != SQLITE_OK) return std::unexpected(error_text());
+DatabaseResult<void> Statement::bind(int index, std::nullptr_t) {
+  if (sqlite3_bind_null(statement_, index) != SQLITE_OK) return std::unexpected(error());
   return {};
 }
 
-std::expected<void, std::string> Statement::bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) return std::unexpected(error_text());
+DatabaseResult<void> Statement::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) return std::unexpected(error());
   return {};
 }
 
-std::expected<void, std::string> Statement::bind(int index, double value) {
-  if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK) return std::unexpected(error_text());
+DatabaseResult<void> Statement::bind(int index, double value) {
+  if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK) return std::unexpected(error());
   return {};
 }
 
-std::expected<void, std::string> Statement::bind(int index, std::string_view value) {
+DatabaseResult<void> Statement::bind(int index, std::string_view value) {
   if (sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
-    return std::unexpected(error_text());
+    return std::unexpected(error());
   }
   return {};
 }
 
-std::expected<void, std::string> Statement::bind_blob(int index, const void* data, std::size_t size) {
+DatabaseResult<void> Statement::bind_blob(int index, const void* data, std::size_t size) {
   if (sqlite3_bind_blob64(statement_, index, data, size, SQLITE_TRANSIENT) != SQLITE_OK) {
-    return std::unexpected(error_text());
+    return std::unexpected(error());
   }
   return {};
 }
 
-std::expected<bool, std::string> Statement::step() {
+DatabaseResult<bool> Statement::step() {
   int rc = sqlite3_step(statement_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(error_text());
+  return std::unexpected(error());
 }
 
-std::expected<void, std::string> Statement::run() {
+DatabaseResult<void> Statement::run() {
   for (;;) {
     auto row = step();
     if (!row) return std::unexpected(row.error());
@@ -200,16 +200,16 @@ void Connection::close() {
   }
 }
 
-std::string Connection::error_text() const { return std::string(sqlite3_errmsg(db_)); }
+DatabaseError Connection::error() const { return {sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)}; }
 
-std::expected<void, std::string> Connection::execute_batch(std::string_view sql) {
+DatabaseResult<void> Connection::execute_batch(std::string_view sql) {
   const char* cursor = sql.data();
   const char* end = sql.data() + sql.size();
   while (cursor < end) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db_, cursor, static_cast<int>(end - cursor), &raw, &tail) != SQLITE_OK) {
-      return std::unexpected(error_text());
+      return std::unexpected(error());
     }
     cursor = tail;
     if (raw == nullptr) continue;  // blank text or a comment
@@ -219,12 +219,12 @@ std::expected<void, std::string> Connection::execute_batch(std::string_view sql)
   return {};
 }
 
-std::expected<Statement, std::string> Connection::prepare(std::string_view sql) {
+DatabaseResult<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-    return std::unexpected(error_text());
+    return std::unexpected(error());
   }
-  if (raw == nullptr) return std::unexpected(std::string("not an SQL statement"));
+  if (raw == nullptr) return std::unexpected(DatabaseError{SQLITE_MISUSE, "not an SQL statement"});
   return Statement(raw, db_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A thin owner of one SQLite connection and its prepared statements. Every
-// failure comes back as the database's own display text.
+// failure comes back as the database's own display text; those of preparing,
+// binding and stepping carry SQLite's extended result code beside it.
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +26,23 @@ inline constexpr std::string_view kNoRowsText = "Query returned no rows";
 // one connection is guarded by the AppState lock instead.
 inline constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
+// A failure reported by SQLite: its display text, and beside it the extended
+// result code (SQLITE_CONSTRAINT_UNIQUE, SQLITE_FULL, ...), so a caller that
+// must tell failures apart does so by code, never by reading the text. It
+// turns into its text where a plain message is expected.
+struct DatabaseError {
+  int code = SQLITE_ERROR;
+  std::string text;
+
+  operator std::string() const& { return text; }
+  operator std::string() && { return std::move(text); }
+  friend bool operator==(const DatabaseError& error, std::string_view text) { return error.text == text; }
+  friend std::ostream& operator<<(std::ostream& out, const DatabaseError& error) { return out << error.text; }
+};
+
+template <class T>
+using DatabaseResult = std::expected<T, DatabaseError>;
+
 class Statement {
  public:
   Statement(sqlite3_stmt* statement, sqlite3* connection) : statement_(statement), connection_(connection) {}
@@ -34,37 +53,37 @@ class Statement {
   ~Statement();
 
   // Parameters are numbered from 1 (?1 .. ?n).
-  std::expected<void, std::string> bind(int index, std::nullptr_t);
-  std::expected<void, std::string> bind(int index, std::int64_t value);
-  std::expected<void, std::string> bind(int index, double value);
-  std::expected<void, std::string> bind(int index, std::string_view value);
-  std::expected<void, std::string> bind_blob(int index, const void* data, std::size_t size);
-  std::expected<void, std::string> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-  std::expected<void, std::string> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-  std::expected<void, std::string> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
+  DatabaseResult<void> bind(int index, std::nullptr_t);
+  DatabaseResult<void> bind(int index, std::int64_t value);
+  DatabaseResult<void> bind(int index, double value);
+  DatabaseResult<void> bind(int index, std::string_view value);
+  DatabaseResult<void> bind_blob(int index, const void* data, std::size_t size);
+  DatabaseResult<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  DatabaseResult<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  DatabaseResult<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, std::int64_t>)
-  std::expected<void, std::string> bind(int index, T value) {
+  DatabaseResult<void> bind(int index, T value) {
     return bind(index, static_cast<std::int64_t>(value));
   }
   template <class T>
-  std::expected<void, std::string> bind(int index, const std::optional<T>& value) {
+  DatabaseResult<void> bind(int index, const std::optional<T>& value) {
     if (!value) return bind(index, nullptr);
     return bind(index, *value);
   }
 
   template <class... Args>
-  std::expected<void, std::string> bind_all(const Args&... args) {
-    std::expected<void, std::string> result;
+  DatabaseResult<void> bind_all(const Args&... args) {
+    DatabaseResult<void> result;
     int index = 0;
     ((result = result ? bind(++index, args) : result), ...);
     return result;
   }
 
   // True when a row is ready, false when the statement has finished.
-  std::expected<bool, std::string> step();
+  DatabaseResult<bool> step();
   // Runs to the end, ignoring rows.
-  std::expected<void, std::string> run();
+  DatabaseResult<void> run();
   void reset();
 
   int column_count() const;
@@ -80,7 +99,7 @@ class Statement {
   sqlite3_stmt* raw() const { return statement_; }
 
  private:
-  std::string error_text() const;
+  DatabaseError error() const;  // the last failure on this connection
   std::string invalid_type(int index) const;
 
   sqlite3_stmt* statement_ = nullptr;
@@ -169,16 +188,16 @@ class Connection {
 
   // Runs every statement of the text in order, ignoring the rows they return;
   // the first failure stops the batch.
-  std::expected<void, std::string> execute_batch(std::string_view sql);
-  std::expected<Statement, std::string> prepare(std::string_view sql);
+  DatabaseResult<void> execute_batch(std::string_view sql);
+  DatabaseResult<Statement> prepare(std::string_view sql);
 
   // Runs one statement with its parameters; gives the number of changed rows.
   template <class... Args>
-  std::expected<std::int64_t, std::string> execute(std::string_view sql, const Args&... args) {
+  DatabaseResult<std::int64_t> execute(std::string_view sql, const Args&... args) {
     auto statement = prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    if (auto ran = statement->run(); !ran) return std::unexpected(ran.error());
+    if (!statement) return std::unexpected(std::move(statement.error()));
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(std::move(bound.error()));
+    if (auto ran = statement->run(); !ran) return std::unexpected(std::move(ran.error()));
     return changes();
   }
 
@@ -237,7 +256,7 @@ class Connection {
 
   std::int64_t changes() const;
   std::int64_t last_insert_rowid() const;
-  std::string error_text() const;
+  DatabaseError error() const;  // the last failure on this connection
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

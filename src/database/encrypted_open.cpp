@@ -135,7 +135,7 @@ std::expected<void, std::string> convert_plaintext_database(const fs::path& path
                      key.raw_key_literal() + "\";\nSELECT sqlcipher_export('encrypted');\nDETACH DATABASE encrypted;"};
     if (auto exported = plain->execute_batch(batch.text); !exported) {
       plain->close();
-      return std::unexpected("Falha ao criptografar o banco local existente: " + exported.error());
+      return std::unexpected("Falha ao criptografar o banco local existente: " + exported.error().text);
     }
     plain->close();
   }

@@ -5,8 +5,6 @@
 namespace pdv::database {
 namespace {
 
-constexpr std::string_view kUnsettledIndex = "payer_one_unsettled";
-
 std::expected<std::string, std::string> payload_of(const Statement& row) { return row.get<std::string>(0); }
 
 // The fields that make two attempts the same payment order (the id aside).
@@ -15,22 +13,17 @@ bool same_order(const PayerAttempt& a, const PayerAttempt& b) {
          a.payment_type == b.payment_type;
 }
 
-// Inserts the claimed attempt. Only the one-unsettled index refusing the row
-// means another attempt is open; any other failure is the database's own.
+// Inserts the claimed attempt. The table's one UNIQUE constraint is the
+// one-unsettled index (the id is its primary key, with a code of its own), so
+// only SQLITE_CONSTRAINT_UNIQUE means another attempt is open; any other
+// failure is the database's own.
 std::expected<void, std::string> insert_pending(Connection& connection, const PayerAttempt& attempt,
                                                 const std::string& payload) {
-  auto statement =
-      connection.prepare("INSERT INTO payer_attempts(id,sale_id,status,payload_json) VALUES (?1,?2,'PENDING',?3)");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(attempt.id, attempt.sale_id, payload); !bound)
-    return std::unexpected(bound.error());
-  if (auto ran = statement->run(); !ran) {
-    const bool unsettled_exists = sqlite3_extended_errcode(connection.handle()) == SQLITE_CONSTRAINT_UNIQUE &&
-                                  ran.error().find(kUnsettledIndex) != std::string::npos;
-    if (unsettled_exists) return std::unexpected(std::string(kPayerUnsettledExistsText));
-    return std::unexpected(ran.error());
-  }
-  return {};
+  auto inserted = connection.execute("INSERT INTO payer_attempts(id,sale_id,status,payload_json) VALUES (?1,?2,'PENDING',?3)",
+                                     attempt.id, attempt.sale_id, payload);
+  if (inserted) return {};
+  if (inserted.error().code == SQLITE_CONSTRAINT_UNIQUE) return std::unexpected(std::string(kPayerUnsettledExistsText));
+  return std::unexpected(std::move(inserted.error().text));
 }
 
 }  // namespace

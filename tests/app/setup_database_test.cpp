@@ -51,7 +51,7 @@ class SetupDatabase : public ::testing::Test {
     fs::create_directories(path.parent_path());
     auto plain = Connection::open(path);
     ASSERT_TRUE(plain) << plain.error();
-    ASSERT_TRUE(plain->execute_batch(sql)) << plain->error_text();
+    ASSERT_TRUE(plain->execute_batch(sql)) << plain->error().text;
   }
 
   TemporaryFolder root;
@@ -264,7 +264,7 @@ class FromVersionFive : public SetupDatabase {
     ASSERT_TRUE(db->execute("INSERT INTO terminal_configuration (singleton, api_base_url) VALUES (1, ?1)",
                             std::string(api_address)));
     if (!extra_sql.empty()) {
-      ASSERT_TRUE(db->execute_batch(extra_sql)) << db->error_text();
+      ASSERT_TRUE(db->execute_batch(extra_sql)) << db->error().text;
     }
   }
 };

@@ -21,6 +21,30 @@ TEST(Connection, SingleRowQueryWithoutRowGivesTheNoRowsText) {
   EXPECT_EQ(missing.error(), "Query returned no rows");
 }
 
+TEST(Connection, FailuresCarrySqlitesExtendedCodeBesideTheText) {
+  Connection db = memory_database();
+  ASSERT_TRUE(db.execute_batch("CREATE UNIQUE INDEX t_name ON t(name);"));
+  ASSERT_TRUE(db.execute("INSERT INTO t (id, name) VALUES (1, 'a')"));
+  struct Case {
+    const char* sql;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"INSERT INTO t (id, name) VALUES (2, 'a')", SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: t.name"},
+      {"INSERT INTO t (id, name) VALUES (1, 'b')", SQLITE_CONSTRAINT_PRIMARYKEY, "UNIQUE constraint failed: t.id"},
+      {"INSERT INTO nowhere VALUES (1)", SQLITE_ERROR, "no such table: nowhere"},
+  };
+  for (const auto& c : cases) {
+    auto failed = db.execute(c.sql);
+    ASSERT_FALSE(failed) << c.sql;
+    EXPECT_EQ(failed.error().code, c.code) << c.sql;
+    EXPECT_EQ(failed.error(), c.text) << c.sql;
+    // Where a plain message is expected, the failure is its text.
+    const std::expected<void, std::string> as_message = std::unexpected(failed.error());
+    EXPECT_EQ(as_message.error(), c.text);
+  }
+}
+
 TEST(Connection, ColumnTypeMismatchNamesTypeIndexAndColumn) {
   Connection db = memory_database();
   ASSERT_TRUE(db.execute("INSERT INTO t (id, name, flag, r) VALUES (?1, ?2, ?3, ?4)", 1, std::string("a"), nullptr, 2));
