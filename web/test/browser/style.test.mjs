@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startFakeErp } from '../fake-erp/fakeErp.mjs';
 import { openChromium, servePage } from './styleChromium.mjs';
-import { walkEveryScreen } from './styleJourney.mjs';
+import { survey, waitFor, walkEveryScreen } from './styleJourney.mjs';
 
 const repository = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', '..');
 const dist = process.env.PDV_PAGE_DIST ?? join(repository, 'web', 'dist');
@@ -48,4 +48,22 @@ test('every screen keeps the style sheet\'s geometry, colours and layers at ever
   const faults = await walkEveryScreen(driver, erp, { missing });
   for (const screen of missing) console.log(`# not drawn by the page yet: ${screen}`);
   assert.deepEqual(faults, []);
+});
+
+test('the loading screen, left for good when the local store cannot be opened, keeps its look at every size', async () => {
+  const sandboxed = await servePage(dist, { sandboxed: true });
+  const storageless = await openChromium(`${sandboxed.origin}/index.html`, screenshots);
+  try {
+    await waitFor(storageless, '.loading-screen');
+    // The boot's failure replaces the opening line, and the screen stays.
+    for (let tries = 0; tries < 100; tries++) {
+      const line = await storageless.evaluate(() => document.querySelector('.loading-screen p')?.textContent ?? '');
+      if (!line.startsWith('Abrindo banco local')) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.deepEqual(await survey(storageless, 'loading'), []);
+  } finally {
+    await storageless.close();
+    await sandboxed.close();
+  }
 });

@@ -19,11 +19,14 @@ const TYPES = /** @type {Record<string, string>} */ ({
 });
 
 /**
- * Serves a built page folder on 127.0.0.1 (a free port), files only.
+ * Serves a built page folder on 127.0.0.1 (a free port), files only. With
+ * `sandboxed` the page is a sandboxed document (an opaque origin without
+ * local storage), as a browser that refuses the page its storage would give.
  * @param {string} folder
+ * @param {{ sandboxed?: boolean }} [options]
  * @returns {Promise<{ origin: string, close: () => Promise<void> }>}
  */
-export async function servePage(folder) {
+export async function servePage(folder, { sandboxed = false } = {}) {
   const root = normalize(folder + sep);
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://page').pathname);
@@ -32,7 +35,14 @@ export async function servePage(folder) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+    /** @type {Record<string, string>} */
+    const headers = { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
+    if (sandboxed) {
+      // The opaque origin fetches the module as a cross-origin script.
+      headers['access-control-allow-origin'] = '*';
+      if (extname(file) === '.html') headers['content-security-policy'] = 'sandbox allow-scripts';
+    }
+    response.writeHead(200, headers);
     response.end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
