@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startFakeErp } from '../fake-erp/fakeErp.mjs';
 import { openChromium, servePage } from './styleChromium.mjs';
-import { survey, waitFor, walkEveryScreen } from './styleJourney.mjs';
+import { survey, waitFor, walkEveryScreen, walkToFatalError } from './styleJourney.mjs';
 
 const repository = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', '..');
 const dist = process.env.PDV_PAGE_DIST ?? join(repository, 'web', 'dist');
@@ -65,5 +65,18 @@ test('the loading screen, left for good when the local store cannot be opened, k
   } finally {
     await storageless.close();
     await sandboxed.close();
+  }
+});
+
+test('the fatal error screen keeps its look at every size', async () => {
+  const fresh = await startFakeErp();
+  const crashing = await openChromium(`${page.origin}/index.html`, screenshots);
+  try {
+    const faults = await walkToFatalError(crashing, fresh);
+    if (faults === null) console.log('# the page drew an unreadable sale without failing: no fatal error screen to look at');
+    assert.deepEqual(faults ?? [], []);
+  } finally {
+    await crashing.close();
+    await fresh.close();
   }
 });

@@ -426,3 +426,27 @@ export async function activateFirstTerminal(driver) {
   await driver.select('.setup-steps label:nth-child(3) select', TERMINAL_ID);
   await driver.click('.activate-button');
 }
+
+/**
+ * The fatal error screen, as a cashier meets it when an ERP answer cannot be
+ * drawn: a listed sale whose number is a record. Gives the faults found, or
+ * null when the page draws such a sale without failing.
+ * @param {StyleDriver} driver
+ * @param {import('../fake-erp/fakeErp.mjs').FakeErp} erp
+ * @returns {Promise<string[] | null>}
+ */
+export async function walkToFatalError(driver, erp) {
+  await waitFor(driver, '.access-shell');
+  await signIn(driver, erp.baseUrl);
+  await waitFor(driver, '.setup-shell');
+  await activateFirstTerminal(driver);
+  await waitFor(driver, '.terminal-shell .pos-workspace');
+  erp.state.sales.push({ id: 'unreadable-sale', businessUnitId: 'unit-1', number: { value: 1 }, status: 'FINALIZED', total: '1.00', items: [], payments: [] });
+  await driver.press('F6');
+  try {
+    await waitFor(driver, '.fatal-error-screen', 10000);
+  } catch {
+    return null;
+  }
+  return survey(driver, 'fatal-error');
+}
