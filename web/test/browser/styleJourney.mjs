@@ -394,10 +394,17 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
   await driver.press('Escape');
   await waitGone(driver, 'dialog[open]');
 
-  // The device centre.
+  // The device centre; the first time also with the installed printers
+  // shown (the edit is dropped on closing).
   await driver.press('F2');
   await waitFor(driver, '.settings-panel');
   await look('device-centre');
+  if (first) {
+    await driver.select('.settings-panel select:has(option[value="SYSTEM"])', 'SYSTEM');
+    await waitFor(driver, '.printer-diagnostics');
+    await driver.evaluate(() => document.querySelector('.printer-diagnostics')?.scrollIntoView({ block: 'center' }));
+    await look('device-centre-printers', [[1280, 800], [1024, 640]]);
+  }
   await driver.press('Escape');
   await waitGone(driver, '.settings-backdrop');
   await driver.press('F3');
