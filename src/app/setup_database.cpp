@@ -9,14 +9,14 @@
 #include "database/encrypted_open.hpp"
 #include "database/schema.hpp"
 #include "database/schema_scripts.hpp"
+#include "text/error_flow.hpp"
 #include "text/utf8_path.hpp"
 
 namespace pdv {
 
 std::expected<void, std::string> setup_database(platform::HostApplication& app, platform::CredentialVault& vault,
                                                 platform::RandomSource& random) {
-  auto folder = app.app_data_folder();
-  if (!folder) return std::unexpected(folder.error());
+  PDV_TAKE(folder, app.app_data_folder());
   const std::filesystem::path database_path = *folder / std::string(kDatabaseFileName);
 
   // The key comes first: nothing on disk is touched before it is known.

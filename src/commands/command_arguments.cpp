@@ -1,5 +1,7 @@
 #include "commands/command_arguments.hpp"
 
+#include "text/error_flow.hpp"
+
 
 namespace pdv::commands {
 using nlohmann::json;
@@ -37,8 +39,7 @@ CommandArguments::Read<const json*> CommandArguments::optional(std::string_view 
 template <class T>
 CommandArguments::Read<T> CommandArguments::read_required(std::string_view key,
                                                           const text::ValueReader<T>& reader) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(value.error());
+  PDV_TAKE(value, required(key));
   auto read = text::read_json(**value, reader);
   if (!read) return std::unexpected(failure(key, read.error()));
   return read;
@@ -49,8 +50,7 @@ CommandArguments::Read<std::string> CommandArguments::text(std::string_view key)
 }
 
 CommandArguments::Read<std::optional<std::string>> CommandArguments::optional_text(std::string_view key) const {
-  auto value = optional(key);
-  if (!value) return std::unexpected(value.error());
+  PDV_TAKE(value, optional(key));
   if (*value == nullptr) return std::optional<std::string>();
   auto read = text::read_json(**value, text::optional_of(text::ValueReader<std::string>(text::read_string)));
   if (!read) return std::unexpected(failure(key, read.error()));

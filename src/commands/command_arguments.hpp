@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/error_flow.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::commands {
@@ -39,8 +40,7 @@ class CommandArguments {
   // field values in field order, read by the record's own reader.
   template <class T>
   Read<T> record(std::string_view key, const text::RecordReader<T>& reader) const {
-    auto value = required(key);
-    if (!value) return std::unexpected(value.error());
+    PDV_TAKE(value, required(key));
     auto read = reader.from_json(**value);
     if (!read) return std::unexpected(failure(key, read.error()));
     return read;
@@ -49,8 +49,7 @@ class CommandArguments {
   // The same, for a record whose reader is a plain function.
   template <class T>
   Read<T> record(std::string_view key, std::expected<T, std::string> (*from_json)(const nlohmann::json&)) const {
-    auto value = required(key);
-    if (!value) return std::unexpected(value.error());
+    PDV_TAKE(value, required(key));
     auto read = from_json(**value);
     if (!read) return std::unexpected(failure(key, read.error()));
     return read;

@@ -5,6 +5,7 @@
 #include "commands/local_tef_allow_list.hpp"
 #include "commands/local_tef_script.hpp"
 #include "net/local_tef_endpoint.hpp"
+#include "text/error_flow.hpp"
 #include "text/utf8_path.hpp"
 
 namespace pdv::commands {
@@ -18,8 +19,7 @@ std::expected<platform::LocalTefExchange, std::string> prepare_local_tef_exchang
   exchange.method = normalize_local_tef_method(request.method);
   if (!is_allowed_local_tef_request(exchange.method, request.path, request.payload))
     return std::unexpected(std::string(kOperationNotAllowedText));
-  auto address = net::validate_local_tef_endpoint(request.endpoint);
-  if (!address) return std::unexpected(std::move(address.error()));
+  PDV_TAKE(address, net::validate_local_tef_endpoint(request.endpoint));
   exchange.address = std::move(*address);
   while (!exchange.address.empty() && exchange.address.back() == '/') exchange.address.pop_back();
   exchange.path = request.path;
@@ -61,8 +61,7 @@ std::expected<platform::LocalTefHttpResponse, std::string> read_local_tef_outcom
 
 std::expected<platform::LocalTefHttpResponse, std::string> perform_local_tef_request(const LocalTefRequest& request,
                                                                            platform::LocalTefExchangeRunner& runner) {
-  auto exchange = prepare_local_tef_exchange(request);
-  if (!exchange) return std::unexpected(std::move(exchange.error()));
+  PDV_TAKE(exchange, prepare_local_tef_exchange(request));
   return read_local_tef_outcome(runner.run(*exchange));
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/error_flow.hpp"
+
 namespace pdv::database {
 namespace {
 
@@ -75,8 +77,7 @@ DatabaseResult<bool> Statement::step() {
 
 DatabaseResult<void> Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return std::unexpected(row.error());
+    PDV_TAKE(row, step());
     if (!*row) return {};
   }
 }
@@ -111,8 +112,7 @@ std::expected<std::int64_t, std::string> Statement::get<std::int64_t>(int index)
 
 template <>
 std::expected<bool, std::string> Statement::get<bool>(int index) const {
-  auto value = get<std::int64_t>(index);
-  if (!value) return std::unexpected(value.error());
+  PDV_TAKE(value, get<std::int64_t>(index));
   return *value != 0;
 }
 
@@ -148,8 +148,7 @@ namespace {
 template <class T>
 std::expected<std::optional<T>, std::string> optional_column(const Statement& statement, int index) {
   if (index >= 0 && index < statement.column_count() && statement.is_null(index)) return std::optional<T>();
-  auto value = statement.get<T>(index);
-  if (!value) return std::unexpected(value.error());
+  PDV_TAKE(value, statement.get<T>(index));
   return std::optional<T>(std::move(*value));
 }
 }  // namespace
@@ -234,7 +233,7 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 // ---- Transaction ----
 
 std::expected<Transaction, std::string> Transaction::begin(Connection& connection, std::string_view begin_sql) {
-  if (auto begun = connection.execute_batch(begin_sql); !begun) return std::unexpected(begun.error());
+  PDV_CHECK(connection.execute_batch(begin_sql));
   return Transaction(connection);
 }
 

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/error_flow.hpp"
+
 namespace pdv::database {
 
 // What a single-row query gives when the row is missing.
@@ -194,10 +196,9 @@ class Connection {
   // Runs one statement with its parameters; gives the number of changed rows.
   template <class... Args>
   DatabaseResult<std::int64_t> execute(std::string_view sql, const Args&... args) {
-    auto statement = prepare(sql);
-    if (!statement) return std::unexpected(std::move(statement.error()));
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(std::move(bound.error()));
-    if (auto ran = statement->run(); !ran) return std::unexpected(std::move(ran.error()));
+    PDV_TAKE(statement, prepare(sql));
+    PDV_CHECK(statement->bind_all(args...));
+    PDV_CHECK(statement->run());
     return changes();
   }
 
@@ -206,8 +207,7 @@ class Connection {
   template <class Map, class... Args>
   auto query_row(std::string_view sql, Map&& map, const Args&... args)
       -> std::expected<typename detail::ExpectedValue<std::invoke_result_t<Map&, const Statement&>>::type, std::string> {
-    auto row = query_optional(sql, std::forward<Map>(map), args...);
-    if (!row) return std::unexpected(row.error());
+    PDV_TAKE(row, query_optional(sql, std::forward<Map>(map), args...));
     if (!*row) return std::unexpected(std::string(kNoRowsText));
     return std::move(**row);
   }
@@ -217,14 +217,11 @@ class Connection {
       -> std::expected<std::optional<typename detail::ExpectedValue<std::invoke_result_t<Map&, const Statement&>>::type>,
                        std::string> {
     using T = typename detail::ExpectedValue<std::invoke_result_t<Map&, const Statement&>>::type;
-    auto statement = prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    auto has_row = statement->step();
-    if (!has_row) return std::unexpected(has_row.error());
+    PDV_TAKE(statement, prepare(sql));
+    PDV_CHECK(statement->bind_all(args...));
+    PDV_TAKE(has_row, statement->step());
     if (!*has_row) return std::optional<T>();
-    auto value = map(static_cast<const Statement&>(*statement));
-    if (!value) return std::unexpected(value.error());
+    PDV_TAKE(value, map(static_cast<const Statement&>(*statement)));
     return std::optional<T>(std::move(*value));
   }
 
@@ -233,16 +230,13 @@ class Connection {
       -> std::expected<std::vector<typename detail::ExpectedValue<std::invoke_result_t<Map&, const Statement&>>::type>,
                        std::string> {
     using T = typename detail::ExpectedValue<std::invoke_result_t<Map&, const Statement&>>::type;
-    auto statement = prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    PDV_TAKE(statement, prepare(sql));
+    PDV_CHECK(statement->bind_all(args...));
     std::vector<T> rows;
     for (;;) {
-      auto has_row = statement->step();
-      if (!has_row) return std::unexpected(has_row.error());
+      PDV_TAKE(has_row, statement->step());
       if (!*has_row) break;
-      auto value = map(static_cast<const Statement&>(*statement));
-      if (!value) return std::unexpected(value.error());
+      PDV_TAKE(value, map(static_cast<const Statement&>(*statement)));
       rows.push_back(std::move(*value));
     }
     return rows;

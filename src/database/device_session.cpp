@@ -2,6 +2,7 @@
 
 #include "database/app_state.hpp"
 #include "database/outbox_json.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::database {
@@ -38,12 +39,9 @@ std::expected<DeviceIdentity, std::string> load_device_identity(Connection& conn
       "SELECT device_id, installation_id, created_at FROM device_identity WHERE singleton = 1",
       [](const Statement& row) -> std::expected<DeviceIdentity, std::string> {
         DeviceIdentity identity;
-        auto device_id = row.get<std::string>(0);
-        if (!device_id) return std::unexpected(device_id.error());
-        auto installation_id = row.get<std::string>(1);
-        if (!installation_id) return std::unexpected(installation_id.error());
-        auto created_at = row.get<std::string>(2);
-        if (!created_at) return std::unexpected(created_at.error());
+        PDV_TAKE(device_id, row.get<std::string>(0));
+        PDV_TAKE(installation_id, row.get<std::string>(1));
+        PDV_TAKE(created_at, row.get<std::string>(2));
         return DeviceIdentity{std::move(*device_id), std::move(*installation_id), std::move(*created_at)};
       });
 }
@@ -57,50 +55,39 @@ std::expected<std::optional<LocalSession>, std::string> load_local_session(Conne
         std::string* texts[] = {&session.tenant_id, &session.user_id, &session.email, &session.user_name,
                                 &session.access_expires_at};
         for (int i = 0; i < 5; ++i) {
-          auto value = row.get<std::string>(i);
-          if (!value) return std::unexpected(value.error());
+          PDV_TAKE(value, row.get<std::string>(i));
           *texts[i] = std::move(*value);
         }
-        auto last_online_at = row.get<std::optional<std::string>>(5);
-        if (!last_online_at) return std::unexpected(last_online_at.error());
+        PDV_TAKE(last_online_at, row.get<std::optional<std::string>>(5));
         session.last_online_at = std::move(*last_online_at);
         return session;
       });
 }
 
 std::expected<void, std::string> store_local_session(AppState& state, const LocalSession& s) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
-  auto done = guard->connection().execute(kUpsertSession, s.tenant_id, s.user_id, s.email, s.user_name,
-                                          s.access_expires_at, s.last_online_at);
-  if (!done) return std::unexpected(done.error());
+  PDV_TAKE(guard, state.lock());
+  PDV_TAKE(done, guard->connection().execute(kUpsertSession, s.tenant_id, s.user_id, s.email, s.user_name,
+                                          s.access_expires_at, s.last_online_at));
   return {};
 }
 
 std::expected<void, std::string> delete_local_session(AppState& state) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
-  auto done = guard->connection().execute("DELETE FROM local_sessions WHERE singleton = 1");
-  if (!done) return std::unexpected(done.error());
+  PDV_TAKE(guard, state.lock());
+  PDV_TAKE(done, guard->connection().execute("DELETE FROM local_sessions WHERE singleton = 1"));
   return {};
 }
 
 std::expected<BootstrapResult, std::string> read_bootstrap_result(AppState& state) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
   BootstrapResult result;
-  auto device = load_device_identity(connection);
-  if (!device) return std::unexpected(device.error());
+  PDV_TAKE(device, load_device_identity(connection));
   result.device = std::move(*device);
-  auto configuration = load_terminal_configuration(connection);
-  if (!configuration) return std::unexpected(configuration.error());
+  PDV_TAKE(configuration, load_terminal_configuration(connection));
   result.configuration = std::move(*configuration);
-  auto session = load_local_session(connection);
-  if (!session) return std::unexpected(session.error());
+  PDV_TAKE(session, load_local_session(connection));
   result.session = std::move(*session);
-  auto sync = load_sync_status(connection);
-  if (!sync) return std::unexpected(sync.error());
+  PDV_TAKE(sync, load_sync_status(connection));
   result.sync = std::move(*sync);
   result.database_path = state.database_path();
   result.native = true;

@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "text/error_flow.hpp"
+
 namespace pdv::database {
 namespace {
 
@@ -61,8 +63,7 @@ void remove_sqlite_files(const fs::path& path) {
 }
 
 std::expected<Connection, std::string> open_encrypted_connection(const fs::path& path, const DatabaseKey& key) {
-  auto connection = Connection::open(path);
-  if (!connection) return std::unexpected(connection.error());
+  PDV_TAKE(connection, Connection::open(path));
   SecretText batch{"PRAGMA key = \"" + key.raw_key_literal() + "\"; PRAGMA cipher_memory_security = ON;"};
   if (auto keyed = connection->execute_batch(batch.text); !keyed) {
     connection->close();
@@ -125,8 +126,7 @@ std::expected<void, std::string> convert_plaintext_database(const fs::path& path
   remove_sqlite_files(backup);
 
   {
-    auto plain = Connection::open(path);
-    if (!plain) return std::unexpected(plain.error());
+    PDV_TAKE(plain, Connection::open(path));
     if (auto checkpoint = plain->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
       plain->close();
       return std::unexpected(checkpoint.error());

@@ -1,5 +1,7 @@
 #include "database/outbox.hpp"
 
+#include "text/error_flow.hpp"
+
 namespace pdv::database {
 
 std::expected<SyncStatus, std::string> load_sync_status(Connection& connection) {
@@ -13,16 +15,11 @@ std::expected<SyncStatus, std::string> load_sync_status(Connection& connection) 
   return connection.query_row(kSql, [](const Statement& row) -> std::expected<SyncStatus, std::string> {
     SyncStatus status;
     // An empty table gives NULL sums: those count as 0.
-    auto pending = row.get<std::optional<std::int64_t>>(0);
-    if (!pending) return std::unexpected(pending.error());
-    auto failed = row.get<std::optional<std::int64_t>>(1);
-    if (!failed) return std::unexpected(failed.error());
-    auto dead_letter = row.get<std::optional<std::int64_t>>(2);
-    if (!dead_letter) return std::unexpected(dead_letter.error());
-    auto last_synced_at = row.get<std::optional<std::string>>(3);
-    if (!last_synced_at) return std::unexpected(last_synced_at.error());
-    auto last_attempt_at = row.get<std::optional<std::string>>(4);
-    if (!last_attempt_at) return std::unexpected(last_attempt_at.error());
+    PDV_TAKE(pending, row.get<std::optional<std::int64_t>>(0));
+    PDV_TAKE(failed, row.get<std::optional<std::int64_t>>(1));
+    PDV_TAKE(dead_letter, row.get<std::optional<std::int64_t>>(2));
+    PDV_TAKE(last_synced_at, row.get<std::optional<std::string>>(3));
+    PDV_TAKE(last_attempt_at, row.get<std::optional<std::string>>(4));
     status.pending = pending->value_or(0);
     status.failed = failed->value_or(0);
     status.dead_letter = dead_letter->value_or(0);
@@ -37,8 +34,7 @@ std::expected<SyncStatus, std::string> load_sync_status(Connection& connection) 
 namespace pdv::database {
 
 std::expected<SyncStatus, std::string> read_sync_status(AppState& state) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   return load_sync_status(guard->connection());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/outbox.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::database {
 namespace {
@@ -76,8 +77,7 @@ std::expected<SyncEvent, std::string> map_sync_event(const Statement& row) {
 
 std::expected<std::vector<SyncEvent>, std::string> read_sync_events(AppState& state, std::string_view sql,
                                                                     std::int64_t limit) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   return guard->connection().query_all(sql, map_sync_event, clamp_sync_list_limit(limit));
 }
 
@@ -101,30 +101,24 @@ std::expected<std::vector<SyncEvent>, std::string> read_failed_sync_events(AppSt
 }
 
 std::expected<void, std::string> record_sync_outcome(AppState& state, const SyncOutcome& outcome) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
   const std::string stored_status(stored_status_of(outcome.status));
 
   // The outcome and the release go together: a settled event must never be
   // left with later events still parked behind it.
-  auto transaction = Transaction::begin(connection);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto updated = connection.execute(kOutcomeSql, outcome.event_id, stored_status, outcome.error, outcome.conflict_code,
-                                    outcome.next_attempt_at, outcome.result_json);
-  if (!updated) return std::unexpected(updated.error());
+  PDV_TAKE(transaction, Transaction::begin(connection));
+  PDV_TAKE(updated, connection.execute(kOutcomeSql, outcome.event_id, stored_status, outcome.error, outcome.conflict_code,
+                                    outcome.next_attempt_at, outcome.result_json));
   if (stored_status != "FAILED") {
-    auto released = connection.execute(kReleaseSql, outcome.event_id);
-    if (!released) return std::unexpected(released.error());
+    PDV_TAKE(released, connection.execute(kReleaseSql, outcome.event_id));
   }
   return transaction->commit();
 }
 
 std::expected<void, std::string> requeue_sync_event(AppState& state, std::string_view event_id) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
-  auto updated = guard->connection().execute(kRequeueSql, event_id);
-  if (!updated) return std::unexpected(updated.error());
+  PDV_TAKE(guard, state.lock());
+  PDV_TAKE(updated, guard->connection().execute(kRequeueSql, event_id));
   return {};
 }
 

@@ -1,6 +1,7 @@
 // The way into the outbox: one event under the next number of the counter.
 
 #include "database/outbox.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
 
 namespace pdv::database {
@@ -29,15 +30,13 @@ constexpr std::string_view kUpsertAggregateSql =
 
 std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, SyncEventInput event,
                                                            std::optional<std::string> aggregate_payload_json) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   // Every keyless event would otherwise count as a repeat of the first one
   // and be dropped without a word.
   if (event.idempotency_key.empty()) return std::unexpected(std::string(kMissingIdempotencyKeyText));
   Connection& connection = guard->connection();
 
-  auto transaction = Transaction::begin(connection);
-  if (!transaction) return std::unexpected(transaction.error());
+  PDV_TAKE(transaction, Transaction::begin(connection));
 
   // A repeat writes nothing, not even the aggregate text; the transaction
   // rolls back as it goes out of scope.
@@ -46,17 +45,15 @@ std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, Sync
   if (!stored) return std::unexpected(stored.error());
   if (*stored) return **stored;
 
-  if (auto advanced = connection.execute(kAdvanceCounterSql); !advanced) return std::unexpected(advanced.error());
-  auto sequence = connection.query_value<std::int64_t>(kReadCounterSql);
-  if (!sequence) return std::unexpected(sequence.error());
+  PDV_CHECK(connection.execute(kAdvanceCounterSql));
+  PDV_TAKE(sequence, connection.query_value<std::int64_t>(kReadCounterSql));
 
   const std::string payload_text = text::write_json(event.payload);
 
-  auto inserted = connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
+  PDV_TAKE(inserted, connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
                                      event.business_unit_id, event.terminal_id, event.user_id, event.device_id,
                                      event.aggregate_type, event.aggregate_id, event.event_type, payload_text,
-                                     event.idempotency_key, event.occurred_at, event.created_at, *sequence);
-  if (!inserted) return std::unexpected(inserted.error());
+                                     event.idempotency_key, event.occurred_at, event.created_at, *sequence));
 
   if (aggregate_payload_json) {
     auto upserted =
@@ -64,7 +61,7 @@ std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, Sync
     if (!upserted) return std::unexpected(upserted.error());
   }
 
-  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
+  PDV_CHECK(transaction->commit());
   return *sequence;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "net/local_tef_endpoint.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
 
 namespace pdv::database {
@@ -97,8 +98,7 @@ std::expected<void, std::string> validate_payer_attempt(const PayerAttempt& atte
   if (!is_one_of(attempt.payment_type, {"DEBIT", "CREDIT"})) return invalid();
   if (!is_one_of(attempt.status, {"PENDING", "APPROVED", "REJECTED", "ABORTED", "COMPLETED"})) return invalid();
   // Only whether the address passes counts; the attempt keeps the text as sent.
-  if (auto endpoint = net::validate_local_tef_endpoint(attempt.endpoint); !endpoint)
-    return std::unexpected(std::move(endpoint.error()));
+  PDV_CHECK(net::validate_local_tef_endpoint(attempt.endpoint));
   if (attempt.status == "APPROVED") {
     if (!attempt.authorization) return std::unexpected(std::string(kPayerAuthorizationMissingText));
     if (attempt.authorization->transaction_id.empty() || attempt.authorization->authorization_code.empty())

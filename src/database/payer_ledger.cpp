@@ -1,6 +1,7 @@
 #include "database/payer_ledger.hpp"
 
 #include "database/app_state.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::database {
 namespace {
@@ -29,83 +30,71 @@ std::expected<void, std::string> insert_pending(Connection& connection, const Pa
 }  // namespace
 
 std::expected<std::optional<PayerAttempt>, std::string> load_unsettled_payer_attempt(Connection& connection) {
-  auto payload = connection.query_optional(
-      "SELECT payload_json FROM payer_attempts WHERE status IN ('PENDING','APPROVED') LIMIT 1", payload_of);
-  if (!payload) return std::unexpected(payload.error());
+  PDV_TAKE(payload, connection.query_optional(
+      "SELECT payload_json FROM payer_attempts WHERE status IN ('PENDING','APPROVED') LIMIT 1", payload_of));
   if (!*payload) return std::optional<PayerAttempt>();
-  auto attempt = payer_attempt_from_json(**payload);
-  if (!attempt) return std::unexpected(attempt.error());
+  PDV_TAKE(attempt, payer_attempt_from_json(**payload));
   return std::optional<PayerAttempt>(std::move(*attempt));
 }
 
 std::expected<std::optional<PayerAttempt>, std::string> read_unsettled_payer_attempt(AppState& state) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   return load_unsettled_payer_attempt(guard->connection());
 }
 
 std::expected<bool, std::string> claim_payer_attempt(AppState& state, const PayerAttempt& attempt) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
-  if (auto valid = validate_payer_attempt(attempt); !valid) return std::unexpected(valid.error());
+  PDV_CHECK(validate_payer_attempt(attempt));
   if (attempt.status != "PENDING" || attempt.authorization) return std::unexpected(std::string(kPayerClaimNotPendingText));
 
   auto stored_payload =
       connection.query_optional("SELECT payload_json FROM payer_attempts WHERE id = ?1", payload_of, attempt.id);
   if (!stored_payload) return std::unexpected(stored_payload.error());
   if (*stored_payload) {
-    auto stored = payer_attempt_from_json(**stored_payload);
-    if (!stored) return std::unexpected(stored.error());
+    PDV_TAKE(stored, payer_attempt_from_json(**stored_payload));
     if (same_order(*stored, attempt)) return false;
     return std::unexpected(std::string(kPayerIdTakenText));
   }
 
-  if (auto inserted = insert_pending(connection, attempt, payer_attempt_to_json(attempt)); !inserted)
-    return std::unexpected(inserted.error());
+  PDV_CHECK(insert_pending(connection, attempt, payer_attempt_to_json(attempt)));
   return true;
 }
 
 std::expected<void, std::string> finish_payer_attempt(AppState& state, const PayerAttempt& attempt) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
-  if (auto valid = validate_payer_attempt(attempt); !valid) return std::unexpected(valid.error());
+  PDV_CHECK(validate_payer_attempt(attempt));
   if (attempt.status != "APPROVED" && attempt.status != "REJECTED" && attempt.status != "ABORTED")
     return std::unexpected(std::string(kPayerResultInvalidText));
 
-  auto unsettled = load_unsettled_payer_attempt(connection);
-  if (!unsettled) return std::unexpected(unsettled.error());
+  PDV_TAKE(unsettled, load_unsettled_payer_attempt(connection));
   if (!*unsettled) return std::unexpected(std::string(kPayerNoOrderText));
   const PayerAttempt& stored = **unsettled;
   if (stored.status != "PENDING" || stored.id != attempt.id || !same_order(stored, attempt))
     return std::unexpected(std::string(kPayerResultMismatchText));
 
-  auto updated = connection.execute("UPDATE payer_attempts SET status=?1,payload_json=?2 WHERE id=?3 AND status='PENDING'",
-                                    attempt.status, payer_attempt_to_json(attempt), attempt.id);
-  if (!updated) return std::unexpected(updated.error());
+  PDV_TAKE(updated, connection.execute("UPDATE payer_attempts SET status=?1,payload_json=?2 WHERE id=?3 AND status='PENDING'",
+                                    attempt.status, payer_attempt_to_json(attempt), attempt.id));
   return {};
 }
 
 std::expected<void, std::string> complete_payer_attempt(AppState& state, std::string_view sale_id,
                                                         std::string_view scope) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
-  auto unsettled = load_unsettled_payer_attempt(connection);
-  if (!unsettled) return std::unexpected(unsettled.error());
+  PDV_TAKE(unsettled, load_unsettled_payer_attempt(connection));
   if (!*unsettled) return {};
   PayerAttempt stored = std::move(**unsettled);
   if (stored.sale_id != sale_id || stored.scope != scope || stored.status != "APPROVED")
     return std::unexpected(std::string(kPayerSaleMismatchText));
 
   stored.status = "COMPLETED";
-  auto updated = connection.execute("UPDATE payer_attempts SET status='COMPLETED',payload_json=?1 WHERE id=?2",
-                                    payer_attempt_to_json(stored), stored.id);
-  if (!updated) return std::unexpected(updated.error());
+  PDV_TAKE(updated, connection.execute("UPDATE payer_attempts SET status='COMPLETED',payload_json=?1 WHERE id=?2",
+                                    payer_attempt_to_json(stored), stored.id));
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "database/app_state.hpp"
 #include "text/base64.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
 
 namespace pdv::database {
@@ -69,8 +70,7 @@ bool pin_matches_hash(std::string_view pin, std::string_view stored_hash) {
 
 std::expected<PinApproval, std::string> check_administrative_pin(AppState& state, std::string_view pin,
                                                                  const platform::Clock& clock) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
   if (!is_pin_form(pin)) return std::unexpected(std::string(kPinFormatText));
@@ -79,10 +79,8 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
   auto counter = connection.query_optional(
       "SELECT attempts, blocked_until FROM local_security_counters WHERE counter_key='discount-pin'",
       [](const Statement& row) -> std::expected<Counter, std::string> {
-        auto attempts = row.get<std::int64_t>(0);
-        if (!attempts) return std::unexpected(attempts.error());
-        auto blocked_until = row.get<std::optional<std::int64_t>>(1);
-        if (!blocked_until) return std::unexpected(blocked_until.error());
+        PDV_TAKE(attempts, row.get<std::int64_t>(0));
+        PDV_TAKE(blocked_until, row.get<std::optional<std::int64_t>>(1));
         return Counter{*attempts, *blocked_until};
       });
   if (!counter) return std::unexpected(counter.error());
@@ -98,8 +96,7 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
         Candidate candidate;
         std::string* texts[] = {&candidate.id, &candidate.name, &candidate.hash};
         for (int i = 0; i < 3; ++i) {
-          auto value = row.get<std::string>(i);
-          if (!value) return std::unexpected(value.error());
+          PDV_TAKE(value, row.get<std::string>(i));
           *texts[i] = std::move(*value);
         }
         return candidate;
@@ -108,8 +105,7 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
 
   for (auto& candidate : *candidates) {
     if (!pin_matches_hash(pin, candidate.hash)) continue;
-    auto cleared = connection.execute("DELETE FROM local_security_counters WHERE counter_key='discount-pin'");
-    if (!cleared) return std::unexpected(cleared.error());
+    PDV_TAKE(cleared, connection.execute("DELETE FROM local_security_counters WHERE counter_key='discount-pin'"));
     return PinApproval{std::move(candidate.id), std::move(candidate.name)};
   }
 
@@ -118,13 +114,12 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
   const std::int64_t attempts = *counter ? (*counter)->attempts + 1 : 1;
   const std::optional<std::int64_t> blocked_until =
       attempts >= kPinMaxAttempts ? std::optional<std::int64_t>(now + kPinBlockSeconds) : std::nullopt;
-  auto written = connection.execute(
+  PDV_TAKE(written, connection.execute(
       "INSERT INTO local_security_counters(counter_key, attempts, blocked_until)\n"
       "VALUES ('discount-pin', ?1, ?2)\n"
       "ON CONFLICT(counter_key) DO UPDATE SET attempts=excluded.attempts,\n"
       "blocked_until=excluded.blocked_until, updated_at=CURRENT_TIMESTAMP",
-      attempts, blocked_until);
-  if (!written) return std::unexpected(written.error());
+      attempts, blocked_until));
   if (attempts >= kPinMaxAttempts) return std::unexpected(std::string(kPinNowBlockedText));
   return std::unexpected("PIN inválido. Restam " + std::to_string(kPinMaxAttempts - attempts) + " tentativa(s)");
 }

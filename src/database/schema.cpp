@@ -2,6 +2,7 @@
 
 #include "build_settings.hpp"
 #include "database/schema_scripts.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::database {
 
@@ -10,20 +11,18 @@ std::expected<void, std::string> apply_schema(Connection& connection) {
 }
 
 std::expected<void, std::string> apply_migration(Connection& connection, std::int64_t version, std::string_view script) {
-  auto applied = connection.query_value<bool>("SELECT EXISTS(SELECT 1 FROM schema_migrations WHERE version = ?1)",
-                                              version);
-  if (!applied) return std::unexpected(applied.error());
+  PDV_TAKE(applied, connection.query_value<bool>("SELECT EXISTS(SELECT 1 FROM schema_migrations WHERE version = ?1)",
+                                              version));
   if (*applied) return {};
   return connection.execute_batch(script);
 }
 
 std::expected<void, std::string> seed_terminal_configuration(Connection& connection) {
-  auto inserted = connection.execute(
+  PDV_TAKE(inserted, connection.execute(
       "INSERT OR IGNORE INTO terminal_configuration "
       "(singleton, api_base_url, touch_mode, auto_fullscreen, simulator_mode, update_channel) "
       "VALUES (1, ?1, 1, 1, 1, 'stable')",
-      std::string_view(build_settings::kDefaultApiBaseUrl));
-  if (!inserted) return std::unexpected(inserted.error());
+      std::string_view(build_settings::kDefaultApiBaseUrl)));
   return {};
 }
 

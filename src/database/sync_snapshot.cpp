@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "database/snapshot_values.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
 #include "text/json_text.hpp"
 
@@ -141,16 +142,14 @@ class RowStatements {
     for (auto& [text, statement] : prepared_) {
       if (text.data() == sql.data()) return &statement;
     }
-    auto statement = connection_.prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
+    PDV_TAKE(statement, connection_.prepare(sql));
     prepared_.emplace_back(sql, std::move(*statement));
     return &prepared_.back().second;
   }
 
   template <class... Args>
   std::expected<void, std::string> run(std::string_view sql, const Args&... args) {
-    auto statement = get(sql);
-    if (!statement) return std::unexpected(statement.error());
+    PDV_TAKE(statement, get(sql));
     return run_prepared(**statement, args...);
   }
 
@@ -176,8 +175,7 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
     return done;
   }
 
-  auto barcode_insert = statements.get(kInsertBarcodeSql);
-  if (!barcode_insert) return std::unexpected(barcode_insert.error());
+  PDV_TAKE(barcode_insert, statements.get(kInsertBarcodeSql));
   const BarcodeContext context{statements.connection(), header.tenant_id, id, header.generated_at, *barcode_insert};
   for (const Json& entry : array_field(product, "barcodes")) {
     auto done = import_barcode(context, entry, string_only(field(entry, "variantId")),
@@ -278,18 +276,15 @@ std::expected<void, std::string> import_barcode(const BarcodeContext& context, c
     return run_prepared(*context.prepared_insert, *code, context.tenant_id, context.product_id, variant_id, unit_id,
                         payload, context.generated_at);
   }
-  auto changed = context.connection.execute(kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id,
-                                            unit_id, payload, context.generated_at);
-  if (!changed) return std::unexpected(changed.error());
+  PDV_TAKE(changed, context.connection.execute(kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id,
+                                            unit_id, payload, context.generated_at));
   return {};
 }
 
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                      const std::string& payload_json) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
-  auto parsed = text::parse_json_text(payload_json);
-  if (!parsed) return std::unexpected(parsed.error());
+  PDV_TAKE(guard, state.lock());
+  PDV_TAKE(parsed, text::parse_json_text(payload_json));
   const Json& root = *parsed;
 
   SnapshotHeader header;
@@ -299,8 +294,7 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
   header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
 
   Connection& connection = guard->connection();
-  auto transaction = Transaction::begin(connection);
-  if (!transaction) return std::unexpected(transaction.error());
+  PDV_TAKE(transaction, Transaction::begin(connection));
   RowStatements statements(connection);
   if (auto done = run(statements, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
                       header.generated_at);
@@ -322,8 +316,7 @@ std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connec
 }
 
 std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppState& state) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   return load_sync_snapshot(guard->connection());
 }
 

@@ -1,6 +1,7 @@
 #include "database/app_state.hpp"
 #include "database/payer_ledger.hpp"
 #include "database/terminal_configuration.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::database {
 namespace {
@@ -26,25 +27,21 @@ bool same_binding(const Config& a, const Config& b) {
 }  // namespace
 
 std::expected<void, std::string> store_terminal_configuration(AppState& state, const TerminalConfiguration& c) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
-  auto unsettled = load_unsettled_payer_attempt(connection);
-  if (!unsettled) return std::unexpected(unsettled.error());
+  PDV_TAKE(unsettled, load_unsettled_payer_attempt(connection));
   if (*unsettled) {
-    auto stored = load_terminal_configuration(connection);
-    if (!stored) return std::unexpected(stored.error());
+    PDV_TAKE(stored, load_terminal_configuration(connection));
     if (!same_binding(*stored, c)) return std::unexpected(std::string(kPayerBindingLockedText));
   }
 
-  auto changed = connection.execute(kUpdate, c.api_base_url, c.company_id, c.company_name, c.business_unit_id,
+  PDV_TAKE(changed, connection.execute(kUpdate, c.api_base_url, c.company_id, c.company_name, c.business_unit_id,
                                     c.business_unit_name, c.terminal_id, c.terminal_name, c.touch_mode,
                                     c.auto_fullscreen, c.simulator_mode, c.update_channel, c.configured_at,
                                     c.printer_mode, c.printer_name, c.printer_width, c.auto_print_non_fiscal,
                                     c.auto_print_fiscal, c.print_copies, c.open_drawer_on_cash, c.tef_mode,
-                                    c.tef_endpoint, c.tef_merchant_id, c.tef_token, c.tef_timeout_seconds);
-  if (!changed) return std::unexpected(changed.error());
+                                    c.tef_endpoint, c.tef_merchant_id, c.tef_token, c.tef_timeout_seconds));
   // A missing row would otherwise swallow the save while reporting success.
   if (*changed == 0) return std::unexpected(std::string(kNoRowsText));
   return {};

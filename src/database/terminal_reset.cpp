@@ -5,6 +5,7 @@
 #include "database/payer_ledger.hpp"
 #include "database/sync_snapshot.hpp"
 #include "database/terminal_configuration.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
 #include "text/unicode.hpp"
 
@@ -114,38 +115,31 @@ std::string expected_reset_confirmation(std::string_view device_id) {
 std::expected<ResetTerminalResult, std::string> archive_and_reset_terminal(AppState& state, std::string_view reason,
                                                                            std::string_view confirmation,
                                                                            const platform::Clock& clock) {
-  auto guard = state.lock();
-  if (!guard) return std::unexpected(guard.error());
+  PDV_TAKE(guard, state.lock());
   Connection& connection = guard->connection();
 
   // The Payer check comes first: an unsettled payment answers the same
   // whatever reason or confirmation was typed.
-  auto unsettled = load_unsettled_payer_attempt(connection);
-  if (!unsettled) return std::unexpected(unsettled.error());
+  PDV_TAKE(unsettled, load_unsettled_payer_attempt(connection));
   if (unsettled->has_value()) return std::unexpected(std::string(kUnsettledPayerText));
 
   const std::string trimmed_reason(text::trim_white_space(reason));
   if (text::code_point_count(trimmed_reason) < 3) return std::unexpected(std::string(kShortReasonText));
 
-  auto identity = load_device_identity(connection);
-  if (!identity) return std::unexpected(identity.error());
+  PDV_TAKE(identity, load_device_identity(connection));
   const std::string expected = expected_reset_confirmation(identity->device_id);
   if (text::to_upper(text::trim_white_space(confirmation)) != expected) {
     return std::unexpected(std::string(kWrongConfirmationPrefix) + expected);
   }
 
-  auto configuration = load_terminal_configuration(connection);
-  if (!configuration) return std::unexpected(configuration.error());
-  auto status = load_sync_status(connection);
-  if (!status) return std::unexpected(status.error());
+  PDV_TAKE(configuration, load_terminal_configuration(connection));
+  PDV_TAKE(status, load_sync_status(connection));
   const std::string configuration_json = terminal_configuration_to_json(*configuration);
-  auto snapshot = load_sync_snapshot(connection);
-  if (!snapshot) return std::unexpected(snapshot.error());
+  PDV_TAKE(snapshot, load_sync_snapshot(connection));
 
   auto events_text = connection.query_value<std::string>(kEventsTextSql);
   if (!events_text) return std::unexpected(std::string(kArchiveFailurePrefix) + events_text.error());
-  auto events_archived = connection.query_value<std::int64_t>(kCountEventsSql);
-  if (!events_archived) return std::unexpected(events_archived.error());
+  PDV_TAKE(events_archived, connection.query_value<std::int64_t>(kCountEventsSql));
 
   const std::int64_t milliseconds = clock.unix_milliseconds();
   if (milliseconds < 0) return std::unexpected(std::string(kClockBeforeEpochText));
@@ -155,19 +149,15 @@ std::expected<ResetTerminalResult, std::string> archive_and_reset_terminal(AppSt
   result.previous_terminal_id = configuration->terminal_id;
   result.events_archived = *events_archived;
 
-  auto transaction = Transaction::begin(connection);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto archived = connection.execute(kInsertArchiveSql, result.archive_id, identity->device_id,
+  PDV_TAKE(transaction, Transaction::begin(connection));
+  PDV_TAKE(archived, connection.execute(kInsertArchiveSql, result.archive_id, identity->device_id,
                                      result.previous_terminal_id, trimmed_reason, status->pending, status->failed,
-                                     status->dead_letter, *events_text, *snapshot, configuration_json);
-  if (!archived) return std::unexpected(archived.error());
-  auto reset_at = connection.query_value<std::string>(kArchiveTimeSql, result.archive_id);
-  if (!reset_at) return std::unexpected(reset_at.error());
+                                     status->dead_letter, *events_text, *snapshot, configuration_json));
+  PDV_TAKE(reset_at, connection.query_value<std::string>(kArchiveTimeSql, result.archive_id));
   result.reset_at = std::move(*reset_at);
-  if (auto wiped = connection.execute_batch(kWipeSql); !wiped) return std::unexpected(wiped.error());
-  auto logged = connection.execute(kInsertLogSql, log_context(result, trimmed_reason), result.reset_at);
-  if (!logged) return std::unexpected(logged.error());
-  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
+  PDV_CHECK(connection.execute_batch(kWipeSql));
+  PDV_TAKE(logged, connection.execute(kInsertLogSql, log_context(result, trimmed_reason), result.reset_at));
+  PDV_CHECK(transaction->commit());
   return result;
 }
 

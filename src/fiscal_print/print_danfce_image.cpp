@@ -4,6 +4,7 @@
 #include "fiscal_print/encoded_command.hpp"
 #include "fiscal_print/fiscal_print_script.hpp"
 #include "text/base64.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::fiscal_print {
 namespace {
@@ -49,8 +50,7 @@ platform::PrintScriptRequest fiscal_print_request(const DanfceImage& image, std:
 
 std::expected<void, std::string> print_danfce_image(platform::PrintScriptRunner& runner, std::string_view printer_name,
                                                     std::string_view pdf_base64, std::string_view png_base64) {
-  auto image = check_danfce_document(printer_name, pdf_base64, png_base64);
-  if (!image) return std::unexpected(std::move(image.error()));
+  PDV_TAKE(image, check_danfce_document(printer_name, pdf_base64, png_base64));
   auto ended = runner.run(fiscal_print_request(*image, printer_name));
   if (!ended) return std::unexpected(failure_message(ended.error()));
   // Whatever the script refused (queue, page height, driver), the cashier gets

@@ -58,6 +58,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/error_flow.hpp"
 #include "text/json_text.hpp"
 #include "text/json_view.hpp"
 
@@ -86,8 +87,7 @@ auto optional_of(Reader reader) {
   return ValueReader<std::optional<T>>(
       [reader = std::move(reader)](const JsonView& value) -> std::expected<std::optional<T>, ReadFault> {
         if (value.kind() == JsonView::Kind::null) return std::optional<T>();
-        auto inner = reader(value);
-        if (!inner) return std::unexpected(std::move(inner.error()));
+        PDV_TAKE(inner, reader(value));
         return std::optional<T>(std::move(*inner));
       });
 }
@@ -102,8 +102,7 @@ auto array_of(Reader reader) {
         std::vector<T> out;
         out.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
-          auto element = reader(value.element(i));
-          if (!element) return std::unexpected(std::move(element.error()));
+          PDV_TAKE(element, reader(value.element(i)));
           out.push_back(std::move(*element));
         }
         return out;
@@ -199,8 +198,7 @@ FieldRule<Record> field(std::string key, T Record::*member, Reader reader) {
   rule.key = std::move(key);
   rule.read = [member, reader = std::move(reader)](Record& record,
                                                   const JsonView& value) -> std::expected<void, ReadFault> {
-    auto read = reader(value);
-    if (!read) return std::unexpected(std::move(read.error()));
+    PDV_TAKE(read, reader(value));
     record.*member = std::move(*read);
     return {};
   };
@@ -242,7 +240,7 @@ class RecordReader {
           continue;
         }
         if (met[*index]) return std::unexpected(shape_.duplicate_field(*index, member.key_at));
-        if (auto read = fields_[*index].read(record, member.value); !read) return std::unexpected(read.error());
+        PDV_CHECK(fields_[*index].read(record, member.value));
         met[*index] = true;
       }
       for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -255,7 +253,7 @@ class RecordReader {
     if (value.kind() == JsonView::Kind::array) {
       for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i >= value.size()) return std::unexpected(shape_.short_array(i, value));
-        if (auto read = fields_[i].read(record, value.element(i)); !read) return std::unexpected(read.error());
+        PDV_CHECK(fields_[i].read(record, value.element(i)));
       }
       if (value.size() > fields_.size()) return std::unexpected(shape_.long_array(value));
       return record;

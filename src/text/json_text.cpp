@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "text/error_flow.hpp"
+
 namespace pdv::text {
 namespace {
 
@@ -277,8 +279,7 @@ class Parser {
           case 'r': out.push_back('\r'); break;
           case 't': out.push_back('\t'); break;
           case 'u': {
-            auto first = hex4();
-            if (!first) return std::unexpected(first.error());
+            PDV_TAKE(first, hex4());
             std::uint32_t cp = *first;
             if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(fault("lone leading surrogate in hex escape"));
             if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -286,8 +287,7 @@ class Parser {
                 return std::unexpected(fault("unexpected end of hex escape"));
               }
               pos_ += 2;
-              auto second = hex4();
-              if (!second) return std::unexpected(second.error());
+              PDV_TAKE(second, hex4());
               if (*second < 0xDC00 || *second > 0xDFFF) {
                 return std::unexpected(fault("lone leading surrogate in hex escape"));
               }
@@ -326,8 +326,7 @@ class Parser {
       return {};
     }
     for (;;) {
-      auto element = parse_value(depth);
-      if (!element) return std::unexpected(element.error());
+      PDV_TAKE(element, parse_value(depth));
       node.elements.push_back(std::move(*element));
       skip_space();
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing a list"));
@@ -356,14 +355,13 @@ class Parser {
       if (peek() != '"') return std::unexpected(peek_fault("key must be a string"));
       ++pos_;
       TextMember member;
-      if (auto key = parse_string(member.key); !key) return std::unexpected(key.error());
+      PDV_CHECK(parse_string(member.key));
       skip_space();
       member.key_end = pos_;
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing an object"));
       if (peek() != ':') return std::unexpected(peek_fault("expected `:`"));
       ++pos_;
-      auto value = parse_value(depth);
-      if (!value) return std::unexpected(value.error());
+      PDV_TAKE(value, parse_value(depth));
       member.value = std::move(*value);
       node.members.push_back(std::move(member));
       skip_space();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/user_folders.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::platform {
 namespace {
@@ -140,8 +141,7 @@ std::expected<void, std::string> FileCredentialVault::write_secret(std::string_v
 }
 
 std::expected<std::unique_ptr<CredentialVault>, std::string> open_user_credential_vault() {
-  auto config = linux_folders::config_home();
-  if (!config) return std::unexpected(config.error());
+  PDV_TAKE(config, linux_folders::config_home());
   return std::make_unique<FileCredentialVault>(*config / "credential-vault");
 }
 

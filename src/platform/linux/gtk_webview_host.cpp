@@ -14,6 +14,7 @@
 #include "platform/linux/script_reply_responder.hpp"
 #include "platform/linux/web_data_folder.hpp"
 #include "platform/private_origin.hpp"
+#include "text/error_flow.hpp"
 
 namespace pdv::platform::linux_host {
 namespace {
@@ -68,10 +69,8 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   // folder of the program's data folder, so the ERP's renewal cookie
   // survives a restart; without it every start would need a new sign-in.
   std::expected<WebKitWebsiteDataManager*, std::string> make_website_data_manager() {
-    auto data_folder = resolve_app_data_folder(configuration_.identifier);
-    if (!data_folder) return std::unexpected(data_folder.error());
-    auto folder = prepare_web_data_folder(*data_folder);
-    if (!folder) return std::unexpected(folder.error());
+    PDV_TAKE(data_folder, resolve_app_data_folder(configuration_.identifier));
+    PDV_TAKE(folder, prepare_web_data_folder(*data_folder));
     const std::string base = folder->string();
     const std::string cache = (*folder / "cache").string();
     auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
@@ -86,8 +85,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   std::expected<void, std::string> create_main_window() {
     const WindowConfiguration& settings = configuration_.main_window;
 
-    auto website_data = make_website_data_manager();
-    if (!website_data) return std::unexpected(website_data.error());
+    PDV_TAKE(website_data, make_website_data_manager());
     context_ = webkit_web_context_new_with_website_data_manager(*website_data);
     g_object_unref(*website_data);
     webkit_web_context_register_uri_scheme(context_, std::string(kPrivateScheme).c_str(), &GtkWebviewHost::on_scheme_request,

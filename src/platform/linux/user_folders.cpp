@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "text/error_flow.hpp"
+
 namespace pdv::platform::linux_folders {
 namespace {
 
@@ -24,8 +26,7 @@ std::expected<std::filesystem::path, std::string> xdg_folder(const char* variabl
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return std::filesystem::path(value);
   }
-  auto home = home_folder();
-  if (!home) return std::unexpected(home.error());
+  PDV_TAKE(home, home_folder());
   return *home / fallback;
 }
 
