@@ -138,25 +138,25 @@ std::string ParsedUrl::serialize() const {
   return out;
 }
 
-std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
-  const std::string input = preprocess(raw);
-  std::string_view rest = input;
+namespace {
 
-  // Scheme: an ASCII letter, then letters, digits, "+", "-" or "."; then ":".
+// Scheme: an ASCII letter, then letters, digits, "+", "-" or "."; then ":".
+// Takes it and the colon off `rest` and gives it in lower case.
+std::optional<std::string> take_scheme(std::string_view& rest) {
   if (rest.empty() || !is_ascii_alpha(rest.front())) return std::nullopt;
   std::size_t colon = 0;
   while (colon < rest.size() && (is_ascii_alpha(rest[colon]) || is_ascii_digit(rest[colon]) || rest[colon] == '+' ||
                                  rest[colon] == '-' || rest[colon] == '.'))
     ++colon;
   if (colon == rest.size() || rest[colon] != ':') return std::nullopt;
-  ParsedUrl url;
-  for (char c : rest.substr(0, colon)) url.scheme += ascii_lower(c);
+  std::string scheme;
+  for (char c : rest.substr(0, colon)) scheme += ascii_lower(c);
   rest.remove_prefix(colon + 1);
+  return scheme;
+}
 
-  const bool special = is_special(url.scheme);
-  const bool file = url.scheme == "file";
-
-  // Fragment and query come off the end first; they hold no failure.
+// Fragment and query come off the end first; they hold no failure.
+void take_query_and_fragment(std::string_view& rest, ParsedUrl& url) {
   if (auto hash = rest.find('#'); hash != std::string_view::npos) {
     url.fragment = std::string(rest.substr(hash + 1));
     rest = rest.substr(0, hash);
@@ -165,6 +165,65 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
     url.query = std::string(rest.substr(question + 1));
     rest = rest.substr(0, question);
   }
+}
+
+// The user name and password before the last "@" of the authority; false
+// when nothing follows the "@".
+bool take_credentials(std::string_view& authority, ParsedUrl& url) {
+  const auto at = authority.rfind('@');
+  if (at == std::string_view::npos) return true;
+  const std::string_view userinfo = authority.substr(0, at);
+  const auto split = userinfo.find(':');
+  url.username = std::string(userinfo.substr(0, split));
+  if (split != std::string_view::npos) url.password = std::string(userinfo.substr(split + 1));
+  authority.remove_prefix(at + 1);
+  return !authority.empty();
+}
+
+// The first ":" outside brackets (an IPv6 host's own colons stay inside them).
+std::size_t port_colon_of(std::string_view authority) {
+  bool inside_brackets = false;
+  for (std::size_t i = 0; i < authority.size(); ++i) {
+    if (authority[i] == '[') inside_brackets = true;
+    if (authority[i] == ']') inside_brackets = false;
+    if (authority[i] == ':' && !inside_brackets) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Host and port of an authority without credentials.
+bool take_host_and_port(std::string_view authority, bool special, ParsedUrl& url) {
+  const std::size_t port_colon = port_colon_of(authority);
+  const std::string_view host_text = authority.substr(0, port_colon);
+  if (port_colon != std::string_view::npos && host_text.empty()) return false;
+  if (special && host_text.empty()) return false;
+
+  auto host = special ? parse_special_host(host_text)
+                      : (host_text.empty() ? std::optional<std::string>("") : parse_opaque_host(host_text));
+  if (!host) return false;
+  url.host = *host;
+
+  if (port_colon != std::string_view::npos) {
+    bool ok = true;
+    url.port = parse_port(authority.substr(port_colon + 1), url.scheme, ok);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
+  const std::string input = preprocess(raw);
+  std::string_view rest = input;
+
+  ParsedUrl url;
+  auto scheme = take_scheme(rest);
+  if (!scheme) return std::nullopt;
+  url.scheme = std::move(*scheme);
+  const bool special = is_special(url.scheme);
+  const bool file = url.scheme == "file";
+  take_query_and_fragment(rest, url);
 
   auto is_separator = [&](char c) { return c == '/' || (special && c == '\\'); };
   bool has_authority = false;
@@ -196,40 +255,8 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view raw) {
     return url;
   }
 
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-    const std::string_view userinfo = authority.substr(0, at);
-    const auto split = userinfo.find(':');
-    url.username = std::string(userinfo.substr(0, split));
-    if (split != std::string_view::npos) url.password = std::string(userinfo.substr(split + 1));
-    authority.remove_prefix(at + 1);
-    if (authority.empty()) return std::nullopt;
-  }
-
-  bool inside_brackets = false;
-  std::size_t port_colon = std::string_view::npos;
-  for (std::size_t i = 0; i < authority.size(); ++i) {
-    if (authority[i] == '[') inside_brackets = true;
-    if (authority[i] == ']') inside_brackets = false;
-    if (authority[i] == ':' && !inside_brackets) {
-      port_colon = i;
-      break;
-    }
-  }
-  const std::string_view host_text = authority.substr(0, port_colon);
-  if (port_colon != std::string_view::npos && host_text.empty()) return std::nullopt;
-  if (special && host_text.empty()) return std::nullopt;
-
-  auto host = special ? parse_special_host(host_text)
-                      : (host_text.empty() ? std::optional<std::string>("") : parse_opaque_host(host_text));
-  if (!host) return std::nullopt;
-  url.host = *host;
-
-  if (port_colon != std::string_view::npos) {
-    bool ok = true;
-    url.port = parse_port(authority.substr(port_colon + 1), url.scheme, ok);
-    if (!ok) return std::nullopt;
-  }
-
+  if (!take_credentials(authority, url)) return std::nullopt;
+  if (!take_host_and_port(authority, special, url)) return std::nullopt;
   url.path = special ? parse_special_path(rest) : std::string(rest);
   return url;
 }

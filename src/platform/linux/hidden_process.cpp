@@ -22,6 +22,8 @@
 #include <system_error>
 #include <utility>
 
+#include "text/error_flow.hpp"
+
 extern char** environ;
 
 namespace pdv::platform {
@@ -182,75 +184,166 @@ Drain drain(int fd, std::string& into, int& error) {
   }
 }
 
+// The three standard streams of the child, as pipes.
+struct ChildPipes {
+  Pipe input;
+  Pipe output;
+  Pipe error;
+};
+
+std::expected<ChildPipes, HiddenProcessError> make_child_pipes() {
+  auto input = make_pipe();
+  if (!input) return std::unexpected(HiddenProcessError{HiddenProcessStage::input_channel, system_text(input.error())});
+  auto output = make_pipe();
+  if (!output) return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(output.error())});
+  auto error = make_pipe();
+  if (!error) return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(error.error())});
+  return ChildPipes{std::move(*input), std::move(*output), std::move(*error)};
+}
+
+// Starts the program (searched on PATH when its name has no slash) with the
+// pipes as its standard streams, every signal unblocked and SIGPIPE at its
+// default, in a process group of its own so a kill reaches all of it.
+std::expected<pid_t, HiddenProcessError> spawn_child(const HiddenProcessRequest& request, const ChildPipes& pipes) {
+  const std::string program = request.program.string();
+  std::vector<std::string> argument_texts;
+  argument_texts.reserve(request.arguments.size() + 1);
+  argument_texts.push_back(program);
+  argument_texts.insert(argument_texts.end(), request.arguments.begin(), request.arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : argument_texts) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_adddup2(&setup.actions, pipes.input.read.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&setup.actions, pipes.output.write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&setup.actions, pipes.error.write.get(), STDERR_FILENO);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &pipe_only);
+  posix_spawnattr_setpgroup(&setup.attributes, 0);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  pid_t pid = 0;
+  const bool search = program.find('/') == std::string::npos;
+  const int failed = search ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
+                            : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  if (failed != 0) return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(failed)});
+  return pid;
+}
+
+// Where one round of the exchange failed, with the system's error number.
+struct StreamFault {
+  HiddenProcessStage stage;
+  int error;
+};
+
+// Our ends of the child's pipes while it runs: the input still to write, and
+// the output and error read so far.
+class ChildStreams {
+ public:
+  ChildStreams(ChildPipes& pipes, std::string_view input)
+      : to_child_(std::move(pipes.input.write)),
+        from_output_(std::move(pipes.output.read)),
+        from_error_(std::move(pipes.error.read)),
+        unwritten_(input) {
+    // The child's ends belong to the child alone now, so our reads see the end.
+    pipes.input.read.reset();
+    pipes.output.write.reset();
+    pipes.error.write.reset();
+    set_nonblocking(to_child_.get());
+    set_nonblocking(from_output_.get());
+    set_nonblocking(from_error_.get());
+    if (unwritten_.empty()) to_child_.reset();
+  }
+
+  bool reading() const { return from_output_.is_open() || from_error_.is_open(); }
+
+  // Waits up to `wait_ms` (-1: no limit) for any stream, or for the exit
+  // when `exit_fd` is not -1, then writes what the input pipe takes and
+  // reads what the outputs hold.
+  std::expected<void, StreamFault> exchange_once(int exit_fd, int wait_ms, HiddenProcessResult& result) {
+    pollfd fds[4];
+    nfds_t count = 0;
+    int input_slot = -1, output_slot = -1, error_slot = -1;
+    if (to_child_.is_open()) {
+      input_slot = static_cast<int>(count);
+      fds[count++] = pollfd{to_child_.get(), POLLOUT, 0};
+    }
+    if (from_output_.is_open()) {
+      output_slot = static_cast<int>(count);
+      fds[count++] = pollfd{from_output_.get(), POLLIN, 0};
+    }
+    if (from_error_.is_open()) {
+      error_slot = static_cast<int>(count);
+      fds[count++] = pollfd{from_error_.get(), POLLIN, 0};
+    }
+    if (exit_fd >= 0) fds[count++] = pollfd{exit_fd, POLLIN, 0};
+
+    if (::poll(fds, count, wait_ms) < 0) {
+      if (errno == EINTR) return {};
+      return std::unexpected(StreamFault{HiddenProcessStage::wait, errno});
+    }
+    if (input_slot >= 0 && fds[input_slot].revents != 0) {
+      if (auto written = write_input(); !written) return written;
+    }
+    if (output_slot >= 0 && fds[output_slot].revents != 0) {
+      if (auto read = read_from(from_output_, result.standard_output); !read) return read;
+    }
+    if (error_slot >= 0 && fds[error_slot].revents != 0) {
+      if (auto read = read_from(from_error_, result.standard_error); !read) return read;
+    }
+    return {};
+  }
+
+  // Input the child never took is of no use once it has ended.
+  void drop_input() { to_child_.reset(); }
+
+ private:
+  std::expected<void, StreamFault> write_input() {
+    const ssize_t put = ::write(to_child_.get(), unwritten_.data(), std::min<std::size_t>(unwritten_.size(), 65536));
+    if (put > 0) {
+      unwritten_.remove_prefix(static_cast<std::size_t>(put));
+      if (unwritten_.empty()) to_child_.reset();
+    } else if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return std::unexpected(StreamFault{HiddenProcessStage::write_input, errno});
+    }
+    return {};
+  }
+
+  static std::expected<void, StreamFault> read_from(FileDescriptor& stream, std::string& into) {
+    int read_error = 0;
+    const Drain state = drain(stream.get(), into, read_error);
+    if (state == Drain::failed) return std::unexpected(StreamFault{HiddenProcessStage::wait, read_error});
+    if (state == Drain::finished) stream.reset();
+    return {};
+  }
+
+  FileDescriptor to_child_;
+  FileDescriptor from_output_;
+  FileDescriptor from_error_;
+  std::string_view unwritten_;
+};
+
 class PosixHiddenProcessRunner final : public HiddenProcessRunner {
  public:
   std::expected<HiddenProcessResult, HiddenProcessError> execute(const HiddenProcessRequest& request) override {
     using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
     const bool limited = request.time_limit.count() > 0;
-    const auto deadline = started + request.time_limit;
+    const auto deadline = Clock::now() + request.time_limit;
 
-    auto input = make_pipe();
-    if (!input) return std::unexpected(HiddenProcessError{HiddenProcessStage::input_channel, system_text(input.error())});
-    auto output = make_pipe();
-    if (!output) return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(output.error())});
-    auto error_stream = make_pipe();
-    if (!error_stream)
-      return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(error_stream.error())});
-
+    PDV_TAKE(pipes, make_child_pipes());
     SigpipeBlock sigpipe_block;
-
-    std::vector<std::string> argument_texts;
-    argument_texts.reserve(request.arguments.size() + 1);
-    argument_texts.push_back(request.program.string());
-    argument_texts.insert(argument_texts.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argument_texts) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    {
-      SpawnSetup setup;
-      posix_spawn_file_actions_adddup2(&setup.actions, input->read.get(), STDIN_FILENO);
-      posix_spawn_file_actions_adddup2(&setup.actions, output->write.get(), STDOUT_FILENO);
-      posix_spawn_file_actions_adddup2(&setup.actions, error_stream->write.get(), STDERR_FILENO);
-      sigset_t none;
-      sigemptyset(&none);
-      sigset_t pipe_only;
-      sigemptyset(&pipe_only);
-      sigaddset(&pipe_only, SIGPIPE);
-      posix_spawnattr_setsigmask(&setup.attributes, &none);
-      posix_spawnattr_setsigdefault(&setup.attributes, &pipe_only);
-      posix_spawnattr_setpgroup(&setup.attributes, 0);  // a group of its own, so a kill reaches all of it
-      posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-      const std::string program = request.program.string();
-      const bool search = program.find('/') == std::string::npos;
-      const int failed = search ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
-                                : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-      if (failed != 0) return std::unexpected(HiddenProcessError{HiddenProcessStage::start, system_text(failed)});
-    }
-    Child child(pid);
-    input->read.reset();
-    output->write.reset();
-    error_stream->write.reset();
-
-    FileDescriptor to_child = std::move(input->write);
-    FileDescriptor from_output = std::move(output->read);
-    FileDescriptor from_error = std::move(error_stream->read);
-    set_nonblocking(to_child.get());
-    set_nonblocking(from_output.get());
-    set_nonblocking(from_error.get());
+    PDV_TAKE(pid, spawn_child(request, *pipes));
+    Child child(*pid);
+    ChildStreams streams(*pipes, request.standard_input);
 
     HiddenProcessResult result;
-    std::string_view unwritten = request.standard_input;
-    if (unwritten.empty()) to_child.reset();
-
-    auto fail = [&](HiddenProcessStage stage, int error) {
-      child.kill_and_reap();
-      return std::unexpected(HiddenProcessError{stage, system_text(error)});
-    };
-
-    while (from_output.is_open() || from_error.is_open() || !child.has_exited()) {
+    while (streams.reading() || !child.has_exited()) {
       int wait_ms = -1;
       if (limited) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -264,55 +357,14 @@ class PosixHiddenProcessRunner final : public HiddenProcessRunner {
       }
       // Without a process descriptor the exit can only be noticed by asking.
       const bool watch_exit = !child.has_exited();
-      if (watch_exit && child.pidfd() < 0 && !from_output.is_open() && !from_error.is_open())
-        wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
+      if (watch_exit && child.pidfd() < 0 && !streams.reading()) wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
 
-      pollfd fds[4];
-      nfds_t count = 0;
-      int input_slot = -1, output_slot = -1, error_slot = -1;
-      if (to_child.is_open()) {
-        input_slot = static_cast<int>(count);
-        fds[count++] = pollfd{to_child.get(), POLLOUT, 0};
-      }
-      if (from_output.is_open()) {
-        output_slot = static_cast<int>(count);
-        fds[count++] = pollfd{from_output.get(), POLLIN, 0};
-      }
-      if (from_error.is_open()) {
-        error_slot = static_cast<int>(count);
-        fds[count++] = pollfd{from_error.get(), POLLIN, 0};
-      }
-      if (watch_exit && child.pidfd() >= 0) fds[count++] = pollfd{child.pidfd(), POLLIN, 0};
-
-      if (::poll(fds, count, wait_ms) < 0) {
-        if (errno == EINTR) continue;
-        return fail(HiddenProcessStage::wait, errno);
-      }
-
-      if (input_slot >= 0 && fds[input_slot].revents != 0) {
-        const ssize_t put = ::write(to_child.get(), unwritten.data(), std::min<std::size_t>(unwritten.size(), 65536));
-        if (put > 0) {
-          unwritten.remove_prefix(static_cast<std::size_t>(put));
-          if (unwritten.empty()) to_child.reset();
-        } else if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-          return fail(HiddenProcessStage::write_input, errno);
-        }
-      }
-      int read_error = 0;
-      if (output_slot >= 0 && fds[output_slot].revents != 0) {
-        const Drain state = drain(from_output.get(), result.standard_output, read_error);
-        if (state == Drain::failed) return fail(HiddenProcessStage::wait, read_error);
-        if (state == Drain::finished) from_output.reset();
-      }
-      if (error_slot >= 0 && fds[error_slot].revents != 0) {
-        const Drain state = drain(from_error.get(), result.standard_error, read_error);
-        if (state == Drain::failed) return fail(HiddenProcessStage::wait, read_error);
-        if (state == Drain::finished) from_error.reset();
+      if (auto round = streams.exchange_once(watch_exit ? child.pidfd() : -1, wait_ms, result); !round) {
+        child.kill_and_reap();
+        return std::unexpected(HiddenProcessError{round.error().stage, system_text(round.error().error)});
       }
     }
-    // The child has ended and its outputs are read; input it never took is
-    // of no further use.
-    to_child.reset();
+    streams.drop_input();
     result.exit_code = child.reap();
     return result;
   }
