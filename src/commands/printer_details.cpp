@@ -21,15 +21,18 @@ const text::RecordReader<WindowsPrinterDetails>& windows_printer_details_reader(
   return reader;
 }
 
-void write_printer_info(text::JsonWriter& out, const PrinterInfo& printer) {
-  out.begin_object();
-  out.member("name", printer.name);
-  out.member("isDefault", printer.is_default);
-  out.member("offline", printer.offline);
-  out.member("status", printer.status);
-  out.member("driverName", printer.driver_name);
-  out.member("portName", printer.port_name);
-  out.end_object();
+// What the page receives of each printer; never read back.
+const text::RecordReader<PrinterInfo>& printer_info_fields() {
+  static const text::RecordReader<PrinterInfo> fields("PrinterInfo", text::UnknownFields::refuse,
+                                                      {
+                                                          text::field("name", &PrinterInfo::name),
+                                                          text::field("isDefault", &PrinterInfo::is_default),
+                                                          text::field("offline", &PrinterInfo::offline),
+                                                          text::field("status", &PrinterInfo::status),
+                                                          text::field("driverName", &PrinterInfo::driver_name),
+                                                          text::field("portName", &PrinterInfo::port_name),
+                                                      });
+  return fields;
 }
 
 }  // namespace
@@ -67,16 +70,12 @@ PrinterInfo to_printer_info(const WindowsPrinterDetails& details) {
   return printer;
 }
 
-std::string printer_info_to_json(const PrinterInfo& printer) {
-  text::JsonWriter out;
-  write_printer_info(out, printer);
-  return out.take();
-}
+std::string printer_info_to_json(const PrinterInfo& printer) { return printer_info_fields().to_json(printer); }
 
 std::string printer_info_list_to_json(const std::vector<PrinterInfo>& printers) {
   text::JsonWriter out;
   out.begin_array();
-  for (const auto& printer : printers) write_printer_info(out, printer);
+  for (const auto& printer : printers) printer_info_fields().write(out, printer);
   out.end_array();
   return out.take();
 }

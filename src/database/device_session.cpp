@@ -8,6 +8,7 @@
 namespace pdv::database {
 namespace {
 
+// The record's fields, read and written in this order.
 const text::RecordReader<LocalSession>& session_reader() {
   using text::field;
   static const text::RecordReader<LocalSession> instance("LocalSession", text::UnknownFields::skip,
@@ -107,14 +108,7 @@ void write_device_identity_json(text::JsonWriter& out, const DeviceIdentity& ide
 }
 
 void write_local_session_json(text::JsonWriter& out, const LocalSession& session) {
-  out.begin_object();
-  out.member("tenantId", session.tenant_id);
-  out.member("userId", session.user_id);
-  out.member("email", session.email);
-  out.member("userName", session.user_name);
-  out.member("accessExpiresAt", session.access_expires_at);
-  out.member("lastOnlineAt", session.last_online_at);
-  out.end_object();
+  session_reader().write(out, session);
 }
 
 std::string bootstrap_result_to_json(const BootstrapResult& result) {

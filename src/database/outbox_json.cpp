@@ -26,20 +26,8 @@ const text::RecordReader<SyncEventInput>& sync_event_input_reader() {
 
 void write_sync_event(text::JsonWriter& out, const SyncEvent& event) {
   out.begin_object();
-  out.member("eventId", event.event_id);
-  out.member("aggregateId", event.aggregate_id);
-  out.member("aggregateType", event.aggregate_type);
-  out.member("eventType", event.event_type);
-  out.member("payload", event.payload);
-  out.member("tenantId", event.tenant_id);
-  out.member("companyId", event.company_id);
-  out.member("businessUnitId", event.business_unit_id);
-  out.member("terminalId", event.terminal_id);
-  out.member("userId", event.user_id);
-  out.member("deviceId", event.device_id);
-  out.member("occurredAt", event.occurred_at);
-  out.member("createdAt", event.created_at);
-  out.member("idempotencyKey", event.idempotency_key);
+  // The fields it came in with, as the intake reads them; then its delivery state.
+  sync_event_input_reader().write_members(out, event);
   out.member("sequence", event.sequence);
   out.member("attempts", event.attempts);
   out.member("status", event.status);

@@ -21,15 +21,6 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> a
   return false;
 }
 
-void write_authorization(text::JsonWriter& out, const PayerAuthorization& authorization) {
-  out.begin_object();
-  out.member("transactionId", authorization.transaction_id);
-  out.member("authorizationCode", authorization.authorization_code);
-  out.member("acquirerDocument", authorization.acquirer_document);
-  out.member("cardBrand", authorization.card_brand);
-  out.end_object();
-}
-
 }  // namespace
 
 const text::RecordReader<PayerAuthorization>& payer_authorization_reader() {
@@ -56,7 +47,8 @@ const text::RecordReader<PayerAttempt>& payer_attempt_reader() {
           text::field("paymentType", &PayerAttempt::payment_type),
           text::field("status", &PayerAttempt::status),
           text::field("authorization", &PayerAttempt::authorization,
-                      text::optional_of(payer_authorization_reader().reader())),
+                      text::optional_of(payer_authorization_reader().reader()),
+                      text::optional_writer(payer_authorization_reader().writer())),
       });
   return reader;
 }
@@ -69,24 +61,7 @@ std::expected<PayerAttempt, std::string> payer_attempt_from_json(std::string_vie
   return payer_attempt_reader().from_text(text);
 }
 
-std::string payer_attempt_to_json(const PayerAttempt& attempt) {
-  text::JsonWriter out;
-  out.begin_object();
-  out.member("id", attempt.id);
-  out.member("saleId", attempt.sale_id);
-  out.member("scope", attempt.scope);
-  out.member("endpoint", attempt.endpoint);
-  out.member("amount", attempt.amount);
-  out.member("paymentType", attempt.payment_type);
-  out.member("status", attempt.status);
-  out.key("authorization");
-  if (attempt.authorization)
-    write_authorization(out, *attempt.authorization);
-  else
-    out.null();
-  out.end_object();
-  return out.take();
-}
+std::string payer_attempt_to_json(const PayerAttempt& attempt) { return payer_attempt_reader().to_json(attempt); }
 
 std::expected<void, std::string> validate_payer_attempt(const PayerAttempt& attempt) {
   if (attempt.id.empty() || attempt.id.size() > 128) return invalid();

@@ -8,6 +8,7 @@ namespace {
 
 using Config = TerminalConfiguration;
 
+// The record's fields, read and written in this order.
 const text::RecordReader<Config>& reader() {
   using text::field;
   static const text::RecordReader<Config> instance(
@@ -56,39 +57,12 @@ std::expected<TerminalConfiguration, std::string> terminal_configuration_from_js
   return reader().from_json(value);
 }
 
-void write_terminal_configuration_json(text::JsonWriter& out, const TerminalConfiguration& c) {
-  out.begin_object();
-  out.member("apiBaseUrl", c.api_base_url);
-  out.member("companyId", c.company_id);
-  out.member("companyName", c.company_name);
-  out.member("businessUnitId", c.business_unit_id);
-  out.member("businessUnitName", c.business_unit_name);
-  out.member("terminalId", c.terminal_id);
-  out.member("terminalName", c.terminal_name);
-  out.member("touchMode", c.touch_mode);
-  out.member("autoFullscreen", c.auto_fullscreen);
-  out.member("simulatorMode", c.simulator_mode);
-  out.member("updateChannel", c.update_channel);
-  out.member("printerMode", c.printer_mode);
-  out.member("printerName", c.printer_name);
-  out.member("printerWidth", c.printer_width);
-  out.member("autoPrintNonFiscal", c.auto_print_non_fiscal);
-  out.member("autoPrintFiscal", c.auto_print_fiscal);
-  out.member("printCopies", c.print_copies);
-  out.member("openDrawerOnCash", c.open_drawer_on_cash);
-  out.member("tefMode", c.tef_mode);
-  out.member("tefEndpoint", c.tef_endpoint);
-  out.member("tefMerchantId", c.tef_merchant_id);
-  out.member("tefToken", c.tef_token);
-  out.member("tefTimeoutSeconds", c.tef_timeout_seconds);
-  out.member("configuredAt", c.configured_at);
-  out.end_object();
+void write_terminal_configuration_json(text::JsonWriter& out, const TerminalConfiguration& configuration) {
+  reader().write(out, configuration);
 }
 
 std::string terminal_configuration_to_json(const TerminalConfiguration& configuration) {
-  text::JsonWriter out;
-  write_terminal_configuration_json(out, configuration);
-  return out.take();
+  return reader().to_json(configuration);
 }
 
 TerminalConfiguration default_terminal_configuration() {

@@ -59,6 +59,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/error_flow.hpp"
+#include "text/json_record_writer.hpp"
 #include "text/json_text.hpp"
 #include "text/json_view.hpp"
 
@@ -190,12 +191,42 @@ struct FieldRule {
   std::string key;
   std::function<std::expected<void, ReadFault>(Record&, const JsonView&)> read;
   std::function<void(Record&)> when_missing;  // empty: the key is required
+  // Writes the member's value (the key is written before it).
+  std::function<void(JsonWriter&, const Record&)> write;
 };
 
+// Writes a value of a member type the writer knows.
+template <class T>
+concept WritableValue = requires(JsonWriter& out, const T& value) { out.put(value); };
+
+// Writes a member of type T; a nested record writes itself with the function
+// given to `field`.
+template <class T>
+using ValueWriter = std::function<void(JsonWriter&, const T&)>;
+
+// null for no value; anything else through the inner writer.
+template <class T>
+ValueWriter<std::optional<T>> optional_writer(ValueWriter<T> inner) {
+  return [inner = std::move(inner)](JsonWriter& out, const std::optional<T>& value) {
+    if (value) {
+      inner(out, *value);
+    } else {
+      out.null();
+    }
+  };
+}
+
 template <class Record, class T, class Reader>
-FieldRule<Record> field(std::string key, T Record::*member, Reader reader) {
+FieldRule<Record> field(std::string key, T Record::*member, Reader reader, ValueWriter<T> writer = {}) {
   FieldRule<Record> rule;
   rule.key = std::move(key);
+  if (writer) {
+    rule.write = [member, writer = std::move(writer)](JsonWriter& out, const Record& record) {
+      writer(out, record.*member);
+    };
+  } else if constexpr (WritableValue<T>) {
+    rule.write = [member](JsonWriter& out, const Record& record) { out.put(record.*member); };
+  }
   rule.read = [member, reader = std::move(reader)](Record& record,
                                                   const JsonView& value) -> std::expected<void, ReadFault> {
     PDV_TAKE(read, reader(value));
@@ -269,6 +300,33 @@ class RecordReader {
   // A stored text: members in text order, messages with their position.
   std::expected<Record, std::string> from_text(std::string_view text) const {
     return read_json_text(text, reader());
+  }
+
+  // The record as an object with the same keys, in the order of the fields.
+  void write(JsonWriter& out, const Record& record) const {
+    out.begin_object();
+    write_members(out, record);
+    out.end_object();
+  }
+
+  // Just the members, inside an object the caller has begun: for a record
+  // that extends this one with members of its own.
+  void write_members(JsonWriter& out, const Record& record) const {
+    for (const auto& rule : fields_) {
+      out.key(rule.key);
+      rule.write(out, record);
+    }
+  }
+
+  std::string to_json(const Record& record) const {
+    JsonWriter out;
+    write(out, record);
+    return out.take();
+  }
+
+  // This record as the writer of a field (a nested record).
+  ValueWriter<Record> writer() const {
+    return [this](JsonWriter& out, const Record& record) { write(out, record); };
   }
 
   // This record as the reader of a field or list element. The RecordReader

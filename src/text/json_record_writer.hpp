@@ -46,34 +46,34 @@ class JsonWriter {
   // Text that already is one JSON value (a record written by its own writer).
   void raw(std::string_view json);
 
-  // key, then the value.
-  void member(std::string_view name, std::string_view value) { key(name), string(value); }
-  void member(std::string_view name, const std::string& value) { key(name), string(value); }
-  void member(std::string_view name, const char* value) { key(name), string(value); }
-  void member(std::string_view name, bool value) { key(name), boolean(value); }
+  // One value of a member type: text, boolean, integer, double, held JSON,
+  // or an optional of text, integer or double (null when absent).
+  void put(std::string_view value) { string(value); }
+  void put(const std::string& value) { string(value); }
+  void put(const char* value) { string(value); }
+  void put(bool value) { boolean(value); }
   template <std::integral T>
     requires(!std::same_as<T, bool>)
-  void member(std::string_view name, T value) {
-    key(name);
+  void put(T value) {
     if constexpr (std::is_signed_v<T>) {
       integer(static_cast<std::int64_t>(value));
     } else {
       unsigned_integer(static_cast<std::uint64_t>(value));
     }
   }
-  void member(std::string_view name, double value) { key(name), number(value); }
-  void member(std::string_view name, const nlohmann::json& value) { key(name), this->value(value); }
-  void member(std::string_view name, const std::optional<std::string>& value) {
+  void put(double value) { number(value); }
+  void put(const nlohmann::json& value) { this->value(value); }
+  void put(const std::optional<std::string>& value) { value ? string(*value) : null(); }
+  void put(const std::optional<std::int64_t>& value) { value ? integer(*value) : null(); }
+  void put(const std::optional<double>& value) { value ? number(*value) : null(); }
+
+  // key, then the value.
+  template <class T>
+  void member(std::string_view name, const T& value)
+    requires requires(JsonWriter& out) { out.put(value); }
+  {
     key(name);
-    value ? string(*value) : null();
-  }
-  void member(std::string_view name, const std::optional<std::int64_t>& value) {
-    key(name);
-    value ? integer(*value) : null();
-  }
-  void member(std::string_view name, const std::optional<double>& value) {
-    key(name);
-    value ? number(*value) : null();
+    put(value);
   }
 
   const std::string& text() const { return out_; }

@@ -39,7 +39,8 @@ RecordReader<Sample> make_sample_reader(UnknownFields unknown) {
                                   field("count", &Sample::count),
                                   field("amount", &Sample::amount),
                                   field("payload", &Sample::payload),
-                                  field("card", &Sample::card, optional_of(card_reader().reader())),
+                                  field("card", &Sample::card, optional_of(card_reader().reader()),
+                                        optional_writer(card_reader().writer())),
                               });
 }
 
@@ -213,6 +214,26 @@ TEST(JsonRecordReader, FloatsInMessagesAreWrittenOutWithoutExponent) {
   EXPECT_EQ(display_float(-2.5), "-2.5");
   EXPECT_EQ(display_float(1e-7), "0.0000001");
   EXPECT_EQ(display_float(1e21), "1000000000000000000000.0");
+}
+
+// The same field list writes the record: its keys in declaration order,
+// every one present, an absent optional (a nested record included) as null.
+TEST(RecordReader, TheFieldListAlsoWritesTheRecord) {
+  const char* written[] = {
+      R"({"name":"a","note":null,"active":true,"count":-3,"amount":10.5,"payload":{"k":[1,null]},"card":null})",
+      R"({"name":"","note":"n\u0001","active":false,"count":0,"amount":1.0,"payload":null,"card":{"code":"c","brand":null}})",
+  };
+  for (const char* text : written) {
+    auto record = sample_reader().from_text(text);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(sample_reader().to_json(*record), text);
+  }
+  // Read from keys in any order, written in the record's own.
+  auto shuffled = sample_reader().from_json(nlohmann::json::parse(
+      R"({"card":{"brand":"V","code":"1"},"amount":2,"payload":"p","count":7,"active":false,"note":"x","name":"b"})"));
+  ASSERT_TRUE(shuffled) << shuffled.error();
+  EXPECT_EQ(sample_reader().to_json(*shuffled),
+            R"({"name":"b","note":"x","active":false,"count":7,"amount":2.0,"payload":"p","card":{"code":"1","brand":"V"}})");
 }
 
 }  // namespace
