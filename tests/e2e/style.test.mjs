@@ -143,7 +143,9 @@ before(async () => {
   program = await openProgram(screen.display, binary);
 });
 after(async () => {
-  await program?.close();
+  // The program may still be writing its caches while its folder goes: a
+  // folder left behind in the temporary folder is no fault of the style.
+  await program?.close().catch((error) => console.log(`# cleaning up: ${error.message}`));
   await erp?.close();
   screen.stop();
 });
