@@ -69,6 +69,12 @@ export async function startDisplay() {
   };
 }
 
+// The program may still be writing its web-view caches while it exits after
+// the session is closed: retry instead of failing the journey in its cleanup.
+function removeFolder(folder) {
+  rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+}
+
 class WebDriverError extends Error {}
 
 // A fresh folder for the program's data and config (see startDriver).
@@ -113,7 +119,7 @@ export async function startDriver(display, { home: keptHome } = {}) {
     log: () => log,
     stop() {
       driver.kill();
-      if (keptHome === undefined) rmSync(home, { recursive: true, force: true });
+      if (keptHome === undefined) removeFolder(home);
     },
   };
 }
@@ -268,7 +274,7 @@ export async function openProgram(display, binary, { home } = {}) {
     async close() {
       await session.close();
       driver.stop();
-      if (home === undefined) rmSync(folder, { recursive: true, force: true });
+      if (home === undefined) removeFolder(folder);
     },
   };
   return program;
