@@ -15,6 +15,9 @@
 #include <string>
 
 #include "baseline/snapshot_baseline.hpp"
+#include "database/connection.hpp"
+#include "database/schema.hpp"
+#include "database/schema_scripts.hpp"
 #include "database/sync_snapshot.hpp"
 #include "sample/sample_snapshot.hpp"
 #include "support/database_fixture.hpp"
@@ -47,6 +50,27 @@ void save_with_store(testing::StartedDatabase& database, const std::string& payl
   if (!saved) throw std::runtime_error(saved.error());
 }
 
+// The engine's own limit: the same SQLite build and the same tables and
+// indexes, but no key and none of the store's PRAGMAs.
+class UnencryptedDatabase {
+ public:
+  UnencryptedDatabase() {
+    auto opened = database::Connection::open(folder_.path() / "plain.sqlite3");
+    if (!opened) throw std::runtime_error(opened.error());
+    connection_ = std::move(*opened);
+    if (auto schema = database::apply_schema(connection_); !schema) throw std::runtime_error(schema.error());
+    for (const database::SchemaScript& migration : database::migration_scripts()) {
+      auto applied = database::apply_migration(connection_, migration.version, migration.text);
+      if (!applied) throw std::runtime_error(applied.error());
+    }
+  }
+  void save(const std::string& payload) { save_snapshot_by_hand(connection_.handle(), kSampleTerminalId, payload); }
+
+ private:
+  testing::TemporaryFolder folder_;
+  database::Connection connection_;
+};
+
 std::int64_t peak_of(SaveFunction save, const std::string& payload) {
   auto peak = measure_peak_in_child([&](PeakMeter& meter) {
     testing::StartedDatabase fresh;
@@ -62,11 +86,20 @@ void run_save(benchmark::State& state, std::size_t products) {
   try {
     testing::StartedDatabase store_database;
     testing::StartedDatabase baseline_database;
+    UnencryptedDatabase unencrypted_database;
     save_with_store(store_database, payload);
     save_by_hand(baseline_database, payload);
+    unencrypted_database.save(payload);
+    // The unencrypted save takes its turn right after each store save.
+    Samples unencrypted(16);
     run_paired(
-        state, [&](Samples& samples) { samples.measure([&] { save_with_store(store_database, payload); }); },
+        state,
+        [&](Samples& samples) {
+          samples.measure([&] { save_with_store(store_database, payload); });
+          unencrypted.measure([&] { unencrypted_database.save(payload); });
+        },
         [&](Samples& samples) { samples.measure([&] { save_by_hand(baseline_database, payload); }); }, 16);
+    unencrypted.publish(state, "unencrypted_");
 
     state.counters["peak_kib"] = benchmark::Counter(static_cast<double>(peak_of(&save_with_store, payload)));
     state.counters["baseline_peak_kib"] = benchmark::Counter(static_cast<double>(peak_of(&save_by_hand, payload)));

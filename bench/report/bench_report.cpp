@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 
 #include "report/figures.hpp"
@@ -30,17 +31,20 @@ int main(int argc, char** argv) {
       // "due_list/events:1000/iterations:300/manual_time" -> "due_list/events:1000"
       static const std::regex run_settings("/(iterations:[0-9]+|manual_time|real_time)");
       std::string name = std::regex_replace(entry.value("name", ""), run_settings, "");
-      // A paired benchmark carries its baseline's counters as "baseline_{counter}".
+      // A paired benchmark carries its baseline's counters as "baseline_{counter}",
+      // and a second baseline's, where it has one, as "unencrypted_{counter}".
       nlohmann::json measured = entry;
-      nlohmann::json baseline = nlohmann::json::object();
+      std::map<std::string, nlohmann::json> sides;
       for (const auto& [key, value] : entry.items()) {
-        if (key.starts_with("baseline_")) {
-          baseline[key.substr(9)] = value;
-          measured.erase(key);
+        for (std::string side : {"baseline", "unencrypted"}) {
+          if (key.starts_with(side + "_")) {
+            sides[side][key.substr(side.size() + 1)] = value;
+            measured.erase(key);
+          }
         }
       }
       results[name] = measured;
-      if (!baseline.empty()) results[name + "#baseline"] = baseline;
+      for (const auto& [side, counters] : sides) results[name + "#" + side] = counters;
     }
   }
   std::cout << pdv::bench::format_report(pdv::bench::make_report(results));

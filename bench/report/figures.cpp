@@ -106,6 +106,10 @@ Report make_report(const Results& results) {
     auto time = add.pair(label + " time", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "median_ns", 1e6, "ms");
     if (products == 100'000) snapshot_100k = time;
     add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "peak_kib", 1024, "MiB");
+    // The same rows through plain statements on an unencrypted database: the
+    // engine's own limit.
+    add.pair(label + " time against the unencrypted engine", "snapshot_save" + size,
+             "snapshot_save" + size + "#unencrypted", "median_ns", 1e6, "ms");
   }
   auto snapshot_growth =
       add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",
