@@ -150,7 +150,11 @@ export const KEY = Object.freeze({
   Backspace: '\uE003',
   F1: '\uE031',
   F2: '\uE032',
+  F3: '\uE033',
+  F4: '\uE034',
+  F6: '\uE036',
   F9: '\uE039',
+  F10: '\uE03A',
   F11: '\uE03B',
 });
 
