@@ -143,7 +143,9 @@ export async function launchChromium(options = {}) {
  *   body?: string,
  *   viewport?: { width: number, height: number },
  *   beforeLoad?: (page: import('playwright-core').Page) => Promise<void>,
- * }} [options] beforeLoad runs on the blank page before the entry loads (page.clock.install, routes)
+ *   load?: boolean,
+ * }} [options] beforeLoad runs on the blank page before the entry loads (page.clock.install, routes);
+ *   with load: false the page stays blank, for a test that opens `url` itself (with a query, at a size)
  */
 export async function openBundledPage(entry, options = {}) {
   const bundle = await bundleEntry(entry);
@@ -153,7 +155,7 @@ export async function openBundledPage(entry, options = {}) {
   const errors = /** @type {string[]} */ ([]);
   page.on('pageerror', (error) => errors.push(String(error)));
   await options.beforeLoad?.(page);
-  await page.goto(served.url);
+  if (options.load !== false) await page.goto(served.url);
   return {
     page,
     url: served.url,
