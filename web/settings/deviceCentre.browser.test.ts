@@ -4,85 +4,25 @@
 // right edge in two scrolling columns, one column on a narrow window, closing
 // only on a press on the backdrop itself, and stored texts drawn as text.
 
-import react from '@vitejs/plugin-react';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { openBundledPage } from '../test/browser/harness.mjs';
 
-const pageFolder = fileURLToPath(new URL('./browser/', import.meta.url));
-const TYPES: Record<string, string> = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
-
-let server: Server;
-let origin = '';
-let context: BrowserContext;
+let opened: Awaited<ReturnType<typeof openBundledPage>>;
 let page: Page;
-const folders: string[] = [];
-
-function serve(folder: string): Promise<void> {
-  const root = normalize(folder + sep);
-  server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://page').pathname);
-    const file = normalize(join(root, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(root) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) =>
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
-      resolve();
-    }),
-  );
-}
 
 beforeAll(async () => {
-  const outDir = mkdtempSync(join(tmpdir(), 'pdv-device-centre-page-'));
-  const profile = mkdtempSync(join(tmpdir(), 'pdv-device-centre-chromium-'));
-  folders.push(outDir, profile);
-  await build({
-    root: pageFolder,
-    base: './',
-    configFile: false,
-    logLevel: 'silent',
-    plugins: [react()],
-    build: { outDir, emptyOutDir: true },
-  });
-  await serve(outDir);
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  page = context.pages()[0] ?? (await context.newPage());
+  opened = await openBundledPage(new URL('./browser/deviceCentrePage.tsx', import.meta.url), { body: '<div id="root"></div>', load: false });
+  page = opened.page;
 }, 120_000);
 
 afterAll(async () => {
-  await context?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve(undefined)));
-  for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  await opened?.close();
 });
 
 async function openAt(width: number, height: number) {
   await page.setViewportSize({ width, height });
-  await page.goto(`${origin}/index.html`);
+  await page.goto(opened.url);
   await page.locator('.settings-panel').waitFor();
 }
 

@@ -4,63 +4,26 @@
 // the page's pointer and keys, Escape hands back to the list, and the return
 // form's own step and range checks hold a bad quantity back.
 
-import react from '@vitejs/plugin-react';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { servePage } from '../../test/browser/styleChromium.mjs';
+import { openBundledPage } from '../../test/browser/harness.mjs';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
 import { testItem, testSale } from './testSales';
 
-const pageFolder = fileURLToPath(new URL('./browser/', import.meta.url));
-
 let erp: FakeErp;
-let site: { origin: string; close: () => Promise<void> };
-let context: BrowserContext;
+let opened: Awaited<ReturnType<typeof openBundledPage>>;
 let page: Page;
-const folders: string[] = [];
 
 beforeAll(async () => {
-  const outDir = mkdtempSync(join(tmpdir(), 'pdv-history-page-'));
-  const profile = mkdtempSync(join(tmpdir(), 'pdv-history-chromium-'));
-  folders.push(outDir, profile);
-  await build({
-    root: pageFolder,
-    base: './',
-    configFile: false,
-    logLevel: 'silent',
-    plugins: [react()],
-    build: { outDir, emptyOutDir: true },
-  });
-  site = await servePage(outDir);
   erp = await startFakeErp();
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  page = context.pages()[0] ?? (await context.newPage());
+  opened = await openBundledPage(new URL('./browser/historyPage.tsx', import.meta.url), { body: '<div id="root"></div>', load: false });
+  page = opened.page;
 }, 120_000);
 
 afterAll(async () => {
-  await context?.close();
-  await site?.close();
+  await opened?.close();
   await erp?.close();
-  for (const folder of folders) rmSync(folder, { recursive: true, force: true });
 });
 
 beforeEach(async () => {
@@ -75,7 +38,7 @@ beforeEach(async () => {
     }),
   ];
   const query = new URLSearchParams({ erp: erp.baseUrl, email: OPERATOR.email, password: OPERATOR.password, unit: BUSINESS_UNIT_ID });
-  await page.goto(`${site.origin}/index.html?${query}`);
+  await page.goto(`${opened.url}?${query}`);
   await page.getByRole('article', { name: 'Venda 2001' }).waitFor();
 });
 
