@@ -50,7 +50,14 @@ if(PDV_BUILD_WEB)
     VERBATIM)
   set(page_ready ${CMAKE_BINARY_DIR}/page-dist.stamp)
 else()
-  set(PDV_PAGE_DIST ${CMAKE_CURRENT_LIST_DIR}/placeholder-page)
+  # Without the page's build, a page already built elsewhere (the benchmarks
+  # build it with Vite beside them) or the placeholder.
+  set(PDV_PREBUILT_PAGE "" CACHE PATH "A built page to embed when PDV_BUILD_WEB is off")
+  if(PDV_PREBUILT_PAGE)
+    set(PDV_PAGE_DIST ${PDV_PREBUILT_PAGE})
+  else()
+    set(PDV_PAGE_DIST ${CMAKE_CURRENT_LIST_DIR}/placeholder-page)
+  endif()
   file(GLOB_RECURSE page_ready CONFIGURE_DEPENDS ${PDV_PAGE_DIST}/*)
 endif()
 
