@@ -2,9 +2,10 @@
 // HistoryScreen and of ReturnDialog, built from the workspace's state, its
 // runOperation and the sale-side flows the history calls.
 
-import type { ReturnType, Sale } from '../../api/records';
+import type { Sale } from '../../api/records';
 import type { ReturnDialogProps } from './ReturnDialog';
 import type { HistoryScreenProps } from './HistoryScreen';
+import type { HistoryState } from './useHistoryState';
 import {
   openReturn,
   printNonFiscalCopy,
@@ -14,15 +15,9 @@ import {
   type HistoryOutcome,
 } from './historyFlows';
 
-export interface HistoryWorkspace extends HistoryFlowContext {
+export interface HistoryWorkspace extends HistoryFlowContext, HistoryState {
   busy: boolean;
   salesHistory: readonly Sale[];
-  historyDetail: Sale | null;
-  setHistoryDetail: (sale: Sale | null) => void;
-  returnSale: Sale | null;
-  setReturnSale: (sale: Sale | null) => void;
-  returnType: ReturnType;
-  setReturnType: (type: ReturnType) => void;
   showNotice: (text: string) => void;
   showError: (text: string) => void;
   loadPosContext: () => unknown;
