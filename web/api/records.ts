@@ -241,10 +241,12 @@ export interface Sale {
 export interface PrintLine {
   text: string;
   emphasized?: boolean;
+  /** Absent means left. */
   align?: 'CENTER' | 'RIGHT';
 }
 
 export interface PrintGraphic {
+  /** The only kind that prints is "DANFCE_80MM". */
   kind: string;
   pdfBase64: string;
   pngBase64: string;
@@ -252,10 +254,12 @@ export interface PrintGraphic {
 
 export interface PrintDocument {
   title: string;
+  /** A fiscal document is never printed as text. */
   fiscal?: boolean;
   cut?: boolean;
   lines: PrintLine[];
   qrCode?: string;
+  /** When present it is printed instead of the text form. */
   graphic?: PrintGraphic;
 }
 

@@ -3,6 +3,8 @@
 // fails with an Error whose message is a Portuguese sentence the calling flow
 // shows; health() never fails (adapters turn their own failures into a record).
 
+import type { PrintDocument, PrintLine } from '../api/records';
+
 export type DeviceKind =
   | 'BARCODE_SCANNER'
   | 'THERMAL_PRINTER'
@@ -34,32 +36,9 @@ export interface BarcodeScannerPort extends DevicePort {
   onBarcode(listener: BarcodeListener): () => void;
 }
 
-export type PrintAlign = 'CENTER' | 'RIGHT';
-
-export interface PrintLine {
-  text: string;
-  emphasized?: boolean;
-  /** Absent means left. */
-  align?: PrintAlign;
-}
-
-export interface PrintGraphic {
-  /** The only kind that prints is "DANFCE_80MM". */
-  kind: string;
-  pdfBase64: string;
-  pngBase64: string;
-}
-
-export interface PrintDocument {
-  title: string;
-  /** A fiscal document is never printed as text. */
-  fiscal?: boolean;
-  cut?: boolean;
-  lines: PrintLine[];
-  qrCode?: string;
-  /** When present it is printed instead of the text form. */
-  graphic?: PrintGraphic;
-}
+// A document to print is the ERP's own receipt record.
+export type { PrintDocument, PrintGraphic, PrintLine } from '../api/records';
+export type PrintAlign = NonNullable<PrintLine['align']>;
 
 export interface ThermalPrinterPort extends DevicePort {
   /** Completes when the document was handed to the printer. */
