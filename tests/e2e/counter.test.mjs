@@ -8,76 +8,18 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  KEY,
-  OPERATOR,
-  SKIP,
-  TERMINAL_ID,
-  openProgram,
-  startDisplay,
-  startErp,
-  until,
-  untilText,
-} from './harness.mjs';
+import { BUSINESS_UNIT_ID, KEY, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { journeyEnvironment, journeySteps, unitProduct } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-if (!binary) {
-  console.error('PDV_AUTOMATION_BINARY must name the automation build');
-  process.exit(2);
-}
+const { binary, screen } = await journeyEnvironment();
 
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
-
-const KEY_F9 = '\uE039';
 const COFFEE = '7890000000017';
 const SODA = '7890000000024';
 
 let erp;
 let program;
 const session = () => program.session;
-
-async function invoke(command, args = {}) {
-  const answer = await session().executeAsync(
-    `const [command, args, done] = arguments;
-     window.pdvHost.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error) }));`,
-    command,
-    args,
-  );
-  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-  return answer.value;
-}
-
-// A real click on a button found by its text inside `within`.
-async function clickButton(text, within = 'body') {
-  const marked = await session().execute(
-    `const [text, scope] = arguments;
-     const root = document.querySelector(scope);
-     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
-     if (!button) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     button.setAttribute('data-e2e-target', '');
-     return true;`,
-    text,
-    within,
-  );
-  assert.ok(marked, `no button "${text}" in ${within}`);
-  await session().click('[data-e2e-target]');
-}
-
-const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
-
-// A scanner types the code's characters in a burst and ends it with Enter.
-async function scan(code) {
-  await session().press(...code.split(''), KEY.Enter);
-}
+const { invoke, clickButton, scan, signInAndActivate } = journeySteps(session);
 
 const cartQuantities = () =>
   session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
@@ -87,17 +29,7 @@ const summaryTotal = async () => (await session().text('.total-amount')).replace
 
 before(async () => {
   erp = await startErp();
-  erp.state.products.push({
-    id: 'product-3',
-    name: 'Refrigerante lata 350 ml',
-    sku: 'REF350',
-    barcodes: [{ code: SODA }],
-    variants: [],
-    suggestedPrice: '1.10',
-    offlinePrice: '1.10',
-    baseUnitId: 'unit-un',
-    allowPosPriceOverride: false,
-  });
+  erp.state.products.push(unitProduct({ id: 'product-3', name: 'Refrigerante lata 350 ml', sku: 'REF350', barcode: SODA, price: '1.10' }));
   erp.state.cashSessions.push({
     id: 'cash-e2e-1',
     terminalId: TERMINAL_ID,
@@ -131,17 +63,7 @@ describe('the counter', () => {
     await invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
     await program.restart();
     await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
-    await session().type('input[name="email"]', OPERATOR.email);
-    await session().type('input[name="password"]', OPERATOR.password);
-    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
-    await session().click('.access-panel button[type="submit"]');
-    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
-    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
-    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
-    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
-    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
-    await session().click('.activate-button');
-    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await signInAndActivate(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });
     await session().screenshot('counter-01-empty');
@@ -195,7 +117,7 @@ describe('the counter', () => {
 
   test('with the ERP out of reach, the snapshot sells on a local "OFF-" sale in whole cents', async () => {
     erp.fail('unreachable');
-    await session().press(KEY_F9);
+    await session().press(KEY.F9);
     await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
 

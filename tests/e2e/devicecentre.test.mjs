@@ -9,89 +9,26 @@
 // display can start.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
-import {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  KEY,
-  OPERATOR,
-  SKIP,
-  TENANT_ID,
-  TERMINAL_ID,
-  openProgram,
-  startDisplay,
-  startErp,
-  until,
-  untilText,
-} from './harness.mjs';
+import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, TENANT_ID, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { journeyEnvironment, journeySteps, keptCopiesIn } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-const cupsRoot = process.env.PDV_CUPS_ROOT;
-if (!binary || !cupsRoot) {
-  console.error('PDV_AUTOMATION_BINARY and PDV_CUPS_ROOT must name the automation build and the private CUPS server');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
+const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
 let erp;
 let integrator;
 let program;
 let session;
-
-// One host command, as the page's own code calls it.
-async function invoke(command, args = {}) {
-  const answer = await session.executeAsync(
-    `const [command, args, done] = arguments;
-     window.pdvHost.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error) }));`,
-    command,
-    args,
-  );
-  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-  return answer.value;
-}
-
-// Real clicks on a button found by its text: the page gives buttons no ids,
-// so the button is marked first and then clicked as the cashier would.
-async function clickButton(text, within = 'body') {
-  const marked = await session.execute(
-    `const [text, scope] = arguments;
-     const root = document.querySelector(scope);
-     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
-     if (!button) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     button.setAttribute('data-e2e-target', '');
-     return true;`,
-    text,
-    within,
-  );
-  assert.ok(marked, `no button "${text}" in ${within}`);
-  await session.click('[data-e2e-target]');
-}
+const { invoke, clickButton, choose, signInAndActivate } = journeySteps(() => session);
 
 // Brings a part of the panel into view before its picture is taken (the
 // panel's columns scroll inside themselves).
 const show = (css) =>
   session.execute('document.querySelector(arguments[0])?.scrollIntoView({ block: "center" });', css);
 
-const choose = (select, value) => session.click(`${select} option[value="${value}"]`);
-
-const keptCopies = () => {
-  const spool = join(cupsRoot, 'spool');
-  return readdirSync(spool)
-    .filter((name) => /^d\d+-\d+$/.test(name))
-    .map((name) => readFileSync(join(spool, name), 'utf8'));
-};
+const keptCopies = () => keptCopiesIn(cupsRoot);
 
 before(async () => {
   erp = await startErp();
@@ -110,17 +47,7 @@ after(async () => {
 describe('device centre', () => {
   test('signs in and binds the terminal', async () => {
     await until(() => session.exists('input[name="email"]'), { timeout: 20000 });
-    await session.type('input[name="email"]', OPERATOR.email);
-    await session.type('input[name="password"]', OPERATOR.password);
-    await session.type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
-    await session.click('.access-panel button[type="submit"]');
-    await until(() => session.exists('.setup-steps'), { timeout: 20000 });
-    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
-    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
-    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
-    await until(() => session.execute('return !document.querySelector(".activate-button").disabled'));
-    await session.click('.activate-button');
-    await until(() => session.exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await signInAndActivate(erp);
     await session.screenshot('devicecentre-01-workspace');
   });
 

@@ -16,20 +16,10 @@ import { crc32, deflateSync } from 'node:zlib';
 import { bundleEntry } from '../../web/test/browser/harness.mjs';
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
 import { startFakePayer } from '../../web/test/fake-card/fakePayer.mjs';
-import { SKIP, newSession, startDisplay, startDriver, until } from './harness.mjs';
+import { newSession, startDriver, until } from './harness.mjs';
+import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-const cupsRoot = process.env.PDV_CUPS_ROOT;
-if (!binary || !cupsRoot) {
-  console.error('PDV_AUTOMATION_BINARY (the automation build) and PDV_CUPS_ROOT (tests/printing/run-with-cupsd) must be set');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
+const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
 const bundle = await bundleEntry(new URL('../../web/test/browser/entries/e2eDevices.ts', import.meta.url));
 
@@ -69,13 +59,7 @@ function inWindow(fn, ...args) {
   );
 }
 
-const command = (name, args = {}) =>
-  session.executeAsync(
-    `const [name, args, done] = arguments;
-     window.pdvHost.invoke(name, args).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
-    name,
-    args,
-  );
+const { hostCommand: command } = journeySteps(() => session);
 
 describe('local card integrator through local_tef_request', () => {
   const healthProbesWithToken = () =>

@@ -7,89 +7,22 @@
 // CUPS server and passes PDV_CUPS_ROOT); exits 77 (skipped) when no virtual
 // display can start.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  KEY,
-  OPERATOR,
-  SKIP,
-  TERMINAL_ID,
-  openProgram,
-  startDisplay,
-  startErp,
-  until,
-  untilText,
-} from './harness.mjs';
+import { KEY, openProgram, startErp, until, untilText } from './harness.mjs';
+import { journeyEnvironment, journeySteps, keptCopiesIn } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-const cupsRoot = process.env.PDV_CUPS_ROOT;
-if (!binary || !cupsRoot) {
-  console.error('PDV_AUTOMATION_BINARY and PDV_CUPS_ROOT must name the automation build and the private CUPS server');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
-
-const KEY_F3 = '\uE033';
-const KEY_F4 = '\uE034';
-const KEY_F6 = '\uE036';
-const KEY_F10 = '\uE03A';
+const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
 let erp;
 let program;
 const session = () => program.session;
+const { invoke, clickButton, choose, scan, signInAndActivate, fillCashOpening } = journeySteps(session);
 
-// One host command, as the page's own code calls it.
-async function invoke(command, args = {}) {
-  const answer = await session().executeAsync(
-    `const [command, args, done] = arguments;
-     window.pdvHost.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error) }));`,
-    command,
-    args,
-  );
-  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-  return answer.value;
-}
-
-// A real click on a button found by its text inside `within`: the page gives
-// buttons no ids, so the button is marked first and then clicked.
-async function clickButton(text, within = 'body') {
-  const marked = await session().execute(
-    `const [text, scope] = arguments;
-     const root = document.querySelector(scope);
-     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
-     if (!button) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     button.setAttribute('data-e2e-target', '');
-     return true;`,
-    text,
-    within,
-  );
-  assert.ok(marked, `no button "${text}" in ${within}`);
-  await session().click('[data-e2e-target]');
-}
-
-const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
-
-const keptCopies = () => {
-  const spool = join(cupsRoot, 'spool');
-  return readdirSync(spool)
-    .filter((name) => /^d\d+-\d+$/.test(name))
-    .map((name) => readFileSync(join(spool, name), 'utf8'));
-};
+const keptCopies = () => keptCopiesIn(cupsRoot);
 
 const COFFEE_BARCODE = '7890000000017';
-const scan = (code) => session().press(...code.split(''), KEY.Enter);
 // The sale the counter finished: the ERP's record of it.
 const finished = () => erp.state.sales.find((sale) => sale.status === 'FINALIZED');
 
@@ -122,30 +55,17 @@ describe('sales history', () => {
     });
     await program.restart();
     await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
-    await session().type('input[name="email"]', OPERATOR.email);
-    await session().type('input[name="password"]', OPERATOR.password);
-    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
-    await session().click('.access-panel button[type="submit"]');
-    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
-    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
-    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
-    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
-    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
-    await session().click('.activate-button');
-    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await signInAndActivate(erp);
     const stored = (await invoke('bootstrap')).configuration;
     assert.equal(stored.printerMode, 'SYSTEM');
     assert.equal(stored.printerName, 'Recibo');
   });
 
   test('the counter sells three coffees to a customer, paid in cash', async () => {
-    await session().press(KEY_F4);
-    await until(() => session().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
-    await choose('select[name="warehouseId"]', 'warehouse-1');
-    await session().type('input[name="amount"]', '100', { clear: true });
+    await fillCashOpening('100');
     await clickButton('Confirmar abertura', '.cash-screen');
     await untilText(session(), 'Caixa aberto', { css: '.pos-nav' });
-    await session().press(KEY_F3);
+    await session().press(KEY.F3);
     await session().click('#pos-search');
     await scan(COFFEE_BARCODE);
     const line = () => erp.state.sales[0]?.items?.[0];
@@ -157,7 +77,7 @@ describe('sales history', () => {
     await choose('#pos-customer', 'customer-1');
     await until(() => erp.state.sales[0].customer?.id === 'customer-1', { timeout: 15000 });
     await until(() => session().execute('return !document.querySelector(".finalize").disabled'), { timeout: 15000 });
-    await session().press(KEY_F10);
+    await session().press(KEY.F10);
     await until(() => session().exists('.payment-dialog'));
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
@@ -168,7 +88,7 @@ describe('sales history', () => {
   });
 
   test('F6 lists the finished sale, and the search finds it', async () => {
-    await session().press(KEY_F6);
+    await session().press(KEY.F6);
     await untilText(session(), 'Histórico e resumo', { css: '.history-screen' });
     await untilText(session(), finished().number, { css: '.history-list' });
     await session().type('.history-filters input', '  bruno ');

@@ -17,37 +17,11 @@ import { after, before, describe, test } from 'node:test';
 
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
 import { snapshotOf } from '../../web/test/fake-erp/seed.mjs';
-import {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  KEY,
-  OPERATOR,
-  SKIP,
-  TERMINAL_ID,
-  openProgram,
-  startDisplay,
-  startErp,
-  until,
-  untilText,
-} from './harness.mjs';
+import { KEY, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { journeyEnvironment, journeySteps, unitProduct } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-const cupsRoot = process.env.PDV_CUPS_ROOT;
-if (!binary || !cupsRoot) {
-  console.error('PDV_AUTOMATION_BINARY (the automation build) and PDV_CUPS_ROOT (tests/printing/run-with-cupsd) must be set');
-  process.exit(2);
-}
+const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
-
-const KEY_F4 = '\uE034';
-const KEY_F3 = '\uE033';
-const KEY_F9 = '\uE039';
-const KEY_F10 = '\uE03A';
 const CHEESE = '7890000000031';
 const MANAGER_PIN = '24681357';
 
@@ -63,37 +37,7 @@ let integrator;
 let program;
 const session = () => program.session;
 
-async function invoke(command, args = {}) {
-  const answer = await session().executeAsync(
-    `const [command, args, done] = arguments;
-     window.pdvHost.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error) }));`,
-    command,
-    args,
-  );
-  if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
-  return answer.value;
-}
-
-// A real click on a button found by its text inside `within`.
-async function clickButton(text, within = 'body') {
-  const marked = await session().execute(
-    `const [text, scope] = arguments;
-     const root = document.querySelector(scope);
-     const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
-     if (!button) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     button.setAttribute('data-e2e-target', '');
-     return true;`,
-    text,
-    within,
-  );
-  assert.ok(marked, `no button "${text}" in ${within}`);
-  await session().click('[data-e2e-target]');
-}
-
-const choose = (select, value) => session().click(`${select} option[value="${value}"]`);
+const { invoke, clickButton, choose, scan, signInAndActivate, fillCashOpening } = journeySteps(session);
 
 // Marks the payment rows so a selector can name the n-th (from 1).
 const row = async (n) => {
@@ -103,7 +47,6 @@ const row = async (n) => {
   return `[data-e2e-row="${n}"]`;
 };
 
-const scan = (code) => session().press(...code.split(''), KEY.Enter);
 const cartLength = () => session().execute(`return document.querySelectorAll('.cart-table tbody tr').length;`);
 const saleOnScreen = () => session().execute(`return document.querySelector('.checkout-summary .eyebrow')?.textContent ?? '';`);
 const errorBar = () => session().text('.pos-error span');
@@ -137,17 +80,7 @@ async function splitCashAndCard({ cash, tendered, card }) {
 
 before(async () => {
   erp = await startErp();
-  erp.state.products.push({
-    id: 'product-cheese',
-    name: 'Queijo minas 1 kg',
-    sku: 'QMI1',
-    barcodes: [{ code: CHEESE }],
-    variants: [],
-    suggestedPrice: '30.00',
-    offlinePrice: '30.00',
-    baseUnitId: 'unit-un',
-    allowPosPriceOverride: false,
-  });
+  erp.state.products.push(unitProduct({ id: 'product-cheese', name: 'Queijo minas 1 kg', sku: 'QMI1', barcode: CHEESE, price: '30.00' }));
   // Every snapshot carries one discount approver with a PIN hash, as the ERP sends it.
   const approver = { id: 'manager-1', name: 'Gerente Maria', pinHash: pinHash(MANAGER_PIN) };
   for (let answer = 0; answer < 20; answer += 1) {
@@ -169,17 +102,7 @@ after(async () => {
 describe('paying and closing', () => {
   test('a terminal with the card integrator, the receipt printer and the drawer, signed in and bound', async () => {
     await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
-    await session().type('input[name="email"]', OPERATOR.email);
-    await session().type('input[name="password"]', OPERATOR.password);
-    await session().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
-    await session().click('.access-panel button[type="submit"]');
-    await until(() => session().exists('.setup-steps'), { timeout: 20000 });
-    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
-    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
-    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
-    await until(() => session().execute('return !document.querySelector(".activate-button").disabled'));
-    await session().click('.activate-button');
-    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await signInAndActivate(erp);
 
     const { configuration } = await invoke('bootstrap');
     await invoke('save_terminal_configuration', {
@@ -202,24 +125,21 @@ describe('paying and closing', () => {
   });
 
   test('the cash is opened with its change fund', async () => {
-    await session().press(KEY_F4);
-    await until(() => session().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
-    await choose('select[name="warehouseId"]', 'warehouse-1');
-    await session().type('input[name="amount"]', '100', { clear: true });
+    await fillCashOpening('100');
     await session().screenshot('payment-01-open-cash');
     await clickButton('Confirmar abertura', '.cash-screen');
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
     const [opened] = erp.requestsTo('POST', '/pos/cash-sessions/open');
     assert.equal(opened.json.openingAmount, 100);
     await session().screenshot('payment-02-cash-open');
-    await session().press(KEY_F3);
+    await session().press(KEY.F3);
   });
 
   test('a sale paid part in cash with change and part by card, printed', async () => {
     await session().click('#pos-search');
     await scan(CHEESE);
     await until(async () => (await cartLength()) === 1, { timeout: 15000 });
-    await session().press(KEY_F10);
+    await session().press(KEY.F10);
     await until(() => session().exists('.payment-dialog'));
     await splitCashAndCard({ cash: '20', tendered: '50', card: '10' });
     await untilShown('.payment-balance', 'Troco em dinheiro R$ 30,00');
@@ -259,7 +179,7 @@ describe('paying and closing', () => {
     await until(async () => (await cartLength()) === 1, { timeout: 15000 });
     const sale = erp.state.sales[1];
     erp.script('POST', `/pos/sales/${sale.id}/finalize`, { status: 503, body: { message: 'ERP em manutenção' } });
-    await session().press(KEY_F10);
+    await session().press(KEY.F10);
     await until(() => session().exists('.payment-dialog'));
     await splitCashAndCard({ cash: '20', tendered: '', card: '10' });
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
@@ -269,7 +189,7 @@ describe('paying and closing', () => {
 
     await session().click('.payment-dialog .dialog-close');
     await until(async () => !(await session().exists('.payment-dialog')));
-    await session().press(KEY_F10);
+    await session().press(KEY.F10);
     await until(() => session().exists('.payment-dialog'));
     assert.equal(
       await session().execute(`return document.querySelectorAll('.payment-dialog .payment-row').length;`),
@@ -288,11 +208,11 @@ describe('paying and closing', () => {
 
   test('offline: a supply, a discount approved by the host PIN check, and a cash sale go to the outbox', async () => {
     erp.fail('unreachable');
-    await session().press(KEY_F9);
+    await session().press(KEY.F9);
     await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
 
-    await session().press(KEY_F4);
+    await session().press(KEY.F4);
     await untilText(session(), 'Conferir e fechar', { css: '.cash-screen' });
     await clickButton('Suprimento', '.cash-screen');
     await until(() => session().exists('.prompt-dialog input'));
@@ -302,7 +222,7 @@ describe('paying and closing', () => {
     await session().type('.prompt-dialog input', 'Troco extra');
     await clickButton('Confirmar', '.prompt-dialog');
     await until(async () => !(await session().exists('.prompt-dialog')));
-    await session().press(KEY_F3);
+    await session().press(KEY.F3);
 
     // Found by name in the stored snapshot and added from the results.
     await session().type('#pos-search', 'minas', { clear: true });
@@ -337,7 +257,7 @@ describe('paying and closing', () => {
     await until(async () => (await session().text('.total-amount')).replace(/\s/g, ' ') === 'R$ 27,00', { timeout: 20000 });
     await session().screenshot('payment-08-discount');
 
-    await session().press(KEY_F10);
+    await session().press(KEY.F10);
     await until(() => session().exists('.payment-dialog'));
     await untilText(session(), 'Será enviada automaticamente quando a conexão retornar.', { css: '.payment-dialog' });
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
@@ -365,7 +285,7 @@ describe('paying and closing', () => {
 
   test('back online, the synchronisation loop delivers the events and they are SYNCED', async () => {
     erp.fail(null);
-    await session().press(KEY_F9);
+    await session().press(KEY.F9);
     await until(() => erp.state.sync.received.some((event) => event.eventType === 'SALE_COMPLETED'), { timeout: 60000 });
     assert.deepEqual(
       erp.state.sync.received.map((event) => event.eventType),

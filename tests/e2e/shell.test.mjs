@@ -11,48 +11,26 @@ import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { KEY, OPERATOR, SKIP, TENANT_ID, openProgram, startDisplay, startErp, until, untilText } from './harness.mjs';
+import { KEY, TENANT_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-if (!binary) {
-  console.error('PDV_AUTOMATION_BINARY must name the automation build');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
+const { binary, screen } = await journeyEnvironment();
 
 let erp;
 let program;
 const session = () => program.session;
 
 // One call of the page through its bridge, as the page's own code makes it.
-const invoke = (command, args = {}) =>
-  session().executeAsync(
-    `const [command, args, done] = arguments;
-     window.pdvHost.invoke(command, args).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
-    command,
-    args,
-  );
+const { hostCommand: invoke, ...steps } = journeySteps(session);
 
 async function signIn() {
   await untilText(session(), 'Entrar no terminal');
-  await session().type('input[name=email]', OPERATOR.email);
-  await session().type('input[name=password]', OPERATOR.password);
-  await session().type('input[name=apiBaseUrl]', erp.baseUrl, { clear: true });
-  await session().click('.access-panel button[type=submit]');
+  await steps.signIn(erp);
 }
 
 async function activate() {
   await untilText(session(), 'Onde este terminal opera?');
-  await session().click('.setup-steps label:nth-child(1) select option[value="company-1"]');
-  await session().click('.setup-steps label:nth-child(2) select option[value="unit-1"]');
-  await session().click('.setup-steps label:nth-child(3) select option[value="terminal-1"]');
-  await until(async () => session().execute('return !document.querySelector(".activate-button").disabled'));
-  await session().click('.activate-button');
+  await steps.activate();
 }
 
 const innerSize = () => session().execute('return [window.innerWidth, window.innerHeight]');

@@ -9,43 +9,21 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { KEY, SKIP, openProgram, startDisplay, startErp, until } from './harness.mjs';
+import { KEY, openProgram, startErp, until } from './harness.mjs';
+import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 import { walkEveryScreen } from '../../web/test/browser/styleJourney.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-if (!binary) {
-  console.error('PDV_AUTOMATION_BINARY must name the automation build');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
+const { binary, screen } = await journeyEnvironment();
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// WebDriver's values for the keys the journey presses.
-const KEYS = {
-  ...KEY,
-  F3: '\uE033',
-  F4: '\uE034',
-  F6: '\uE036',
-  F10: '\uE03A',
-};
 
 let erp;
 let program;
 const session = () => program.session;
 
+const { hostCommand } = journeySteps(session);
 // The page's own command, through its bridge, as the page calls it.
-const setFullscreen = (fullscreen) =>
-  session().executeAsync(
-    `const [fullscreen, done] = arguments;
-     window.pdvHost.invoke('set_fullscreen', { fullscreen }).then(() => done(true), (error) => done(String(error)));`,
-    fullscreen,
-  );
+const setFullscreen = (fullscreen) => hostCommand('set_fullscreen', { fullscreen });
 
 const innerSize = () => session().execute('return [window.innerWidth, window.innerHeight]');
 
@@ -127,7 +105,7 @@ function windowDriver() {
     select: async (css, value) => session().click(await mark(`const [css, value] = arguments;
       return Array.from(document.querySelectorAll(css + ' option')).find((node) => node.value === value);`, css, value)),
     press: async (key) => {
-      await session().press(KEYS[key] ?? key);
+      await session().press(KEY[key] ?? key);
       await sleep(50);
     },
     screenshot: (name) => session().screenshot(`${name}-webkit`),

@@ -10,20 +10,10 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { SKIP, newSession, startDisplay, startDriver, until } from './harness.mjs';
+import { newSession, startDriver, until } from './harness.mjs';
+import { journeyEnvironment } from './journeySteps.mjs';
 
-const binary = process.env.PDV_AUTOMATION_BINARY;
-const dist = process.env.PDV_PAGE_DIST;
-if (!binary || !dist) {
-  console.error('PDV_AUTOMATION_BINARY and PDV_PAGE_DIST must name the automation build and its built page');
-  process.exit(2);
-}
-
-const screen = await startDisplay();
-if (screen == null) {
-  console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
-  process.exit(SKIP);
-}
+const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
 
 const moduleName = readdirSync(join(dist, 'assets')).find((name) => name.endsWith('.js'));
 const moduleDigest = createHash('sha256').update(readFileSync(join(dist, 'assets', moduleName))).digest('base64');

@@ -1,0 +1,145 @@
+// What the journeys in the real window share: what they need from CTest and
+// the virtual display they run on, and the steps a cashier takes the same way
+// in each of them (a host command, a click on a button by its text, a choice
+// in a list, a scan, signing in and binding the terminal, opening the cash).
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, startDisplay, until } from './harness.mjs';
+
+// What each variable a journey may need names, for the message when it is unset.
+const NEEDED = {
+  PDV_AUTOMATION_BINARY: 'the automation build',
+  PDV_CUPS_ROOT: 'the private CUPS server (tests/printing/run-with-cupsd)',
+  PDV_PAGE_DIST: 'the built page',
+};
+
+// The automation build (`binary`), with `cups` the private CUPS server's
+// folder (`cupsRoot`), with `pageDist` the built page (`dist`), and a virtual
+// display (`screen`). Exits 2 when CTest did not pass what is needed, 77
+// (skipped) when no display can start.
+export async function journeyEnvironment({ cups = false, pageDist = false } = {}) {
+  const names = ['PDV_AUTOMATION_BINARY', ...(cups ? ['PDV_CUPS_ROOT'] : []), ...(pageDist ? ['PDV_PAGE_DIST'] : [])];
+  const unset = names.filter((name) => !process.env[name]);
+  if (unset.length > 0) {
+    console.error(`${unset.map((name) => `${name} (${NEEDED[name]})`).join(' and ')} must be set`);
+    process.exit(2);
+  }
+  const screen = await startDisplay();
+  if (screen == null) {
+    console.log('SKIPPED: the virtual display (Xvfb) could not start, so the window cannot be shown');
+    process.exit(SKIP);
+  }
+  return {
+    binary: process.env.PDV_AUTOMATION_BINARY,
+    cupsRoot: process.env.PDV_CUPS_ROOT,
+    dist: process.env.PDV_PAGE_DIST,
+    screen,
+  };
+}
+
+// The steps on the session `current()` gives: a function, as a restart of
+// the program opens a new session.
+export function journeySteps(current) {
+  // One host command, as the page's own code calls it: { ok, value } or { ok: false, error }.
+  const hostCommand = (command, args = {}) =>
+    current().executeAsync(
+      `const [command, args, done] = arguments;
+       window.pdvHost.invoke(command, args).then(
+         (value) => done({ ok: true, value }),
+         (error) => done({ ok: false, error: String(error) }));`,
+      command,
+      args,
+    );
+
+  // The same, giving the command's value and throwing its failure.
+  const invoke = async (command, args = {}) => {
+    const answer = await hostCommand(command, args);
+    if (!answer.ok) throw new Error(`${command}: ${answer.error}`);
+    return answer.value;
+  };
+
+  // A real click on a button found by its text inside `within`: the page gives
+  // buttons no ids, so the button is marked first and then clicked.
+  const clickButton = async (text, within = 'body') => {
+    const marked = await current().execute(
+      `const [text, scope] = arguments;
+       const root = document.querySelector(scope);
+       const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
+       if (!button) return false;
+       document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+       button.setAttribute('data-e2e-target', '');
+       return true;`,
+      text,
+      within,
+    );
+    assert.ok(marked, `no button "${text}" in ${within}`);
+    await current().click('[data-e2e-target]');
+  };
+
+  // A click on the option of a list that has `value`.
+  const choose = (select, value) => current().click(`${select} option[value="${value}"]`);
+
+  // A scanner types the code's characters in a burst and ends it with Enter.
+  const scan = (code) => current().press(...code.split(''), KEY.Enter);
+
+  // The sign-in form filled with the operator and the fake ERP's address, and sent.
+  const signIn = async (erp) => {
+    await current().type('input[name="email"]', OPERATOR.email);
+    await current().type('input[name="password"]', OPERATOR.password);
+    await current().type('input[name="apiBaseUrl"]', erp.baseUrl, { clear: true });
+    await current().click('.access-panel button[type="submit"]');
+  };
+
+  // The seeded company, unit and terminal chosen on the activation screen, and the terminal activated.
+  const activate = async () => {
+    await choose('.setup-steps label:nth-child(1) select', COMPANY_ID);
+    await choose('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);
+    await choose('.setup-steps label:nth-child(3) select', TERMINAL_ID);
+    await until(() => current().execute('return !document.querySelector(".activate-button").disabled'));
+    await current().click('.activate-button');
+  };
+
+  // From the sign-in form to the workspace of a bound terminal.
+  const signInAndActivate = async (erp) => {
+    await signIn(erp);
+    await until(() => current().exists('.setup-steps'), { timeout: 20000 });
+    await activate();
+    await until(() => current().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+  };
+
+  // The cash screen (F4) with the seeded warehouse and the change fund filled
+  // in, left for the journey to confirm.
+  const fillCashOpening = async (amount) => {
+    await current().press(KEY.F4);
+    await until(() => current().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
+    await choose('select[name="warehouseId"]', 'warehouse-1');
+    await current().type('input[name="amount"]', amount, { clear: true });
+  };
+
+  return { hostCommand, invoke, clickButton, choose, scan, signIn, activate, signInAndActivate, fillCashOpening };
+}
+
+// A product the ERP sells by the unit at one price, found by its barcode.
+export function unitProduct({ id, name, sku, barcode, price }) {
+  return {
+    id,
+    name,
+    sku,
+    barcodes: [{ code: barcode }],
+    variants: [],
+    suggestedPrice: price,
+    offlinePrice: price,
+    baseUnitId: 'unit-un',
+    allowPosPriceOverride: false,
+  };
+}
+
+// The text of every job the private CUPS server under `cupsRoot` keeps a copy of.
+export function keptCopiesIn(cupsRoot) {
+  const spool = join(cupsRoot, 'spool');
+  return readdirSync(spool)
+    .filter((name) => /^d\d+-\d+$/.test(name))
+    .map((name) => readFileSync(join(spool, name), 'utf8'));
+}
