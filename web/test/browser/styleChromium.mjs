@@ -1,12 +1,12 @@
-// Chromium for the style checks: Debian's /usr/bin/chromium through
-// playwright-core (nothing downloaded), the built page served from a folder
-// on 127.0.0.1, and the small driver the style journey speaks (see
-// styleJourney.mjs), so the same journey runs here and in the real window.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+// Chromium for the style checks (launched as harness.mjs launches it), the
+// built page served from a folder on 127.0.0.1, and the small driver the
+// style journey speaks (see styleJourney.mjs), so the same journey runs here
+// and in the real window.
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
-import { chromium } from 'playwright-core';
+
+import { launchChromium } from './harness.mjs';
 
 const TYPES = /** @type {Record<string, string>} */ ({
   '.html': 'text/html; charset=utf-8',
@@ -77,21 +77,8 @@ export async function servePage(folder, { sandboxed = false } = {}) {
  * @returns {Promise<StyleDriver>}
  */
 export async function openChromium(url, screenshotDir) {
-  const profile = mkdtempSync(join(tmpdir(), 'pdv-style-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  const browser = await launchChromium();
+  const { context } = browser;
   const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(url);
   /** @param {string} text @param {string} scope */
@@ -117,9 +104,6 @@ export async function openChromium(url, screenshotDir) {
     reload: async () => {
       await page.reload();
     },
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
+    close: () => browser.close(),
   };
 }
