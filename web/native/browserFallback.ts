@@ -10,29 +10,21 @@ import {
   writeBrowserState,
   type BrowserState,
 } from './browserState';
-import type {
-  BootstrapResult,
-  LocalLog,
-  LocalSession,
-  PinApproval,
-  ResetTerminalResult,
-  SyncEvent,
-  SyncEventInput,
-  SyncStatus,
-  TerminalConfiguration,
+import {
+  TERMINAL_CONTEXT_FIELDS,
+  type BootstrapResult,
+  type LocalLog,
+  type LocalSession,
+  type PinApproval,
+  type ResetTerminalResult,
+  type SyncEvent,
+  type SyncEventInput,
+  type SyncStatus,
+  type TerminalConfiguration,
 } from './types';
 
 const LOG_CAP = 500;
 const OUTCOMES_THAT_RELEASE = new Set(['APPLIED', 'DUPLICATE', 'REJECTED']);
-const CLEARED_ON_RESET = [
-  'companyId',
-  'companyName',
-  'businessUnitId',
-  'businessUnitName',
-  'terminalId',
-  'terminalName',
-  'configuredAt',
-] as const;
 
 function update<T>(change: (state: BrowserState) => T): T {
   const state = readBrowserState();
@@ -108,7 +100,7 @@ export const browserFallback = {
     state.events = [];
     delete state.snapshot;
     delete state.bootstrap.session;
-    for (const key of CLEARED_ON_RESET) delete configuration[key];
+    for (const key of TERMINAL_CONTEXT_FIELDS) delete configuration[key];
     state.bootstrap.sync = { pending: 0, failed: 0, deadLetter: 0 };
     state.logs.unshift({
       id: Date.now(),

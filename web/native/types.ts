@@ -34,6 +34,17 @@ export interface TerminalConfiguration {
   configuredAt?: string | null;
 }
 
+/** The fields that bind a configuration to one terminal: what a release or a reset takes away. */
+export const TERMINAL_CONTEXT_FIELDS = [
+  'companyId',
+  'companyName',
+  'businessUnitId',
+  'businessUnitName',
+  'terminalId',
+  'terminalName',
+  'configuredAt',
+] as const satisfies readonly (keyof TerminalConfiguration)[];
+
 export interface DeviceIdentity {
   deviceId: string;
   installationId: string;

@@ -5,7 +5,7 @@
 import type { BusinessUnit } from '../api/records';
 import { failureText } from '../api/failureText';
 import { readUnsettledPayerAttempt } from '../devices/payerPorts';
-import type { BootstrapResult, SyncStatus, TerminalConfiguration } from '../native/types';
+import { TERMINAL_CONTEXT_FIELDS, type BootstrapResult, type SyncStatus, type TerminalConfiguration } from '../native/types';
 import { EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
 import { loadOrganisation, log } from './sharedOperations';
 
@@ -24,23 +24,13 @@ export const RESET_FAILED_ERROR = 'Não foi possível resetar o terminal';
 export const PAYER_UNSETTLED_ERROR = 'Concilie o pagamento Payer pendente antes de redefinir este terminal';
 export const SHORT_REASON_ERROR = 'Informe um motivo com pelo menos 3 caracteres';
 
-const CONTEXT_FIELDS = [
-  'companyId',
-  'companyName',
-  'businessUnitId',
-  'businessUnitName',
-  'terminalId',
-  'terminalName',
-  'configuredAt',
-] as const;
-
 export function hasUnsyncedEvents(sync: SyncStatus): boolean {
   return sync.pending + sync.failed + sync.deadLetter > 0;
 }
 
 export function withoutTerminalContext(configuration: TerminalConfiguration): TerminalConfiguration {
   const copy: TerminalConfiguration = { ...configuration };
-  for (const field of CONTEXT_FIELDS) delete copy[field];
+  for (const field of TERMINAL_CONTEXT_FIELDS) delete copy[field];
   return copy;
 }
 
