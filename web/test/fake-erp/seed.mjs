@@ -70,6 +70,24 @@ export function createSeed() {
 }
 
 /**
+ * A cash session the ERP keeps open on the seeded terminal, with a change fund of 100.
+ * @param {string} id
+ */
+export function openCashSession(id) {
+  return {
+    id,
+    terminalId: TERMINAL_ID,
+    businessUnitId: BUSINESS_UNIT_ID,
+    status: 'OPEN',
+    openingAmount: '100.00',
+    openedAt: new Date().toISOString(),
+    operator: { id: 'user-1', name: 'Ana Operadora' },
+    cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
+    movements: /** @type {any[]} */ ([]),
+  };
+}
+
+/**
  * The offline snapshot of one terminal.
  * @param {ReturnType<typeof createSeed>} seed
  * @param {string} terminalId
