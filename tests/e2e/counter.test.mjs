@@ -8,7 +8,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { BUSINESS_UNIT_ID, KEY, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { openCashSession } from '../../web/test/fake-erp/seed.mjs';
+import { KEY, openProgram, startErp, until, untilText } from './harness.mjs';
 import { journeyEnvironment, journeySteps, unitProduct } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
@@ -30,17 +31,7 @@ const summaryTotal = async () => (await session().text('.total-amount')).replace
 before(async () => {
   erp = await startErp();
   erp.state.products.push(unitProduct({ id: 'product-3', name: 'Refrigerante lata 350 ml', sku: 'REF350', barcode: SODA, price: '1.10' }));
-  erp.state.cashSessions.push({
-    id: 'cash-e2e-1',
-    terminalId: TERMINAL_ID,
-    businessUnitId: BUSINESS_UNIT_ID,
-    status: 'OPEN',
-    openingAmount: '100.00',
-    openedAt: new Date().toISOString(),
-    operator: { id: 'user-1', name: 'Ana Operadora' },
-    cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
-    movements: [],
-  });
+  erp.state.cashSessions.push(openCashSession('cash-e2e-1'));
   program = await openProgram(screen.display, binary);
 });
 

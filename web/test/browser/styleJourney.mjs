@@ -211,18 +211,8 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
     await look('cash-open');
   } else {
     missing.push('cash view (the session is opened at the ERP instead)');
-    const { TERMINAL_ID } = await import('../fake-erp/seed.mjs');
-    erp.state.cashSessions.push({
-      id: 'style-session',
-      terminalId: TERMINAL_ID,
-      businessUnitId: 'unit-1',
-      status: 'OPEN',
-      openingAmount: '100.00',
-      openedAt: new Date().toISOString(),
-      operator: { id: 'user-1', name: 'Ana Operadora' },
-      cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
-      movements: [],
-    });
+    const { openCashSession } = await import('../fake-erp/seed.mjs');
+    erp.state.cashSessions.push(openCashSession('style-session'));
     await driver.press('F6');
   }
   await driver.press('F3');
