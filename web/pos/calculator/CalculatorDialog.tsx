@@ -1,6 +1,7 @@
 // The calculator as a modal dialog: keypad and keyboard, changing nothing in the sale.
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { openAsModal } from '../openAsModal';
 import {
   INITIAL_CALCULATOR,
   calculatorKeyOf,
@@ -34,13 +35,7 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
 
   useEffect(() => {
     const element = dialog.current;
-    if (element && !element.open) {
-      try {
-        element.showModal();
-      } catch {
-        element.setAttribute('open', '');
-      }
-    }
+    openAsModal(element);
     element?.focus();
   }, []);
 

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { DiscountType } from '../../api/records';
 import { formatCents, type Cents } from '../money';
+import { openAsModal } from '../openAsModal';
 import { computeManualDiscount, type DiscountRequest } from './manualDiscount';
 
 export interface DiscountDialogProps {
@@ -19,14 +20,7 @@ export function DiscountDialog({ base, onClose }: DiscountDialogProps) {
   const [value, setValue] = useState('');
 
   useEffect(() => {
-    const element = dialog.current;
-    if (element && !element.open) {
-      try {
-        element.showModal();
-      } catch {
-        element.setAttribute('open', '');
-      }
-    }
+    openAsModal(dialog.current);
     field.current?.focus();
   }, []);
 
