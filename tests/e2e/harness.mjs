@@ -69,10 +69,17 @@ export async function startDisplay() {
   };
 }
 
-// The program may still be writing its web-view caches while it exits after
-// the session is closed: retry instead of failing the journey in its cleanup.
+// The program's web processes may still be writing their caches (the shader
+// cache) for a while after the session is closed: retry, and when the folder
+// still cannot go, leave it in the temporary folder with a warning rather than
+// fail the journey in its cleanup (a throw there would also skip stopping the
+// fake ERP and the display, and the run would hang until its time-out).
 function removeFolder(folder) {
-  rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+  try {
+    rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+  } catch (error) {
+    console.warn(`# left ${folder} behind: ${error?.message ?? error}`);
+  }
 }
 
 class WebDriverError extends Error {}
