@@ -32,12 +32,12 @@ export function createRoutes(context) {
   const table = [];
 
   /**
-   * @param {string} spec "METHOD /path/:param"
+   * @param {string} route "METHOD /path/:param"
    * @param {(call: Call) => Answer} handle
    * @param {{ open?: boolean }} [options]
    */
-  function on(spec, handle, options = {}) {
-    const [method, path] = spec.split(' ');
+  function on(route, handle, options = {}) {
+    const [method, path] = route.split(' ');
     table.push({ method, segments: path.split('/').slice(1), protected: !options.open, handle });
   }
 
