@@ -29,7 +29,7 @@ import { failure, info, type Notice } from './notice';
 import { PrinterSection } from './PrinterSection';
 import { ResetBox } from './ResetBox';
 import { resetPhrase } from './resetPhrase';
-import { hasUnsyncedEvents } from './syncCounters';
+import { hasUnsyncedEvents } from '../native/syncCounters';
 import { TefSection } from './TefSection';
 
 export interface DeviceCenterProps {

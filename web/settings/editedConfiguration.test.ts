@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { TerminalConfiguration } from '../native/types';
 import { numberFieldValue, withAutomaticPrinter, withTefMode } from './editedConfiguration';
 import { canConfirmReset, resetPhrase } from './resetPhrase';
-import { hasUnsyncedEvents } from './syncCounters';
+import { hasUnsyncedEvents } from '../native/syncCounters';
 
 const configuration: TerminalConfiguration = {
   apiBaseUrl: 'http://127.0.0.1:4010',

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BusinessUnit } from '../api/records';
 import * as payerPorts from '../devices/payerPorts';
 import { localStore } from '../native/localStore';
+import { hasUnsyncedEvents } from '../native/syncCounters';
 import type { TerminalConfiguration } from '../native/types';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
@@ -14,7 +15,6 @@ import { boot } from './boot';
 import { signIn } from './session';
 import {
   changeTerminal,
-  hasUnsyncedEvents,
   isTerminalStillValid,
   releaseTerminal,
   resetAsNew,

@@ -5,9 +5,10 @@
 import type { BusinessUnit } from '../api/records';
 import { failureText } from '../api/failureText';
 import { readUnsettledPayerAttempt } from '../devices/payerPorts';
-import { TERMINAL_CONTEXT_FIELDS, type BootstrapResult, type SyncStatus, type TerminalConfiguration } from '../native/types';
+import { TERMINAL_CONTEXT_FIELDS, type BootstrapResult, type TerminalConfiguration } from '../native/types';
 import { EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
 import { loadOrganisation, log } from './sharedOperations';
+import { hasUnsyncedEvents } from '../native/syncCounters';
 
 export { isTerminalNotFound } from '../api/centralApiError';
 
@@ -23,10 +24,6 @@ export const RESET_FAILED_ERROR = 'Não foi possível resetar o terminal';
 // reset that this computer would then refuse.
 export const PAYER_UNSETTLED_ERROR = 'Concilie o pagamento Payer pendente antes de redefinir este terminal';
 export const SHORT_REASON_ERROR = 'Informe um motivo com pelo menos 3 caracteres';
-
-export function hasUnsyncedEvents(sync: SyncStatus): boolean {
-  return sync.pending + sync.failed + sync.deadLetter > 0;
-}
 
 export function withoutTerminalContext(configuration: TerminalConfiguration): TerminalConfiguration {
   const copy: TerminalConfiguration = { ...configuration };

@@ -1,4 +1,4 @@
-import type { SyncStatus } from '../native/types';
+import type { SyncStatus } from './types';
 
 /** Any event the ERP has not accepted yet (pending, failed or dead letter). */
 export function hasUnsyncedEvents(sync: SyncStatus): boolean {
