@@ -62,19 +62,28 @@ export function journeySteps(current) {
 
   // A real click on a button found by its text inside `within`: the page gives
   // buttons no ids, so the button is marked first and then clicked.
+  // A disabled button takes no click, so this waits (up to 10 s) for the page
+  // to enable it: an operation may still be finishing.
   const clickButton = async (text, within = 'body') => {
-    const marked = await current().execute(
-      `const [text, scope] = arguments;
-       const root = document.querySelector(scope);
-       const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text);
-       if (!button) return false;
-       document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-       button.setAttribute('data-e2e-target', '');
-       return true;`,
-      text,
-      within,
-    );
-    assert.ok(marked, `no button "${text}" in ${within}`);
+    const markButton = () =>
+      current().execute(
+        `const [text, scope] = arguments;
+         const root = document.querySelector(scope);
+         const button = root && [...root.querySelectorAll('button')].find((node) => node.textContent.trim() === text && !node.disabled);
+         if (!button) return false;
+         document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+         button.setAttribute('data-e2e-target', '');
+         return true;`,
+        text,
+        within,
+      );
+    const end = Date.now() + 10000;
+    let marked = await markButton();
+    while (!marked && Date.now() < end) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      marked = await markButton();
+    }
+    assert.ok(marked, `no enabled button "${text}" in ${within}`);
     await current().click('[data-e2e-target]');
   };
 

@@ -59,9 +59,11 @@ function windowDriver() {
   let marks = 0;
   // Marks the first shown match of a query with a unique attribute, so
   // WebDriver's own click (a real pointer click) can find it.
+  // A disabled control takes no click, so the match waits (up to 10 s) for
+  // one the page has enabled: the page may still be finishing an operation.
   const mark = async (script, ...args) => {
     const id = `style-${++marks}`;
-    const found = await session().execute(
+    const find = () => session().execute(
       `const [id, ...rest] = arguments;
        const element = (function () { ${script} }).apply(null, rest);
        if (!element) return false;
@@ -70,11 +72,17 @@ function windowDriver() {
       id,
       ...args,
     );
-    if (!found) throw new Error(`nothing to click for ${JSON.stringify(args)}`);
+    const end = Date.now() + 10000;
+    let found = await find();
+    while (!found && Date.now() < end) {
+      await sleep(100);
+      found = await find();
+    }
+    if (!found) throw new Error(`nothing enabled to click for ${JSON.stringify(args)}`);
     return `[data-style-target="${id}"]`;
   };
   const shownMatch = `const [css] = arguments;
-    return Array.from(document.querySelectorAll(css)).find((node) => node.getClientRects().length > 0);`;
+    return Array.from(document.querySelectorAll(css)).find((node) => node.getClientRects().length > 0 && !node.disabled);`;
   return {
     engine: 'webkit',
     minimum: { width: 1024, height: 640 },
@@ -86,7 +94,7 @@ function windowDriver() {
         await mark(
           `const [scope, text] = arguments;
            return Array.from(document.querySelectorAll(scope + ' button'))
-             .find((node) => node.getClientRects().length > 0 && node.textContent.includes(text));`,
+             .find((node) => node.getClientRects().length > 0 && !node.disabled && node.textContent.includes(text));`,
           scope,
           text,
         ),
