@@ -3,7 +3,9 @@
 // (5 000 customers and 50 users with PIN hashes each time).
 //
 // The store and the baseline each have their own started database and save
-// in turns (see run_paired). Each measured save replaces a full set of rows
+// in turns (see run_paired). The unencrypted engine saves right after each
+// store save, in a child process forked before any encrypted database is
+// opened: SQLCipher's memory security holds for a whole process once on. Each measured save replaces a full set of rows
 // (the database already holds the same snapshot), as every save after the
 // first does on a terminal. Peak memory is measured separately, in a forked
 // child per side, around the first save into a fresh database.
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "baseline/snapshot_baseline.hpp"
@@ -20,6 +23,7 @@
 #include "database/schema_scripts.hpp"
 #include "database/sync_snapshot.hpp"
 #include "sample/sample_snapshot.hpp"
+#include "support/child_worker.hpp"
 #include "support/database_fixture.hpp"
 #include "support/peak_memory.hpp"
 #include "support/samples.hpp"
@@ -51,7 +55,8 @@ void save_with_store(testing::StartedDatabase& database, const std::string& payl
 }
 
 // The engine's own limit: the same SQLite build and the same tables and
-// indexes, but no key and none of the store's PRAGMAs.
+// indexes, but no key, no memory security, and the same statements and
+// settings as the hand-written save.
 class UnencryptedDatabase {
  public:
   UnencryptedDatabase() {
@@ -71,6 +76,24 @@ class UnencryptedDatabase {
   database::Connection connection_;
 };
 
+// The child's job: one timed save of the snapshot of `products` products, in
+// nanoseconds. The first request for a size makes its database and fills it
+// with one save that is not timed, as the other two sides do.
+ChildWorker::Job unencrypted_save_job() {
+  auto databases = std::make_shared<std::map<std::uint64_t, std::unique_ptr<UnencryptedDatabase>>>();
+  return [databases](std::uint64_t products) -> std::int64_t {
+    const std::string& payload = snapshot_text(products);
+    auto& database = (*databases)[products];
+    if (!database) {
+      database = std::make_unique<UnencryptedDatabase>();
+      database->save(payload);
+    }
+    Samples one(1);
+    one.measure([&] { database->save(payload); });
+    return static_cast<std::int64_t>(one.median_ns());
+  };
+}
+
 std::int64_t peak_of(SaveFunction save, const std::string& payload) {
   auto peak = measure_peak_in_child([&](PeakMeter& meter) {
     testing::StartedDatabase fresh;
@@ -81,22 +104,20 @@ std::int64_t peak_of(SaveFunction save, const std::string& payload) {
   return *peak;
 }
 
-void run_save(benchmark::State& state, std::size_t products) {
+void run_save(benchmark::State& state, std::size_t products, ChildWorker& unencrypted_engine) {
   const std::string& payload = snapshot_text(products);
   try {
     testing::StartedDatabase store_database;
     testing::StartedDatabase baseline_database;
-    UnencryptedDatabase unencrypted_database;
     save_with_store(store_database, payload);
     save_by_hand(baseline_database, payload);
-    unencrypted_database.save(payload);
-    // The unencrypted save takes its turn right after each store save.
+    (void)unencrypted_engine.ask(products);
     Samples unencrypted(16);
     run_paired(
         state,
         [&](Samples& samples) {
           samples.measure([&] { save_with_store(store_database, payload); });
-          unencrypted.measure([&] { unencrypted_database.save(payload); });
+          unencrypted.add(std::chrono::nanoseconds(unencrypted_engine.ask(products)));
         },
         [&](Samples& samples) { samples.measure([&] { save_by_hand(baseline_database, payload); }); }, 16);
     unencrypted.publish(state, "unencrypted_");
@@ -109,8 +130,11 @@ void run_save(benchmark::State& state, std::size_t products) {
   }
 }
 
-void register_size(std::size_t products, int iterations) {
-  benchmark::RegisterBenchmark(("snapshot_save/products:" + std::to_string(products)).c_str(), run_save, products)
+void register_size(std::size_t products, int iterations, ChildWorker& unencrypted_engine) {
+  benchmark::RegisterBenchmark(("snapshot_save/products:" + std::to_string(products)).c_str(),
+                               [products, &unencrypted_engine](benchmark::State& state) {
+                                 run_save(state, products, unencrypted_engine);
+                               })
       ->Iterations(iterations)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -120,9 +144,11 @@ void register_size(std::size_t products, int iterations) {
 }  // namespace pdv::bench
 
 int main(int argc, char** argv) {
-  pdv::bench::register_size(1'000, 10);
-  pdv::bench::register_size(10'000, 5);
-  pdv::bench::register_size(100'000, 2);
+  // Forked first, before this process opens any encrypted database.
+  pdv::bench::ChildWorker unencrypted_engine(pdv::bench::unencrypted_save_job());
+  pdv::bench::register_size(1'000, 10, unencrypted_engine);
+  pdv::bench::register_size(10'000, 5, unencrypted_engine);
+  pdv::bench::register_size(100'000, 2, unencrypted_engine);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

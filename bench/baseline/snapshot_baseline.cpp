@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,12 @@ void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std:
   const std::string tenant_id = string_of(root, "tenantId").value_or("");
   const std::string business_unit_id = text_or_empty(root, "businessUnitId");
 
+  // The store's settings for a save, put back afterwards as it does.
+  const std::int64_t foreign_keys = raw::query_integer(db, "PRAGMA foreign_keys");
+  const std::int64_t cache_size = raw::query_integer(db, "PRAGMA cache_size");
+  const std::string restore =
+      "PRAGMA foreign_keys = " + std::to_string(foreign_keys) + "; PRAGMA cache_size = " + std::to_string(cache_size);
+  raw::exec(db, "PRAGMA foreign_keys = 0; PRAGMA cache_size = -65536");
   raw::exec(db, "BEGIN DEFERRED");
   try {
     raw::Statement snapshot(db,
@@ -73,9 +80,13 @@ void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std:
     raw::Statement product_row(db,
                                "INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id, "
                                "payload_json, source_version, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    // A repeated code: the plain insert is refused, the update writes the later entry over the row.
     raw::Statement barcode_row(db,
-                               "INSERT OR REPLACE INTO synced_barcodes(code, tenant_id, product_id, variant_id, "
+                               "INSERT INTO synced_barcodes(code, tenant_id, product_id, variant_id, "
                                "unit_id, payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    raw::Statement barcode_overwrite(db,
+                                     "UPDATE synced_barcodes SET tenant_id = ?2, product_id = ?3, variant_id = ?4, "
+                                     "unit_id = ?5, payload_json = ?6, synced_at = ?7 WHERE code = ?1");
     raw::Statement price_row(db,
                              "INSERT INTO synced_prices(price_key, tenant_id, price_table_id, product_id, unit_id, "
                              "minimum_quantity, price, payload_json, synced_at) "
@@ -87,7 +98,10 @@ void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std:
       if (!code || code->empty()) return;
       std::string payload = entry.dump();
       barcode_row.text(1, *code).text(2, tenant_id).text(3, product_id).optional_text(4, variant_id);
-      barcode_row.text(5, unit_id).text(6, payload).text(7, generated_at).run();
+      barcode_row.text(5, unit_id).text(6, payload).text(7, generated_at);
+      if (barcode_row.run_unless(SQLITE_CONSTRAINT_PRIMARYKEY)) return;
+      barcode_overwrite.text(1, *code).text(2, tenant_id).text(3, product_id).optional_text(4, variant_id);
+      barcode_overwrite.text(5, unit_id).text(6, payload).text(7, generated_at).run();
     };
 
     for (const json& product : array_or_empty(root, "products")) {
@@ -185,8 +199,10 @@ void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std:
     raw::exec(db, "COMMIT");
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, restore.c_str(), nullptr, nullptr, nullptr);
     throw;
   }
+  raw::exec(db, restore.c_str());
 }
 
 }  // namespace pdv::bench

@@ -100,16 +100,23 @@ Report make_report(const Results& results) {
 
   // Figure 1: saving the snapshot.
   std::optional<Figure> snapshot_100k;
+  std::optional<Figure> snapshot_peak_100k;
+  std::optional<Figure> snapshot_engine_100k;
   for (int products : {1'000, 10'000, 100'000}) {
     std::string size = "/products:" + std::to_string(products);
     std::string label = "snapshot_save " + std::to_string(products) + " products";
     auto time = add.pair(label + " time", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "median_ns", 1e6, "ms");
-    if (products == 100'000) snapshot_100k = time;
-    add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_save" + size + "#baseline", "peak_kib", 1024, "MiB");
-    // The same rows through plain statements on an unencrypted database: the
-    // engine's own limit.
-    add.pair(label + " time against the unencrypted engine", "snapshot_save" + size,
-             "snapshot_save" + size + "#unencrypted", "median_ns", 1e6, "ms");
+    auto peak = add.pair(label + " peak memory", "snapshot_save" + size, "snapshot_save" + size + "#baseline",
+                         "peak_kib", 1024, "MiB");
+    // The same rows through plain statements on an unencrypted database with
+    // no memory security: the engine's own limit.
+    auto engine = add.pair(label + " time against the unencrypted engine", "snapshot_save" + size,
+                           "snapshot_save" + size + "#unencrypted", "median_ns", 1e6, "ms");
+    if (products == 100'000) {
+      snapshot_100k = time;
+      snapshot_peak_100k = peak;
+      snapshot_engine_100k = engine;
+    }
   }
   auto snapshot_growth =
       add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",
@@ -147,6 +154,12 @@ Report make_report(const Results& results) {
   Report report = add.take();
   report.goals.push_back(judge("snapshot save within 1.5x of its baseline at 100000 products", {snapshot_100k},
                                [](const Figure& f) { return f.ratio <= 1.5; }, true));
+  report.goals.push_back(judge("snapshot save under 5 s at 100000 products", {snapshot_100k},
+                               [](const Figure& f) { return f.value < 5000; }, false));
+  report.goals.push_back(judge("snapshot save at most 3x the unencrypted engine at 100000 products",
+                               {snapshot_engine_100k}, [](const Figure& f) { return f.ratio <= 3; }, true));
+  report.goals.push_back(judge("snapshot save peak memory within 1.2x of its baseline at 100000 products",
+                               {snapshot_peak_100k}, [](const Figure& f) { return f.ratio <= 1.2; }, true));
   report.goals.push_back(judge("snapshot save grows linearly (10x the products, at most 11x the time)",
                                {snapshot_growth}, [](const Figure& f) { return f.value <= 11; }, false));
   report.goals.push_back(judge("enqueue at least 0.8x of the baseline's rate", {enqueue},

@@ -46,6 +46,26 @@ void Statement::run() {
   reset();
 }
 
+bool Statement::run_unless(int refusal) {
+  for (;;) {
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) continue;
+    if (rc != SQLITE_DONE && sqlite3_extended_errcode(db_) == refusal) {
+      reset();
+      return false;
+    }
+    check(db_, rc, sqlite3_sql(statement_));
+    reset();
+    return true;
+  }
+}
+
+std::int64_t query_integer(sqlite3* db, const char* sql) {
+  Statement statement(db, sql);
+  if (!statement.step()) throw std::runtime_error(std::string(sql) + ": no row");
+  return statement.column_integer(0);
+}
+
 void Statement::reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);

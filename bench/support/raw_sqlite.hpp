@@ -17,6 +17,9 @@ void check(sqlite3* db, int rc, std::string_view what);
 
 void exec(sqlite3* db, const char* sql);
 
+// The integer in the first column of a query's first row.
+std::int64_t query_integer(sqlite3* db, const char* sql);
+
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);
@@ -35,6 +38,9 @@ class Statement {
   bool step();
   // Runs to the end, then resets and clears the bindings for the next use.
   void run();
+  // The same, but a refusal with this extended result code gives false
+  // instead of throwing.
+  bool run_unless(int refusal);
   void reset();
 
   std::string_view column_text(int index) const;

@@ -181,6 +181,7 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
     return std::unexpected(text);
   }
   sqlite3_extended_result_codes(db, 0);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 2048, 512);
   return Connection(db);
 }
 

@@ -1,5 +1,6 @@
 #include "database/sync_snapshot.hpp"
 
+#include <array>
 #include <deque>
 #include <utility>
 
@@ -31,9 +32,19 @@ constexpr std::string_view kInsertProductSql =
     "INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id,\n"
     "  payload_json, source_version, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
+// A code the snapshot gives more than once keeps its last entry's values:
+// the insert fails on the repeated code, and the update writes the later
+// entry over the row. Not an INSERT OR REPLACE: a replacing insert may delete
+// a row, so SQLite runs it under a statement journal of its own that copies
+// every page the row touches, and that journal was the larger half of a big
+// save. A plain insert refused by a constraint has changed nothing.
 constexpr std::string_view kInsertBarcodeSql =
-    "INSERT OR REPLACE INTO synced_barcodes(code, tenant_id, product_id, variant_id,\n"
+    "INSERT INTO synced_barcodes(code, tenant_id, product_id, variant_id,\n"
     "  unit_id, payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+
+constexpr std::string_view kOverwriteBarcodeSql =
+    "UPDATE synced_barcodes SET tenant_id = ?2, product_id = ?3, variant_id = ?4, unit_id = ?5,\n"
+    "  payload_json = ?6, synced_at = ?7 WHERE code = ?1";
 
 constexpr std::string_view kInsertPriceSql =
     "INSERT INTO synced_prices(price_key, tenant_id, price_table_id, product_id,\n"
@@ -119,15 +130,23 @@ std::expected<void, std::string> bind_row_value(Statement& statement, int index,
   return statement.bind(index, value);
 }
 
+// Binds the row's values and runs the statement once; a failure to run keeps
+// SQLite's code.
 template <class... Args>
-std::expected<void, std::string> run_prepared(Statement& statement, const Args&... args) {
+DatabaseResult<void> run_row(Statement& statement, const Args&... args) {
   statement.reset();
-  std::expected<void, std::string> result;
+  std::expected<void, std::string> bound;
   int index = 0;
-  ((result = result ? bind_row_value(statement, ++index, args) : result), ...);
-  if (result) result = statement.run();
+  ((bound = bound ? bind_row_value(statement, ++index, args) : bound), ...);
+  DatabaseResult<void> result = bound ? statement.run() : DatabaseResult<void>(std::unexpected(DatabaseError{SQLITE_ERROR, bound.error()}));
   statement.reset();
   return result;
+}
+
+template <class... Args>
+std::expected<void, std::string> run_prepared(Statement& statement, const Args&... args) {
+  PDV_CHECK(run_row(statement, args...));
+  return {};
 }
 
 // The row statements of one save, each prepared on its first use and reused
@@ -163,6 +182,31 @@ std::expected<void, std::string> run(RowStatements& statements, std::string_view
   return statements.run(sql, args...);
 }
 
+// Calls visit(entry, variant id, unit id) for every barcode entry of a
+// product with a code, in the order of the text: the product's own, then each
+// variant's. A visit's failure ends the walk.
+template <class Visit>
+std::expected<void, std::string> for_each_barcode(const Json& product, const std::string& base_unit_id,
+                                                  Visit&& visit) {
+  for (const Json& entry : array_field(product, "barcodes")) {
+    PDV_CHECK(visit(entry, string_only(field(entry, "variantId")),
+                    string_only(field(entry, "unitId")).value_or(base_unit_id)));
+  }
+  for (const Json& variant : array_field(product, "variants")) {
+    const std::optional<std::string> variant_id = text_or_empty(field(variant, "id"));
+    const std::string unit_id = string_only(field(variant, "unitId")).value_or(base_unit_id);
+    for (const Json& entry : array_field(variant, "barcodes")) PDV_CHECK(visit(entry, variant_id, unit_id));
+  }
+  return {};
+}
+
+// The code of a barcode entry; none for an entry without one or with an empty one.
+std::optional<std::string> barcode_code(const Json& entry) {
+  auto code = text_of_value(field(entry, "code"));
+  if (!code || code->empty()) return std::nullopt;
+  return code;
+}
+
 std::expected<void, std::string> store_product(RowStatements& statements, const SnapshotHeader& header,
                                                const Json& product) {
   const std::string id = text_or_empty(field(product, "id"));
@@ -176,19 +220,20 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
   }
 
   PDV_TAKE(barcode_insert, statements.get(kInsertBarcodeSql));
-  const BarcodeContext context{statements.connection(), header.tenant_id, id, header.generated_at, *barcode_insert};
-  for (const Json& entry : array_field(product, "barcodes")) {
-    auto done = import_barcode(context, entry, string_only(field(entry, "variantId")),
-                               string_only(field(entry, "unitId")).value_or(base_unit_id));
-    if (!done) return done;
-  }
-  for (const Json& variant : array_field(product, "variants")) {
-    const std::optional<std::string> variant_id = text_or_empty(field(variant, "id"));
-    const std::string unit_id = string_only(field(variant, "unitId")).value_or(base_unit_id);
-    for (const Json& entry : array_field(variant, "barcodes")) {
-      if (auto done = import_barcode(context, entry, variant_id, unit_id); !done) return done;
-    }
-  }
+  PDV_CHECK(for_each_barcode(
+      product, base_unit_id,
+      [&](const Json& entry, const std::optional<std::string>& variant_id,
+          const std::string& unit_id) -> std::expected<void, std::string> {
+        auto code = barcode_code(entry);
+        if (!code) return {};
+        const std::string payload = text::write_json(entry);
+        auto inserted = run_row(**barcode_insert, *code, header.tenant_id, id, variant_id, unit_id, payload,
+                                header.generated_at);
+        if (inserted) return {};
+        if (inserted.error().code != SQLITE_CONSTRAINT_PRIMARYKEY) return std::unexpected(inserted.error().text);
+        return run(statements, kOverwriteBarcodeSql, *code, header.tenant_id, id, variant_id, unit_id, payload,
+                   header.generated_at);
+      }));
 
   if (auto price = text_of_value(field(product, "offlinePrice"))) {
     return run(statements, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
@@ -264,22 +309,58 @@ std::expected<void, std::string> store_stock(RowStatements& statements, const Sn
   return {};
 }
 
-}  // namespace
-
-std::expected<void, std::string> import_barcode(const BarcodeContext& context, const nlohmann::json& entry,
-                                                const std::optional<std::string>& variant_id,
-                                                const std::string& unit_id) {
-  auto code = text_of_value(field(entry, "code"));
-  if (!code || code->empty()) return {};
-  const std::string payload = text::write_json(entry);
-  if (context.prepared_insert != nullptr) {
-    return run_prepared(*context.prepared_insert, *code, context.tenant_id, context.product_id, variant_id, unit_id,
-                        payload, context.generated_at);
+// Two connection settings differ while a snapshot is saved, and are put back
+// as they were after it, whatever its outcome (neither changes inside a
+// transaction, so they are set before it begins and restored after it ends):
+// - Foreign keys are off. While they are on, SQLite checks every row against
+//   them and empties a table they join only one row at a time. A save needs
+//   neither: it empties the products and both tables that point at them, and
+//   writes every barcode and price row right after its own product.
+// - The page cache may hold 64 MiB instead of about 2 MiB, so the one big
+//   transaction does not keep spilling pages into the write-ahead log (each
+//   encrypted on the way out and decrypted again when it is next needed).
+class SaveSettings {
+ public:
+  static std::expected<SaveSettings, std::string> apply(Connection& connection) {
+    SaveSettings settings(connection);
+    for (Setting& setting : settings.settings_) {
+      PDV_TAKE(current, connection.query_optional("PRAGMA " + std::string(setting.name),
+                                                  [](const Statement& row) { return row.get<std::int64_t>(0); }));
+      if (!*current) continue;
+      setting.previous = **current;
+      PDV_CHECK(connection.execute_batch(pragma(setting.name, setting.during_save)));
+    }
+    return settings;
   }
-  PDV_TAKE(changed, context.connection.execute(kInsertBarcodeSql, *code, context.tenant_id, context.product_id, variant_id,
-                                            unit_id, payload, context.generated_at));
-  return {};
-}
+  SaveSettings(SaveSettings&& other) noexcept : connection_(other.connection_), settings_(other.settings_) {
+    for (Setting& setting : other.settings_) setting.previous.reset();
+  }
+  SaveSettings(const SaveSettings&) = delete;
+  SaveSettings& operator=(const SaveSettings&) = delete;
+  SaveSettings& operator=(SaveSettings&&) = delete;
+  ~SaveSettings() {
+    for (const Setting& setting : settings_) {
+      if (setting.previous) (void)connection_.execute_batch(pragma(setting.name, *setting.previous));
+    }
+  }
+
+ private:
+  struct Setting {
+    std::string_view name;
+    std::int64_t during_save;
+    std::optional<std::int64_t> previous;  // set once the save's value is in place
+  };
+
+  explicit SaveSettings(Connection& connection) : connection_(connection) {}
+  static std::string pragma(std::string_view name, std::int64_t value) {
+    return "PRAGMA " + std::string(name) + " = " + std::to_string(value);
+  }
+
+  Connection& connection_;
+  std::array<Setting, 2> settings_{{{"foreign_keys", 0, std::nullopt}, {"cache_size", -65536, std::nullopt}}};
+};
+
+}  // namespace
 
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                      const std::string& payload_json) {
@@ -294,6 +375,7 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
   header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
 
   Connection& connection = guard->connection();
+  PDV_TAKE(save_settings, SaveSettings::apply(connection));
   PDV_TAKE(transaction, Transaction::begin(connection));
   RowStatements statements(connection);
   if (auto done = run(statements, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,

@@ -24,21 +24,4 @@ std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppSta
 // The same, on a connection whose AppState lock the caller already holds.
 std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection);
 
-// What one barcode row needs of the snapshot being stored.
-struct BarcodeContext {
-  Connection& connection;  // inside the open transaction
-  const std::string& tenant_id;
-  const std::string& product_id;
-  const std::string& generated_at;
-  // The barcode insert, prepared once for the whole save; when null, it is
-  // prepared for this one row.
-  Statement* prepared_insert = nullptr;
-};
-
-// One barcode row, replacing any row of the same code; an entry without a
-// code, or with an empty one, is passed over.
-std::expected<void, std::string> import_barcode(const BarcodeContext& context, const nlohmann::json& entry,
-                                                const std::optional<std::string>& variant_id,
-                                                const std::string& unit_id);
-
 }  // namespace pdv::database

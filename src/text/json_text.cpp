@@ -84,11 +84,89 @@ bool underflows(std::string_view token) {
   return order + exponent < 0;
 }
 
+// What the parser builds: the text tree, which keeps positions and repeated
+// keys, for the record readers' messages.
+struct TreeBuilder {
+  using Value = TextNode;
+  static Value null_value() { return {}; }
+  static Value boolean_value(bool value) {
+    TextNode node;
+    node.kind = TextNode::Kind::boolean;
+    node.boolean = value;
+    return node;
+  }
+  static Value string_value(std::string&& text) {
+    TextNode node;
+    node.kind = TextNode::Kind::string;
+    node.string = std::move(text);
+    return node;
+  }
+  static Value unsigned_value(std::uint64_t value) {
+    TextNode node;
+    node.kind = TextNode::Kind::unsigned_integer;
+    node.unsigned_integer = value;
+    return node;
+  }
+  static Value negative_value(std::int64_t value) {
+    TextNode node;
+    node.kind = TextNode::Kind::negative_integer;
+    node.negative_integer = value;
+    return node;
+  }
+  static Value floating_value(double value) {
+    TextNode node;
+    node.kind = TextNode::Kind::floating;
+    node.floating = value;
+    return node;
+  }
+  static Value array_value() {
+    TextNode node;
+    node.kind = TextNode::Kind::array;
+    return node;
+  }
+  static Value object_value() {
+    TextNode node;
+    node.kind = TextNode::Kind::object;
+    return node;
+  }
+  static void place(Value& value, std::size_t begin, std::size_t end) {
+    value.begin = begin;
+    value.end = end;
+  }
+  static void append(Value& array, Value&& element) { array.elements.push_back(std::move(element)); }
+  static void add_member(Value& object, std::string&& key, std::size_t key_end, Value&& value) {
+    object.members.push_back(TextMember{std::move(key), key_end, std::move(value)});
+  }
+};
+
+// ... or the held value straight away, with no tree between: a node of the
+// tree is several times the size of the value it holds, and a large offline
+// snapshot's tree runs to hundreds of megabytes. A repeated key keeps its
+// last value.
+struct HeldValueBuilder {
+  using Value = nlohmann::json;
+  static Value null_value() { return nullptr; }
+  static Value boolean_value(bool value) { return value; }
+  static Value string_value(std::string&& text) { return std::move(text); }
+  static Value unsigned_value(std::uint64_t value) { return value; }
+  static Value negative_value(std::int64_t value) { return value; }
+  static Value floating_value(double value) { return value; }
+  static Value array_value() { return nlohmann::json::array(); }
+  static Value object_value() { return nlohmann::json::object(); }
+  static void place(Value&, std::size_t, std::size_t) {}
+  static void append(Value& array, Value&& element) { array.push_back(std::move(element)); }
+  static void add_member(Value& object, std::string&& key, std::size_t, Value&& value) {
+    object[std::move(key)] = std::move(value);
+  }
+};
+
+template <class Builder>
 class Parser {
  public:
+  using Value = typename Builder::Value;
   explicit Parser(std::string_view text) : text_(text) {}
 
-  std::expected<TextNode, ReadFault> document() {
+  std::expected<Value, ReadFault> document() {
     auto value = parse_value(0);
     if (!value) return value;
     skip_space();
@@ -110,48 +188,46 @@ class Parser {
     while (!at_end() && is_json_space(peek())) ++pos_;
   }
 
-  std::expected<TextNode, ReadFault> parse_value(int depth) {
+  std::expected<Value, ReadFault> parse_value(int depth) {
     skip_space();
     if (at_end()) return std::unexpected(peek_fault("EOF while parsing a value"));
-    TextNode node;
-    node.begin = pos_;
-    char c = peek();
-    std::expected<void, ReadFault> done;
-    switch (c) {
+    const std::size_t begin = pos_;
+    std::expected<Value, ReadFault> value;
+    switch (peek()) {
       case 'n':
-        done = ident("null");
-        node.kind = TextNode::Kind::null;
+        value = word("null", Builder::null_value());
         break;
       case 't':
-        done = ident("true");
-        node.kind = TextNode::Kind::boolean;
-        node.boolean = true;
+        value = word("true", Builder::boolean_value(true));
         break;
       case 'f':
-        done = ident("false");
-        node.kind = TextNode::Kind::boolean;
+        value = word("false", Builder::boolean_value(false));
         break;
-      case '"':
+      case '"': {
         ++pos_;
-        node.kind = TextNode::Kind::string;
-        done = parse_string(node.string);
+        std::string text;
+        if (auto done = parse_string(text); !done) return std::unexpected(done.error());
+        value = Builder::string_value(std::move(text));
         break;
+      }
       case '[':
-        done = parse_array(node, depth + 1);
+        value = parse_array(depth + 1);
         break;
       case '{':
-        done = parse_object(node, depth + 1);
+        value = parse_object(depth + 1);
         break;
       default:
-        if (c == '-' || (c >= '0' && c <= '9')) {
-          done = parse_number(node);
-        } else {
-          return std::unexpected(peek_fault("expected value"));
-        }
+        if (peek() != '-' && !(peek() >= '0' && peek() <= '9')) return std::unexpected(peek_fault("expected value"));
+        value = parse_number();
     }
-    if (!done) return std::unexpected(done.error());
-    node.end = pos_;
-    return node;
+    if (value) Builder::place(*value, begin, pos_);
+    return value;
+  }
+
+  // A literal word whose first letter is at pos_.
+  std::expected<Value, ReadFault> word(std::string_view letters, Value value) {
+    PDV_CHECK(ident(letters));
+    return value;
   }
 
   std::expected<void, ReadFault> ident(std::string_view word) {
@@ -164,7 +240,7 @@ class Parser {
     return {};
   }
 
-  std::expected<void, ReadFault> parse_number(TextNode& node) {
+  std::expected<Value, ReadFault> parse_number() {
     std::size_t start = pos_;
     bool negative = false;
     if (peek() == '-') {
@@ -204,18 +280,12 @@ class Parser {
       std::uint64_t magnitude = 0;
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
       if (error == std::errc() && end == digits.data() + digits.size()) {
-        if (!negative) {
-          node.kind = TextNode::Kind::unsigned_integer;
-          node.unsigned_integer = magnitude;
-          return {};
-        }
+        if (!negative) return Builder::unsigned_value(magnitude);
         // "-0" and magnitudes beyond the signed range are floating point.
         if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
-          node.kind = TextNode::Kind::negative_integer;
-          node.negative_integer = magnitude == std::uint64_t{1} << 63
-                                      ? std::numeric_limits<std::int64_t>::min()
-                                      : -static_cast<std::int64_t>(magnitude);
-          return {};
+          return Builder::negative_value(magnitude == std::uint64_t{1} << 63
+                                             ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(magnitude));
         }
       }
     }
@@ -228,9 +298,7 @@ class Parser {
     } else if (error != std::errc() || !std::isfinite(value)) {
       return std::unexpected(fault("number out of range"));
     }
-    node.kind = TextNode::Kind::floating;
-    node.floating = value;
-    return {};
+    return Builder::floating_value(value);
   }
 
   std::expected<std::uint32_t, ReadFault> hex4() {
@@ -316,23 +384,23 @@ class Parser {
     }
   }
 
-  std::expected<void, ReadFault> parse_array(TextNode& node, int depth) {
-    node.kind = TextNode::Kind::array;
+  std::expected<Value, ReadFault> parse_array(int depth) {
     if (depth >= kMaxJsonDepth) return std::unexpected(peek_fault("recursion limit exceeded"));
+    Value array = Builder::array_value();
     ++pos_;
     skip_space();
     if (!at_end() && peek() == ']') {
       ++pos_;
-      return {};
+      return array;
     }
     for (;;) {
       PDV_TAKE(element, parse_value(depth));
-      node.elements.push_back(std::move(*element));
+      Builder::append(array, std::move(*element));
       skip_space();
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing a list"));
       if (peek() == ']') {
         ++pos_;
-        return {};
+        return array;
       }
       if (peek() != ',') return std::unexpected(peek_fault("expected `,` or `]`"));
       ++pos_;
@@ -341,34 +409,33 @@ class Parser {
     }
   }
 
-  std::expected<void, ReadFault> parse_object(TextNode& node, int depth) {
-    node.kind = TextNode::Kind::object;
+  std::expected<Value, ReadFault> parse_object(int depth) {
     if (depth >= kMaxJsonDepth) return std::unexpected(peek_fault("recursion limit exceeded"));
+    Value object = Builder::object_value();
     ++pos_;
     skip_space();
     if (!at_end() && peek() == '}') {
       ++pos_;
-      return {};
+      return object;
     }
     for (;;) {
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing an object"));
       if (peek() != '"') return std::unexpected(peek_fault("key must be a string"));
       ++pos_;
-      TextMember member;
-      PDV_CHECK(parse_string(member.key));
+      std::string key;
+      PDV_CHECK(parse_string(key));
       skip_space();
-      member.key_end = pos_;
+      const std::size_t key_end = pos_;
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing an object"));
       if (peek() != ':') return std::unexpected(peek_fault("expected `:`"));
       ++pos_;
       PDV_TAKE(value, parse_value(depth));
-      member.value = std::move(*value);
-      node.members.push_back(std::move(member));
+      Builder::add_member(object, std::move(key), key_end, std::move(*value));
       skip_space();
       if (at_end()) return std::unexpected(peek_fault("EOF while parsing an object"));
       if (peek() == '}') {
         ++pos_;
-        return {};
+        return object;
       }
       if (peek() != ',') return std::unexpected(peek_fault("expected `,` or `}`"));
       ++pos_;
@@ -383,7 +450,9 @@ class Parser {
 
 }  // namespace
 
-std::expected<TextNode, ReadFault> parse_json_text_tree(std::string_view text) { return Parser(text).document(); }
+std::expected<TextNode, ReadFault> parse_json_text_tree(std::string_view text) {
+  return Parser<TreeBuilder>(text).document();
+}
 
 std::string position_suffix(std::string_view text, std::size_t at) {
   at = std::min(at, text.size());
@@ -420,45 +489,10 @@ nlohmann::json text_node_to_json(const TextNode& node) {
   return nullptr;
 }
 
-namespace {
-
-// The same as text_node_to_json, taking the tree apart as it goes: strings
-// are moved, and every element is released once it has been converted, so
-// the tree and the value it becomes are never both held whole. A node of the
-// tree is several times the size of the value it holds, and a large offline
-// snapshot's tree runs to hundreds of megabytes.
-nlohmann::json consume_text_node(TextNode& node) {
-  switch (node.kind) {
-    case TextNode::Kind::string: return std::move(node.string);
-    case TextNode::Kind::array: {
-      nlohmann::json array = nlohmann::json::array();
-      array.get_ref<nlohmann::json::array_t&>().reserve(node.elements.size());
-      for (auto& element : node.elements) {
-        array.push_back(consume_text_node(element));
-        element = TextNode();
-      }
-      node.elements = {};
-      return array;
-    }
-    case TextNode::Kind::object: {
-      nlohmann::json object = nlohmann::json::object();
-      for (auto& member : node.members) {
-        object[std::move(member.key)] = consume_text_node(member.value);
-        member = TextMember();
-      }
-      node.members = {};
-      return object;
-    }
-    default: return text_node_to_json(node);
-  }
-}
-
-}  // namespace
-
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
-  auto tree = parse_json_text_tree(text);
-  if (!tree) return std::unexpected(tree.error().message + position_suffix(text, tree.error().at.value_or(0)));
-  return consume_text_node(*tree);
+  auto value = Parser<HeldValueBuilder>(text).document();
+  if (!value) return std::unexpected(value.error().message + position_suffix(text, value.error().at.value_or(0)));
+  return std::move(*value);
 }
 
 }  // namespace pdv::text

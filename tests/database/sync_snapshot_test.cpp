@@ -250,6 +250,41 @@ TEST(SyncSnapshot, DuplicatesRollBackAndThePreviousSnapshotSurvives) {
   }
 }
 
+TEST(SyncSnapshot, ACodeGivenManyTimesKeepsItsLastEntry) {
+  StartedDatabase started;
+  const std::string snapshot = R"({"tenantId":"t","products":[
+    {"id":"p1","sku":"a","baseUnitId":"UN","barcodes":[{"code":"7"},{"code":"8"},{"code":"7","unitId":"CX"}]},
+    {"id":"p2","sku":"b","baseUnitId":"UN","variants":[{"id":"v","barcodes":[{"code":"7"}]}]},
+    {"id":"p3","sku":"c","baseUnitId":"KG","barcodes":[{"code":"8","variantId":"x"}]}]})";
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", snapshot));
+  // A second save of the same text gives the same rows.
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", snapshot));
+  EXPECT_EQ(rows_of(started.connection(), "SELECT code, product_id, variant_id, unit_id, payload_json"
+                                          " FROM synced_barcodes ORDER BY code"),
+            (std::vector<std::string>{R"(7|p2|v|UN|{"code":"7"})", R"(8|p3|x|KG|{"code":"8","variantId":"x"})"}));
+}
+
+// A save changes two settings of the connection for its own run; afterwards
+// they are what they were, whether the save was stored or refused.
+TEST(SyncSnapshot, TheConnectionsSettingsComeBackAfterEverySave) {
+  StartedDatabase started;
+  Connection& db = started.connection();
+  auto settings = [&] {
+    return rows_of(db, "SELECT * FROM pragma_foreign_keys, pragma_cache_size");
+  };
+  const std::vector<std::string> before = settings();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before.front().substr(0, 2), "1|");
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  EXPECT_EQ(settings(), before);
+  ASSERT_FALSE(store_sync_snapshot(started.state(), "t", R"({"products":[{"id":"p"},{"id":"p"}]})"));
+  EXPECT_EQ(settings(), before);
+  // With foreign keys on again, a price row for a product that is not there is refused.
+  EXPECT_FALSE(db.execute_batch("INSERT INTO synced_prices(price_key, tenant_id, price_table_id, product_id, unit_id,"
+                                " minimum_quantity, price, payload_json, synced_at)"
+                                " VALUES ('k', 't', 'x', 'missing', 'UN', '1', '1', '{}', 'now')"));
+}
+
 TEST(SyncSnapshot, TextThatIsNotOneJsonValueIsRefusedBeforeWriting) {
   StartedDatabase started;
   ASSERT_TRUE(store_sync_snapshot(started.state(), "t", "{}"));
