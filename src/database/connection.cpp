@@ -181,7 +181,13 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
     return std::unexpected(text);
   }
   sqlite3_extended_result_codes(db, 0);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 2048, 512);
+  // A larger lookaside (128 slots of 2 KiB, taken once per connection)
+  // serves the small allocations of every statement run: cursors, record
+  // buffers. With memory security on, each allocation SQLite takes from the
+  // heap instead is locked into memory and wiped on release, two system calls
+  // and a byte-by-byte clear; the default 40 slots of 1200 bytes are soon all
+  // held by the prepared statements of a large save.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 2048, 128);
   return Connection(db);
 }
 
