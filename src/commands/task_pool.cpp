@@ -53,7 +53,12 @@ bool TaskPool::submit(Job& job) {
   if (idle_ < queue_.size() && threads_.size() < max_threads_) {
     threads_.emplace_back([this](std::stop_token stop) { work(stop); });
   }
-  wake_.notify_one();
+  // A thread watching the queue takes the job without being woken: waking a
+  // sleeping thread is a system call here and a scheduler round trip there,
+  // and a woken thread that finds the job gone has cost both for nothing.
+  // A watcher stops watching only under the lock, then looks at the queue
+  // once more before it sleeps, so the job cannot be missed.
+  if (watching_ < queue_.size()) wake_.notify_one();
   return true;
 }
 
@@ -83,9 +88,11 @@ void TaskPool::work(std::stop_token stop) {
   while (true) {
     ++idle_;
     if (just_worked && queue_.empty() && !stopping_) {
+      ++watching_;
       lock.unlock();
       spin_for_job(stop);
       lock.lock();
+      --watching_;
     }
     bool has_job = wake_.wait(lock, stop, [this] { return !queue_.empty(); });
     --idle_;

@@ -52,6 +52,7 @@ class TaskPool {
   std::deque<Job> queue_;
   std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
   std::size_t idle_ = 0;
+  std::size_t watching_ = 0;  // threads spinning on queued_ instead of sleeping
   bool stopping_ = false;
   std::vector<std::jthread> threads_;
 };

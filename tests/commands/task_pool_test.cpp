@@ -8,6 +8,8 @@
 #include <atomic>
 #include <latch>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "commands/call_answer.hpp"
 
@@ -41,6 +43,34 @@ TEST(TaskPool, StartsThreadsOnlyWhenNoneIsIdle) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the thread go back to waiting
   }
   EXPECT_EQ(pool.thread_count(), 1u);
+}
+
+// A job handed in while its thread is between watching the queue and going
+// to sleep is still run: callers wait for each job after pauses on both
+// sides of the watching time, from several threads at once.
+TEST(TaskPool, NoJobIsMissedWhileThreadsMoveBetweenWatchingAndSleeping) {
+  TaskPool pool(2);
+  constexpr int kCallers = 3;
+  constexpr int kJobsEach = 300;
+  std::atomic<int> ran = 0;
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    callers.emplace_back([&, caller] {
+      for (int i = 0; i < kJobsEach; ++i) {
+        std::atomic<bool> done = false;
+        pool.submit([&] {
+          ++ran;
+          done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        ASSERT_TRUE(done) << "job " << i << " of caller " << caller << " never ran";
+        std::this_thread::sleep_for(std::chrono::microseconds((i * 37 + caller * 11) % 250));
+      }
+    });
+  }
+  for (auto& thread : callers) thread.join();
+  EXPECT_EQ(ran, kCallers * kJobsEach);
 }
 
 TEST(TaskPool, StoppingJoinsTheRunningJobAndDropsQueuedOnes) {
