@@ -125,7 +125,10 @@ TEST(HiddenProcess, OverlappingRunsKeepTheirOwnChildren) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
       threads.emplace_back([&outputs, i] {
         auto result = system_hidden_process_runner().execute(shell("cat", std::string(100000 + i, 'a' + i)));
-        if (result) outputs[i] = result->standard_output;
+        // A failed run shows its stage and text in place of the output.
+        outputs[i] = result ? result->standard_output
+                            : "failed at stage " + std::to_string(static_cast<int>(result.error().stage)) + ": " +
+                                  result.error().text;
       });
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], std::string(100000 + i, 'a' + i));
