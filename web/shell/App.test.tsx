@@ -130,13 +130,16 @@ describe('App', () => {
     await seedLocalStore(erp.baseUrl);
     render(<App services={services()} />);
     await screen.findByRole('heading', { name: 'Entrar no terminal' });
+    // The boot replaces the first set once the configuration is read, which
+    // may come after the sign-in screen; scans go to the set the shell keeps.
+    await waitFor(() => expect(sets.length).toBeGreaterThan(1));
+    await act(async () => {});
     act(() => currentScanner().scan('7890000000017'));
     act(() => currentScanner().scan('7890000000017'));
     await waitFor(async () =>
       expect((await localStore.listLocalLogs(10)).filter((entry) => entry.category === 'hardware.barcode')).toHaveLength(2),
     );
-    // The boot replaced the first set: only the set in use is listened to.
-    expect(sets.length).toBeGreaterThan(1);
+    // Only the set in use is listened to.
     act(() => (sets[0].barcodeScanner as SimulatedBarcodeScanner).scan('1111'));
     expect((await localStore.listLocalLogs(10)).filter((entry) => entry.category === 'hardware.barcode')).toHaveLength(2);
   });
