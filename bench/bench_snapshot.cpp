@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,9 +89,9 @@ ChildWorker::Job unencrypted_save_job() {
       database = std::make_unique<UnencryptedDatabase>();
       database->save(payload);
     }
-    Samples one(1);
-    one.measure([&] { database->save(payload); });
-    return static_cast<std::int64_t>(one.median_ns());
+    const auto begin = std::chrono::steady_clock::now();
+    database->save(payload);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count();
   };
 }
 

@@ -138,7 +138,8 @@ DatabaseResult<void> run_row(Statement& statement, const Args&... args) {
   std::expected<void, std::string> bound;
   int index = 0;
   ((bound = bound ? bind_row_value(statement, ++index, args) : bound), ...);
-  DatabaseResult<void> result = bound ? statement.run() : DatabaseResult<void>(std::unexpected(DatabaseError{SQLITE_ERROR, bound.error()}));
+  DatabaseResult<void> result =
+      bound ? statement.run() : DatabaseResult<void>(std::unexpected(DatabaseError{SQLITE_ERROR, bound.error()}));
   statement.reset();
   return result;
 }
@@ -155,7 +156,6 @@ std::expected<void, std::string> run_prepared(Statement& statement, const Args&.
 class RowStatements {
  public:
   explicit RowStatements(Connection& connection) : connection_(connection) {}
-  Connection& connection() { return connection_; }
 
   std::expected<Statement*, std::string> get(std::string_view sql) {
     for (auto& [text, statement] : prepared_) {
@@ -182,31 +182,6 @@ std::expected<void, std::string> run(RowStatements& statements, std::string_view
   return statements.run(sql, args...);
 }
 
-// Calls visit(entry, variant id, unit id) for every barcode entry of a
-// product with a code, in the order of the text: the product's own, then each
-// variant's. A visit's failure ends the walk.
-template <class Visit>
-std::expected<void, std::string> for_each_barcode(const Json& product, const std::string& base_unit_id,
-                                                  Visit&& visit) {
-  for (const Json& entry : array_field(product, "barcodes")) {
-    PDV_CHECK(visit(entry, string_only(field(entry, "variantId")),
-                    string_only(field(entry, "unitId")).value_or(base_unit_id)));
-  }
-  for (const Json& variant : array_field(product, "variants")) {
-    const std::optional<std::string> variant_id = text_or_empty(field(variant, "id"));
-    const std::string unit_id = string_only(field(variant, "unitId")).value_or(base_unit_id);
-    for (const Json& entry : array_field(variant, "barcodes")) PDV_CHECK(visit(entry, variant_id, unit_id));
-  }
-  return {};
-}
-
-// The code of a barcode entry; none for an entry without one or with an empty one.
-std::optional<std::string> barcode_code(const Json& entry) {
-  auto code = text_of_value(field(entry, "code"));
-  if (!code || code->empty()) return std::nullopt;
-  return code;
-}
-
 std::expected<void, std::string> store_product(RowStatements& statements, const SnapshotHeader& header,
                                                const Json& product) {
   const std::string id = text_or_empty(field(product, "id"));
@@ -220,20 +195,28 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
   }
 
   PDV_TAKE(barcode_insert, statements.get(kInsertBarcodeSql));
-  PDV_CHECK(for_each_barcode(
-      product, base_unit_id,
-      [&](const Json& entry, const std::optional<std::string>& variant_id,
-          const std::string& unit_id) -> std::expected<void, std::string> {
-        auto code = barcode_code(entry);
-        if (!code) return {};
-        const std::string payload = text::write_json(entry);
-        auto inserted = run_row(**barcode_insert, *code, header.tenant_id, id, variant_id, unit_id, payload,
-                                header.generated_at);
-        if (inserted) return {};
-        if (inserted.error().code != SQLITE_CONSTRAINT_PRIMARYKEY) return std::unexpected(inserted.error().text);
-        return run(statements, kOverwriteBarcodeSql, *code, header.tenant_id, id, variant_id, unit_id, payload,
-                   header.generated_at);
-      }));
+  // An entry without a code, or with an empty one, is passed over.
+  auto store_barcode = [&](const Json& entry, const std::optional<std::string>& variant_id,
+                           const std::string& unit_id) -> std::expected<void, std::string> {
+    auto code = text_of_value(field(entry, "code"));
+    if (!code || code->empty()) return {};
+    const std::string payload = text::write_json(entry);
+    auto inserted =
+        run_row(**barcode_insert, *code, header.tenant_id, id, variant_id, unit_id, payload, header.generated_at);
+    if (inserted) return {};
+    if (inserted.error().code != SQLITE_CONSTRAINT_PRIMARYKEY) return std::unexpected(inserted.error().text);
+    return run(statements, kOverwriteBarcodeSql, *code, header.tenant_id, id, variant_id, unit_id, payload,
+               header.generated_at);
+  };
+  for (const Json& entry : array_field(product, "barcodes")) {
+    PDV_CHECK(store_barcode(entry, string_only(field(entry, "variantId")),
+                            string_only(field(entry, "unitId")).value_or(base_unit_id)));
+  }
+  for (const Json& variant : array_field(product, "variants")) {
+    const std::optional<std::string> variant_id = text_or_empty(field(variant, "id"));
+    const std::string unit_id = string_only(field(variant, "unitId")).value_or(base_unit_id);
+    for (const Json& entry : array_field(variant, "barcodes")) PDV_CHECK(store_barcode(entry, variant_id, unit_id));
+  }
 
   if (auto price = text_of_value(field(product, "offlinePrice"))) {
     return run(statements, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,

@@ -77,12 +77,7 @@ export function journeySteps(current) {
         text,
         within,
       );
-    const end = Date.now() + 10000;
-    let marked = await markButton();
-    while (!marked && Date.now() < end) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      marked = await markButton();
-    }
+    const marked = await until(markButton, { timeout: 10000, every: 100 });
     assert.ok(marked, `no enabled button "${text}" in ${within}`);
     await current().click('[data-e2e-target]');
   };

@@ -72,12 +72,7 @@ function windowDriver() {
       id,
       ...args,
     );
-    const end = Date.now() + 10000;
-    let found = await find();
-    while (!found && Date.now() < end) {
-      await sleep(100);
-      found = await find();
-    }
+    const found = await until(find, { timeout: 10000, every: 100 });
     if (!found) throw new Error(`nothing enabled to click for ${JSON.stringify(args)}`);
     return `[data-style-target="${id}"]`;
   };
