@@ -343,7 +343,11 @@ class PosixHiddenProcessRunner final : public HiddenProcessRunner {
     ChildStreams streams(*pipes, request.standard_input);
 
     HiddenProcessResult result;
-    while (streams.reading() || !child.has_exited()) {
+    for (;;) {
+      // Asked once per round: a child that ends between two questions would
+      // otherwise leave the round with nothing to wait on and no time limit.
+      const bool exited = child.has_exited();
+      if (!streams.reading() && exited) break;
       int wait_ms = -1;
       if (limited) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -356,7 +360,7 @@ class PosixHiddenProcessRunner final : public HiddenProcessRunner {
         wait_ms = static_cast<int>(std::min<long long>(left, 60'000));
       }
       // Without a process descriptor the exit can only be noticed by asking.
-      const bool watch_exit = !child.has_exited();
+      const bool watch_exit = !exited;
       if (watch_exit && child.pidfd() < 0 && !streams.reading()) wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
 
       if (auto round = streams.exchange_once(watch_exit ? child.pidfd() : -1, wait_ms, result); !round) {
