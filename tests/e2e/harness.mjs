@@ -105,6 +105,11 @@ export async function startDriver(display, { home: keptHome } = {}) {
     XDG_RUNTIME_DIR: home,
     GDK_BACKEND: 'x11',
     WAYLAND_DISPLAY: '',
+    // The web view paints on the CPU: on the virtual display its GPU painting
+    // runs on Mesa's software rasteriser, whose painting threads now and then
+    // crash the page's process (seen in the kernel log as SkiaGPUWorker
+    // segfaults in swrast_dri.so), and the journey then loses its page.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
   };
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'pipe', 'pipe'], env });
   let log = '';
