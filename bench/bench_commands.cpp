@@ -1,9 +1,11 @@
-// The command round trip: dispatch_command (name match, argument decoding, a
-// task on the worker pool, the operation, the result written as JSON, the
-// answer through the responder) against calling the operation directly, for
+// The command round trip: dispatch_command (name match, argument decoding,
+// the operation - on the caller's thread, as the store is free between calls,
+// see RunsOn::caller_when_store_free - the result written as JSON, the answer
+// through the responder) against calling the operation directly, for
 // get_sync_status and enqueue_sync_event, the two taking turns on the same
 // database (see run_paired). The figure is the difference of the two
-// medians: the cost of the command path per call.
+// medians: the cost of the command path per call. The hand-off of an empty
+// task is what a call pays on top when it has to go to a worker.
 //
 // The databases of this program live in /dev/shm: every enqueue commits, and
 // the commit's fsync (the same on both sides, milliseconds with a jitter of

@@ -1,10 +1,12 @@
 #pragma once
 // What the commands run on besides the page's call: the worker pool (one task
-// per call), the pool for blocking work, and the seams to the system.
+// per call), the pool for blocking work, the seams to the system, and the
+// count of store tasks still pending on the workers.
 
 #include <cstddef>
 
 #include "platform/local_tef_exchange.hpp"
+#include "commands/pending_store_tasks.hpp"
 #include "commands/task_pool.hpp"
 #include "platform/clock.hpp"
 #include "platform/print_script_runner.hpp"
@@ -19,6 +21,7 @@ struct CommandServices {
   platform::PrintScriptRunner& print_scripts;
   platform::LocalTefExchangeRunner& tef_exchanges;
   const platform::Clock& clock;
+  PendingStoreTasks pending_store_tasks{};
 };
 
 // The services of the running program, made on first use. They are never

@@ -31,6 +31,14 @@ using CommandBody = CommandOutcome (*)(CommandCall& call);
 enum class RunsOn {
   worker,      // one task on the worker pool per call
   event_loop,  // at once, on the host's event-loop thread (for the window)
+  // A few statements on the store, for the calls the counter waits on: at
+  // once on the caller's thread when the store is free and no earlier store
+  // task is pending, else as `worker`. Handing a call to a sleeping worker
+  // and waking the caller again costs more than such a command's own work.
+  // On the event loop that includes a commit's sync of the write-ahead log
+  // (a millisecond or two on a disk); the page runs in its own process and
+  // goes on meanwhile, and a store held by a worker is never waited for.
+  caller_when_store_free,
 };
 
 struct CommandRow {

@@ -1,5 +1,7 @@
 #include "commands/dispatcher.hpp"
 
+#include <optional>
+
 #include "commands/call_answer.hpp"
 #include "commands/command_table.hpp"
 #include "commands/task_boundary.hpp"
@@ -48,7 +50,18 @@ bool dispatch_command_on(platform::Invocation invocation, CommandServices& servi
     run_command(*row, invocation, answer, services);
     return true;
   }
-  TaskPool::Job task = [row, invocation = std::move(invocation), answer, &services]() mutable {
+  if (row->runs_on == RunsOn::caller_when_store_free && invocation.state && services.pending_store_tasks.none()) {
+    // The guard is held across the body, so no worker can take the store
+    // between this look and the command's own lock.
+    if (auto held = invocation.state->try_lock_if_free()) {
+      run_command(*row, invocation, answer, services);
+      return true;
+    }
+  }
+  std::optional<PendingStoreTasks::Token> pending;
+  if (row->takes_state) pending.emplace(services.pending_store_tasks.add());
+  TaskPool::Job task = [row, invocation = std::move(invocation), answer, &services,
+                        pending = std::move(pending)]() mutable {
     run_command(*row, invocation, answer, services);
   };
   // A pool that no longer takes tasks gives the task back; dropping it and

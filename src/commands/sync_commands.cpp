@@ -74,14 +74,14 @@ CommandOutcome get_sync_status(CommandCall& call) {
 
 std::span<const CommandRow> sync_commands() {
   static constexpr CommandRow kRows[] = {
-      {"enqueue_sync_event", kTakesState, RunsOn::worker, enqueue_sync_event},
+      {"enqueue_sync_event", kTakesState, RunsOn::caller_when_store_free, enqueue_sync_event},
       {"get_due_sync_events", kTakesState, RunsOn::worker, get_due_sync_events},
       {"complete_sync_event", kTakesState, RunsOn::worker, complete_sync_event},
       {"retry_sync_event", kTakesState, RunsOn::worker, retry_sync_event},
       {"list_failed_sync_events", kTakesState, RunsOn::worker, list_failed_sync_events},
       {"save_sync_snapshot", kTakesState, RunsOn::worker, save_sync_snapshot},
       {"get_sync_snapshot", kTakesState, RunsOn::worker, get_sync_snapshot},
-      {"get_sync_status", kTakesState, RunsOn::worker, get_sync_status},
+      {"get_sync_status", kTakesState, RunsOn::caller_when_store_free, get_sync_status},
   };
   return kRows;
 }

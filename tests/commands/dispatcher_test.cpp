@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "commands/command_harness.hpp"
 #include "commands/task_boundary.hpp"
@@ -146,6 +148,103 @@ TEST(Dispatcher, ACallThatNoPoolTakesIsStillAnswered) {
   EXPECT_EQ(*responder->wait(), failure(std::string(commands::kDroppedCallText)));
   EXPECT_EQ(responder->answer_count(), 1);
   EXPECT_TRUE(harness.url_opener.opened.empty());
+}
+
+json sale_event(const std::string& id) {
+  return json{{"eventId", id},          {"tenantId", "t1"},         {"companyId", "c1"},
+              {"businessUnitId", "b1"}, {"terminalId", "term1"},     {"userId", "u1"},
+              {"deviceId", "d1"},       {"aggregateType", "Sale"},   {"aggregateId", "s-" + id},
+              {"eventType", "SALE_COMPLETED"}, {"payload", {{"total", "10.50"}}},
+              {"occurredAt", "2026-01-01T10:00:00.000Z"}, {"createdAt", "2026-01-01T10:00:00.000Z"},
+              {"idempotencyKey", "k-" + id}};
+}
+
+TEST(Dispatcher, QuickStoreCommandsAreAnsweredBeforeDispatchReturnsWhenTheStoreIsFree) {
+  CommandHarness harness;
+  auto enqueued = harness.start("enqueue_sync_event", json{{"event", sale_event("e1")}});
+  ASSERT_TRUE(enqueued.handled);
+  EXPECT_EQ(enqueued.responder->answer_count(), 1);
+  EXPECT_EQ(*enqueued.responder->wait(), success("1"));
+
+  auto status = harness.start("get_sync_status", json::object());
+  ASSERT_TRUE(status.handled);
+  EXPECT_EQ(status.responder->answer_count(), 1);
+  EXPECT_TRUE(status.responder->wait()->succeeded);
+
+  // The store is free again afterwards, for the workers too.
+  EXPECT_TRUE(harness.call("get_due_sync_events", json{{"limit", 10}}).succeeded);
+  EXPECT_TRUE(harness.state().lock());
+}
+
+TEST(Dispatcher, AQuickStoreCommandWaitsOnAWorkerWhileAnotherThreadHoldsTheStore) {
+  CommandHarness harness;
+  std::latch holding(1);
+  std::latch release(1);
+  std::jthread holder([&] {
+    auto guard = harness.state().lock();
+    holding.count_down();
+    release.wait();
+  });
+  holding.wait();
+  auto status = harness.start("get_sync_status", json::object());
+  ASSERT_TRUE(status.handled);
+  // Not run on the caller: it would have had to wait for the holder there.
+  EXPECT_EQ(status.responder->answer_count(), 0);
+  release.count_down();
+  EXPECT_TRUE(status.responder->wait()->succeeded);
+  holder.join();
+
+  // A poisoned store is not taken on the caller either; the worker says why.
+  harness.state().lock()->poison();
+  EXPECT_EQ(harness.call("get_sync_status"), failure("poisoned lock: another task failed inside"));
+  EXPECT_EQ(harness.call("enqueue_sync_event", json{{"event", sale_event("e2")}}),
+            failure("poisoned lock: another task failed inside"));
+}
+
+TEST(Dispatcher, AQuickStoreCommandNeverOvertakesAStoreCallMadeBeforeIt) {
+  CommandHarness harness;
+  // One worker, kept busy, so the first enqueue (sent while another thread
+  // holds the store) still waits in the queue once the store is free.
+  commands::TaskPool one(1);
+  commands::CommandServices services{one, harness.blocking, harness.url_opener, harness.print_scripts,
+                                     harness.tef_exchanges, harness.clock};
+  std::latch release(1);
+  one.submit([&] { release.wait(); });
+  std::optional<std::jthread> holder;
+  std::latch holding(1);
+  std::latch let_go(1);
+  holder.emplace([&] {
+    auto guard = harness.state().lock();
+    holding.count_down();
+    let_go.wait();
+  });
+  holding.wait();
+  auto send = [&](const std::string& id) {
+    auto responder = std::make_shared<RecordingResponder>();
+    platform::Invocation invocation{.command = "enqueue_sync_event",
+                                    .window_label = "main",
+                                    .page_url = std::string(kHostPage),
+                                    .arguments = json{{"event", sale_event(id)}},
+                                    .responder = responder,
+                                    .state = harness.database().shared_state(),
+                                    .windows = nullptr};
+    EXPECT_TRUE(commands::dispatch_command_on(std::move(invocation), services));
+    return responder;
+  };
+  auto first = send("first");
+  let_go.count_down();
+  holder.reset();
+  ASSERT_TRUE(harness.state().try_lock_if_free());
+  auto second = send("second");
+  EXPECT_EQ(first->answer_count(), 0);
+  EXPECT_EQ(second->answer_count(), 0);
+  release.count_down();
+  EXPECT_EQ(*first->wait(), success("1"));
+  EXPECT_EQ(*second->wait(), success("2"));
+  // Once nothing is pending, the next one is answered on the caller again.
+  auto third = send("third");
+  EXPECT_EQ(third->answer_count(), 1);
+  EXPECT_EQ(*third->wait(), success("3"));
 }
 
 TEST(TaskBoundary, AnExceptionIsAnsweredAndPoisonsTheLockItHeld) {
