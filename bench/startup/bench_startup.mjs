@@ -4,13 +4,19 @@
 // process's start to the first paint and to `bootstrap` answered. Prints
 // bench/run's lines. With no display it says the figure was skipped.
 //
-// usage: node bench/startup/bench_startup.mjs <program> <minimal window> [rounds]
+// Given the folder of the program's built page, the minimal window is also
+// started on that page: the difference between that start and the
+// one-line page's is what the page itself costs (its script loaded, parsed
+// and run, its first screen drawn), and the program's start against it is
+// what the host adds.
+//
+// usage: node bench/startup/bench_startup.mjs <program> <minimal window> [page folder] [rounds]
 import { startDisplay, startDriver } from '../../tests/e2e/harness.mjs';
 import { median, timeOneStart } from '../../tests/e2e/startup_timing.mjs';
 
-const [program, baseline, roundsText = '7'] = process.argv.slice(2);
+const [program, baseline, pageFolder = '', roundsText = '15'] = process.argv.slice(2);
 if (!program || !baseline) {
-  console.error('usage: node bench_startup.mjs <program> <minimal window> [rounds]');
+  console.error('usage: node bench_startup.mjs <program> <minimal window> [page folder] [rounds]');
   process.exit(2);
 }
 
@@ -22,28 +28,29 @@ if (screen == null) {
   process.exit(0);
 }
 const driver = await startDriver(screen.display);
-const measured = [];
-const reference = [];
+// Each kind of start: its name, its runs, how it is started.
+const starts = [
+  { name: 'program', runs: [], start: () => timeOneStart(driver, program) },
+  { name: 'one-line page', runs: [], start: () => timeOneStart(driver, baseline) },
+];
+if (pageFolder) starts.push({ name: 'same page', runs: [], start: () => timeOneStart(driver, baseline, [pageFolder]) });
 try {
   // One start of each first, not counted: it fills the system's file cache
   // and the program creates its database.
-  await timeOneStart(driver, program);
-  await timeOneStart(driver, baseline);
-  // In turns, the order swapped every round, so a slow spell of the machine
-  // falls on both sides.
+  for (const kind of starts) await kind.start();
+  // In turns, the order turned every round, so a slow spell of the machine
+  // falls on every side.
   for (let round = 0; round < Number(roundsText); round++) {
-    if (round % 2 === 0) {
-      measured.push(await timeOneStart(driver, program));
-      reference.push(await timeOneStart(driver, baseline));
-    } else {
-      reference.push(await timeOneStart(driver, baseline));
-      measured.push(await timeOneStart(driver, program));
+    for (let i = 0; i < starts.length; i++) {
+      const kind = starts[(i + round) % starts.length];
+      kind.runs.push(await kind.start());
     }
   }
 } finally {
   driver.stop();
   screen.stop();
 }
+const [measured, reference, samePage] = starts.map((kind) => kind.runs);
 
 const refused = measured.find((run) => run.bootstrap !== 'result');
 if (refused) console.error(`(the program's bootstrap was ${refused.bootstrap})`);
@@ -57,6 +64,19 @@ const figures = [
 });
 for (const figure of figures) {
   console.log(`${figure.name}: ${number(figure.value)} ms median (ratio ${number(figure.ratio)} against baseline)`);
+}
+// Not goals: where the difference lies, the page's share and the host's.
+if (samePage) {
+  for (const [name, field] of [
+    ['first paint', 'firstPaintMs'],
+    ['bootstrap answered', 'bootstrapAnsweredMs'],
+  ]) {
+    const page = median(samePage.map((run) => run[field]));
+    const oneLine = median(reference.map((run) => run[field]));
+    const ours = median(measured.map((run) => run[field]));
+    console.log(`the page's own cost to ${name}: ${number(page - oneLine)} ms median (the minimal window on the program's page against the one-line page)`);
+    console.log(`the host's own cost to ${name}: ${number(ours - page)} ms median (ratio ${number(ours / page)} against the minimal window on the same page)`);
+  }
 }
 const met = figures.every((figure) => figure.ratio <= 1.2);
 const detail = figures.map((figure) => `${figure.name} ${number(figure.ratio)}x baseline`).join(', ');

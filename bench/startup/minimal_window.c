@@ -3,7 +3,12 @@
  * a custom scheme, and one script message answered at once, so the page's
  * first call is measured the way the program's `bootstrap` is. It accepts a
  * WebKitWebDriver session, as the program's automation build does, so both
- * are started and timed by the same script (bench/startup/bench_startup.mjs). */
+ * are started and timed by the same script (bench/startup/bench_startup.mjs).
+ *
+ * Given a folder (its one argument), it serves that folder's files instead,
+ * "/" being its index.html: with the program's own built page, the same
+ * page's cost on a window that does nothing else. Every script message is
+ * still answered at once with an empty object, whatever the page asks. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,9 +22,43 @@ static const char kBridge[] =
     ".postMessage(JSON.stringify({ command, args })).then((reply) => JSON.parse(reply.slice(3))) };";
 
 static WebKitWebView* web_view;
+static const char* page_folder; /* NULL: the one-line page */
+
+static const char* content_type(const char* path) {
+  if (g_str_has_suffix(path, ".js")) return "text/javascript";
+  if (g_str_has_suffix(path, ".css")) return "text/css";
+  if (g_str_has_suffix(path, ".svg")) return "image/svg+xml";
+  if (g_str_has_suffix(path, ".png")) return "image/png";
+  return "text/html";
+}
+
+/* The file at the request's path inside page_folder; paths that climb out
+ * of it are not served. */
+static void serve_from_folder(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path == NULL || strcmp(path, "/") == 0 || path[0] == '\0') path = "/index.html";
+  gchar* body = NULL;
+  gsize length = 0;
+  gchar* file = strstr(path, "..") == NULL ? g_build_filename(page_folder, path, NULL) : NULL;
+  if (file == NULL || !g_file_get_contents(file, &body, &length, NULL)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    g_free(file);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(body, (gssize)length, g_free);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)length, content_type(path));
+  g_object_unref(stream);
+  g_free(file);
+}
 
 static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   (void)data;
+  if (page_folder != NULL) {
+    serve_from_folder(request);
+    return;
+  }
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, (gssize)strlen(kPage), NULL);
   webkit_uri_scheme_request_finish(request, stream, (gint64)strlen(kPage), "text/html");
   g_object_unref(stream);
@@ -53,6 +92,7 @@ static void on_automation_started(WebKitWebContext* context, WebKitAutomationSes
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  if (argc > 1) page_folder = argv[1];
 
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(context, "bench", on_scheme_request, NULL, NULL);

@@ -172,9 +172,9 @@ export const KEY = Object.freeze({
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-export async function newSession(driver, binary) {
+export async function newSession(driver, binary, args = []) {
   const value = await call('POST', `${driver.base}/session`, {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
   });
   const at = `${driver.base}/session/${value.sessionId}`;
   const find = async (css) => (await call('POST', `${at}/element`, { using: 'css selector', value: css }))[ELEMENT];

@@ -18,10 +18,11 @@ function processStartEpochMs(pid) {
   return bootEpochMs + (startTicks / ticksPerSecond) * 1000;
 }
 
-// Starts `binary` through `driver`, times it, closes it and waits until its
-// process is gone. Gives { firstPaintMs, bootstrapAnsweredMs, bootstrap }.
-export async function timeOneStart(driver, binary) {
-  const session = await newSession(driver, binary);
+// Starts `binary` (with `args`) through `driver`, times it, closes it and
+// waits until its process is gone. Gives { firstPaintMs,
+// bootstrapAnsweredMs, bootstrap }.
+export async function timeOneStart(driver, binary, args = []) {
+  const session = await newSession(driver, binary, args);
   const pid = programPid(driver.driverPid, binary);
   const started = processStartEpochMs(pid);
   const answer = await session.executeAsync(`const done = arguments[0];
