@@ -58,6 +58,7 @@ bool dispatch_command_on(platform::Invocation invocation, CommandServices& servi
       return true;
     }
   }
+  // A store task counts as pending for as long as the task lives.
   std::optional<PendingStoreTasks::Token> pending;
   if (row->takes_state) pending.emplace(services.pending_store_tasks.add());
   TaskPool::Job task = [row, invocation = std::move(invocation), answer, &services,
