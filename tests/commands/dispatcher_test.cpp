@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <optional>
 #include <stdexcept>
@@ -241,7 +242,13 @@ TEST(Dispatcher, AQuickStoreCommandNeverOvertakesAStoreCallMadeBeforeIt) {
   release.count_down();
   EXPECT_EQ(*first->wait(), success("1"));
   EXPECT_EQ(*second->wait(), success("2"));
-  // Once nothing is pending, the next one is answered on the caller again.
+  // Once nothing is pending, the next one is answered on the caller again. A
+  // task stops counting when the worker lets go of it, just after it answered.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!services.pending_store_tasks.none() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(services.pending_store_tasks.none());
   auto third = send("third");
   EXPECT_EQ(third->answer_count(), 1);
   EXPECT_EQ(*third->wait(), success("3"));
