@@ -70,11 +70,41 @@ describe('KeyboardWedgeScanner', () => {
       true,
     ],
     ['Shift counts as a key but adds nothing', [{ key: 'Shift' }, ...typed('ABCD'), { key: 'Enter' }], ['ABCD'], true],
+    [
+      'a key stamped before the previous one starts a new sequence',
+      [...typed('78'), { key: '9', after: -30 }, { key: '1' }, { key: 'Enter' }],
+      [],
+      false,
+    ],
   ])('%s', (_case, keys, emitted, swallowed) => {
     const prevented = press(field, keys);
     expect(codes).toEqual(emitted);
     expect(prevented.at(-1)).toBe(swallowed);
     expect(reachedPage.includes(keys.at(-1)!.key)).toBe(!swallowed);
+  });
+
+  it('measures the gap between the keys\' own time stamps, not between the handler\'s runs', async () => {
+    await scanner.disconnect();
+    const stamped = new KeyboardWedgeScanner(window);
+    const received: string[] = [];
+    stamped.onBarcode((code) => received.push(code));
+    const pressStamped = (keys: [string, number][]) => {
+      for (const [key, timeStamp] of keys) {
+        const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+        Object.defineProperty(event, 'timeStamp', { value: timeStamp });
+        field.dispatchEvent(event);
+      }
+    };
+    try {
+      // Handled at once, but pressed 200 ms apart: a person typing.
+      pressStamped([['7', 1000], ['8', 1200], ['9', 1400], ['1', 1600], ['Enter', 1800]]);
+      expect(received).toEqual([]);
+      // Pressed 5 ms apart: a scan.
+      pressStamped([['7', 5000], ['8', 5005], ['9', 5010], ['1', 5015], ['Enter', 5020]]);
+      expect(received).toEqual(['7891']);
+    } finally {
+      await stamped.disconnect();
+    }
   });
 
   it('never withholds the characters of a scan from the page', () => {

@@ -3,6 +3,11 @@
 // phase, before any element of the page sees the key. The characters of a scan
 // always reach the focused field as typed; only the ending key of an emitted
 // code is swallowed.
+//
+// The gap between two keys is measured between the moments the keys were
+// pressed (the events' time stamps), not between the moments the handler ran:
+// on a busy till the page may take its keys late, one after another, and a
+// scan typed in a few milliseconds must not be taken for a person typing.
 
 import type { BarcodeListener, BarcodeScannerPort, DeviceHealth } from './ports';
 import { sanitizeScannedCode } from './scannedCode';
@@ -47,13 +52,16 @@ export class KeyboardWedgeScanner implements BarcodeScannerPort {
 
   constructor(
     private readonly source: KeyEventSource = window,
-    private readonly nowMs: () => number = () => performance.now(),
+    private readonly pressedAtMs: (event: KeyboardEvent) => number = (event) => event.timeStamp,
   ) {}
 
   private readonly handleKeyDown = (event: KeyboardEvent): void => {
-    const now = this.nowMs();
-    if (now - this.lastKeyAt > SCAN_KEY_GAP_MS) this.buffer = '';
-    this.lastKeyAt = now;
+    const pressedAt = this.pressedAtMs(event);
+    // A key stamped before the previous one comes from another source with
+    // its own clock: it starts a new sequence as a long pause does.
+    const gap = pressedAt - this.lastKeyAt;
+    if (gap < 0 || gap > SCAN_KEY_GAP_MS) this.buffer = '';
+    this.lastKeyAt = pressedAt;
 
     // Passwords, PINs and tokens typed fast and ended by Enter must never be
     // taken for a scan: they would be shown and written to the local log.

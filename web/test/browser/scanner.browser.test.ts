@@ -1,8 +1,9 @@
 // @vitest-environment node
-// The keyboard-wedge scanner in chromium with real key presses. The page's
-// clock is Playwright's: paused, so keys pressed one after another are 0 ms
-// apart, and moved on explicitly where a case needs a pause.
-import type { Page } from 'playwright-core';
+// The keyboard-wedge scanner in chromium with real key presses. Each key is
+// sent through the browser's input protocol with the moment it was pressed,
+// as a keyboard device stamps it: keys 10 ms apart unless a case pauses, so
+// the cases mean the same on an idle and on a loaded machine.
+import type { CDPSession, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { chromiumMissing, openBundledPage } from './harness.mjs';
 
@@ -13,20 +14,44 @@ const BODY = `<form>
   <button type="submit">OK</button>
 </form>`;
 
+// The input protocol's modifier bits.
+const MODIFIER_BITS: Record<string, number> = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
+// Keys that are not a character of their own, with the virtual key code the
+// browser acts on (Enter submits, Tab moves the focus).
+const NAMED_KEYS: Record<string, { key: string; code: string; keyCode: number; text?: string }> = {
+  Enter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' },
+  Tab: { key: 'Tab', code: 'Tab', keyCode: 9 },
+  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
+};
+
+function keyEvent(press: string) {
+  const parts = press.split('+');
+  const name = parts.pop()!;
+  const modifiers = parts.reduce((bits, part) => bits | (MODIFIER_BITS[part] ?? 0), 0);
+  const named = NAMED_KEYS[name];
+  const upper = name.toUpperCase();
+  const base = named ?? {
+    key: name,
+    code: /[0-9]/.test(name) ? `Digit${name}` : `Key${upper}`,
+    keyCode: upper.charCodeAt(0),
+    text: name,
+  };
+  // A character typed with Ctrl, Alt or Meta held inserts nothing.
+  const text = modifiers & ~MODIFIER_BITS.Shift ? undefined : base.text;
+  return { key: base.key, code: base.code, windowsVirtualKeyCode: base.keyCode, modifiers, text };
+}
+
 describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', () => {
   let opened: Awaited<ReturnType<typeof openBundledPage>>;
   let page: Page;
+  let input: CDPSession;
+  // When the next key is pressed, in seconds as the input protocol counts.
+  let pressedAt = 0;
 
   beforeAll(async () => {
-    opened = await openBundledPage(new URL('./entries/scannerPage.ts', import.meta.url), {
-      body: BODY,
-      beforeLoad: async (blank) => {
-        // A fixed start, so the pause never lies in the past of the machine's clock.
-        await blank.clock.install({ time: new Date('2026-01-01T08:00:00Z') });
-        await blank.clock.pauseAt(new Date('2026-01-01T08:00:01Z'));
-      },
-    });
+    opened = await openBundledPage(new URL('./entries/scannerPage.ts', import.meta.url), { body: BODY });
     page = opened.page;
+    input = await page.context().newCDPSession(page);
   });
   afterAll(async () => {
     await opened?.close();
@@ -36,7 +61,7 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
     // A fresh page state for each case: the same scanner, reloaded page.
     await page.reload();
     await page.waitForFunction(() => window.scannerProbe !== undefined);
-    await page.clock.runFor(1000);
+    pressedAt = Date.now() / 1000;
   });
 
   const probe = () =>
@@ -45,8 +70,17 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
       return { codes, windowKeys, fieldKeys, submits };
     });
   const value = (css: string) => page.inputValue(css);
+  /** Moves the keyboard's clock on, as a person pausing between two keys. */
+  const pause = (ms: number) => {
+    pressedAt += ms / 1000;
+  };
   const pressAll = async (keys: string[]) => {
-    for (const key of keys) await page.keyboard.press(key);
+    for (const key of keys) {
+      pause(10);
+      const event = keyEvent(key);
+      await input.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, timestamp: pressedAt });
+      await input.send('Input.dispatchKeyEvent', { ...event, type: 'keyUp', text: undefined, timestamp: pressedAt + 0.002 });
+    }
   };
 
   it('7, 8, 9, 1 and Enter within the gap: the code is emitted and the Enter swallowed', async () => {
@@ -64,7 +98,7 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
   it('a 150 ms pause before the last digit: nothing is emitted and the Enter submits', async () => {
     await page.focus('#text');
     await pressAll(['7', '8', '9']);
-    await page.clock.runFor(150);
+    pause(150);
     await pressAll(['1', 'Enter']);
     const seen = await probe();
     expect(seen.codes).toEqual([[]]);
@@ -132,6 +166,22 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
     await page.focus('#text');
     await pressAll(['1', '2', 'Enter']);
     expect((await probe()).codes).toEqual([[]]);
+  });
+
+  it('a page busy between the keys of a scan still gets the code', async () => {
+    // Each key holds the page for 150 ms, longer than the scanner's gap: the
+    // keys reach the scanner late, but they were pressed 10 ms apart.
+    await page.evaluate(() =>
+      window.addEventListener('keydown', () => {
+        const start = performance.now();
+        while (performance.now() - start < 150) {
+          // busy, as a page drawing a large list
+        }
+      }),
+    );
+    await page.focus('#text');
+    await pressAll(['7', '8', '9', '1', 'Enter']);
+    expect((await probe()).codes).toEqual([['7891']]);
   });
 
   it('a replaced set leaves no old handler: only the new scanner emits', async () => {
