@@ -127,6 +127,7 @@ export async function startDriver(display, { home: keptHome } = {}) {
   return {
     base,
     home,
+    display,
     driverPid: driver.pid,
     log: () => log,
     stop() {
@@ -179,6 +180,8 @@ export async function newSession(driver, binary, args = []) {
   const at = `${driver.base}/session/${value.sessionId}`;
   const find = async (css) => (await call('POST', `${at}/element`, { using: 'css selector', value: css }))[ELEMENT];
   return {
+    // The virtual display the window is on.
+    display: driver.display,
     // A PNG of the window under SCREENSHOT_DIR/<name>.png; gives its path.
     async screenshot(name) {
       // Let the window paint what the page has just drawn (two frames).
@@ -307,6 +310,20 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
   const erp = await startFakeErp({ port, refreshCookieAttributes });
   erp.port = Number(new URL(erp.origin).port);
   return erp;
+}
+
+// Keys typed on the display's keyboard in one burst, as a keyboard-wedge
+// scanner types a code and ends it with Enter: the display server stamps each
+// key as it arrives, so the keys are milliseconds apart whatever the page is
+// doing. (WebDriver's key actions wait for the page to take each key before
+// the next, and on a loaded machine that alone can part the keys of a scan by
+// more than the scanner's gap.)
+export function typeOnKeyboard(display, text, endKey = 'Return') {
+  const typed = spawnSync('xdotool', ['type', '--delay', '0', text, 'key', '--delay', '0', endKey], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'utf8',
+  });
+  if (typed.status !== 0) throw new Error(`xdotool could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
 }
 
 // The program's process under a driver: the driver's child running `binary`.

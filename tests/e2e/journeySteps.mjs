@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, startDisplay, until } from './harness.mjs';
+import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, startDisplay, typeOnKeyboard, until } from './harness.mjs';
 
 // What each variable a journey may need names, for the message when it is unset.
 const NEEDED = {
@@ -85,8 +85,8 @@ export function journeySteps(current) {
   // A click on the option of a list that has `value`.
   const choose = (select, value) => current().click(`${select} option[value="${value}"]`);
 
-  // A scanner types the code's characters in a burst and ends it with Enter.
-  const scan = (code) => current().press(...code.split(''), KEY.Enter);
+  // A scanner types the code's characters in a burst on the keyboard and ends it with Enter.
+  const scan = async (code) => typeOnKeyboard(current().display, code);
 
   // The sign-in form filled with the operator and the fake ERP's address, and sent.
   const signIn = async (erp) => {
