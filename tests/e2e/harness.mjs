@@ -318,8 +318,9 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
 // doing. (WebDriver's key actions wait for the page to take each key before
 // the next, and on a loaded machine that alone can part the keys of a scan by
 // more than the scanner's gap.)
-export function typeOnKeyboard(display, text, endKey = 'Return') {
-  const typed = spawnSync('xdotool', ['type', '--delay', '0', text, 'key', '--delay', '0', endKey], {
+// A carriage return in `text` is typed as Enter (a line feed would be typed as Linefeed).
+export function typeOnKeyboard(display, text) {
+  const typed = spawnSync('xdotool', ['type', '--delay', '0', text], {
     env: { ...process.env, DISPLAY: display },
     encoding: 'utf8',
   });

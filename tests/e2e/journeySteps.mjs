@@ -86,7 +86,7 @@ export function journeySteps(current) {
   const choose = (select, value) => current().click(`${select} option[value="${value}"]`);
 
   // A scanner types the code's characters in a burst on the keyboard and ends it with Enter.
-  const scan = async (code) => typeOnKeyboard(current().display, code);
+  const scan = async (code) => typeOnKeyboard(current().display, `${code}\r`);
 
   // The sign-in form filled with the operator and the fake ERP's address, and sent.
   const signIn = async (erp) => {
