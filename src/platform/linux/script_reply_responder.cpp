@@ -1,6 +1,7 @@
 #include "platform/linux/script_reply_responder.hpp"
 
 #include "platform/bridge_call.hpp"
+#include "platform/linux/main_loop_handoff.hpp"
 
 namespace pdv::platform::linux_host {
 namespace {
@@ -54,7 +55,7 @@ void ScriptReplyResponder::answer(std::string text) {
   reply_ = nullptr;
   context_ = nullptr;
   // Runs at once when called on the main loop's own thread, else from it soon.
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, hand_answer_to_page, pending, drop_answer);
+  run_on_main_loop(hand_answer_to_page, pending, drop_answer);
 }
 
 }  // namespace pdv::platform::linux_host
