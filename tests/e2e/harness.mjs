@@ -30,10 +30,19 @@ function freePort() {
   });
 }
 
+// A keyboard stamps each key as it is pressed, whatever else the machine is
+// doing (the kernel stamps a real device's keys when they arrive). On the
+// virtual display the X server stamps a key when it takes the typist's
+// request, so both run ahead of the rest of the machine where the user may
+// raise them (root), and a scan's keys keep a scanner's pace on two busy cores.
+function asInputDevice(program, args) {
+  return process.getuid?.() === 0 ? ['nice', ['-n', '-15', program, ...args]] : [program, args];
+}
+
 // Starts Xvfb on a free display; null when no display can start.
 export async function startDisplay() {
   if (spawnSync('sh', ['-c', 'command -v Xvfb']).status !== 0) return null;
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const xvfb = spawn(...asInputDevice('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp']), {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   const display = await new Promise((resolve) => {
@@ -320,7 +329,7 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
 // more than the scanner's gap.)
 // A carriage return in `text` is typed as Enter (a line feed would be typed as Linefeed).
 export function typeOnKeyboard(display, text) {
-  const typed = spawnSync('xdotool', ['type', '--delay', '0', text], {
+  const typed = spawnSync(...asInputDevice('xdotool', ['type', '--delay', '0', text]), {
     env: { ...process.env, DISPLAY: display },
     encoding: 'utf8',
   });
