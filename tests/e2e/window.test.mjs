@@ -10,7 +10,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { newSession, startDriver, until } from './harness.mjs';
+import { WAIT, newSession, startDriver, until } from './harness.mjs';
 import { journeyEnvironment } from './journeySteps.mjs';
 
 const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
@@ -53,6 +53,7 @@ describe('window main', () => {
     const first = await until(() =>
       session.execute(`const main = document.querySelector('#root main.access-shell');
         return main && main.innerText.includes('Entrar no terminal');`),
+      { timeout: WAIT.screen },
     );
     assert.equal(first, true, 'the shell draws the sign-in screen');
     const inner = await session.execute('return [window.innerWidth, window.innerHeight]');

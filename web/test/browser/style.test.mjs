@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startFakeErp } from '../fake-erp/fakeErp.mjs';
 import { openChromium, servePage } from './styleChromium.mjs';
-import { survey, waitFor, walkEveryScreen, walkToFatalError } from './styleJourney.mjs';
+import { WAIT, survey, waitFor, walkEveryScreen, walkToFatalError } from './styleJourney.mjs';
 
 const repository = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', '..');
 const dist = process.env.PDV_PAGE_DIST ?? join(repository, 'web', 'dist');
@@ -54,11 +54,12 @@ test('the loading screen, left for good when the local store cannot be opened, k
   const sandboxed = await servePage(dist, { sandboxed: true });
   const storageless = await openChromium(`${sandboxed.origin}/index.html`, screenshots);
   try {
-    await waitFor(storageless, '.loading-screen');
+    await waitFor(storageless, '.loading-screen', WAIT.screen);
     // The boot's failure replaces the opening line, and the screen stays.
-    for (let tries = 0; tries < 100; tries++) {
-      const line = await storageless.evaluate(() => document.querySelector('.loading-screen p')?.textContent ?? '');
-      if (!line.startsWith('Abrindo banco local')) break;
+    const end = Date.now() + WAIT.screen;
+    const line = () => storageless.evaluate(() => document.querySelector('.loading-screen p')?.textContent ?? '');
+    while ((await line()).startsWith('Abrindo banco local')) {
+      assert.ok(Date.now() < end, `the loading screen still reads "${await line()}" after ${WAIT.screen} ms`);
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     assert.deepEqual(await survey(storageless, 'loading'), []);
