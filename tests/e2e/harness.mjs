@@ -251,7 +251,8 @@ export async function newSession(driver, binary, args = []) {
     execute: (script, ...args) => call('POST', `${at}/execute/sync`, { script, args }),
     // `script` gets `done` as its last argument.
     executeAsync: (script, ...args) => call('POST', `${at}/execute/async`, { script, args }),
-    close: () => call('DELETE', at).catch(() => {}),
+    // Ends the session (and with it the program); gives the failure, null when none.
+    close: () => call('DELETE', at).then(() => null, (error) => error),
   };
 }
 
@@ -304,12 +305,15 @@ export async function openProgram(display, binary, { home } = {}) {
     },
     async restart() {
       const running = programPid(driver.driverPid, binary);
-      await session.close();
+      const closing = await session.close();
       driver.stop();
       // The new process opens the same database: the old one must be gone.
-      if (running !== null) {
-        const gone = await until(() => !processExists(running));
-        if (!gone) throw new Error(`the program (process ${running}) did not end after its session was closed`);
+      if (running !== null && !(await until(() => !processExists(running), { timeout: WAIT.screen }))) {
+        throw new Error(
+          `the program (process ${running}) still ran ${WAIT.screen} ms after its session was closed` +
+            ` (${closing === null ? 'the driver ended the session' : `ending the session failed: ${closing.message}`});` +
+            ` its threads wait in: ${threadStates(running)}`,
+        );
       }
       driver = await startDriver(display, { home: folder });
       session = await newSession(driver, binary);
@@ -335,6 +339,13 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
   const erp = await startFakeErp({ port, refreshCookieAttributes });
   erp.port = Number(new URL(erp.origin).port);
   return erp;
+}
+
+// What each thread of a process is doing: its name, state and the kernel call
+// it waits in, for a message about a process that does not end.
+function threadStates(pid) {
+  const found = spawnSync('ps', ['-L', '-o', 'comm=,stat=,wchan:32=', '-p', String(pid)], { encoding: 'utf8' });
+  return found.stdout.trim().split('\n').map((line) => line.trim().replace(/\s+/g, ' ')).join('; ');
 }
 
 // Whether a process still runs (a zombie waiting for its parent counts as gone).
