@@ -23,7 +23,7 @@ const sleep = (/** @type {number} */ ms) => new Promise((resolve) => setTimeout(
  * as soon as its state is reached. `control`: an element shown or gone, a
  * text drawn; `screen`: a screen after a sign-in, a reload or going offline.
  */
-export const WAIT = Object.freeze({ control: 60_000, screen: 120_000 });
+export const WAIT = /** @type {{ readonly control: number, readonly screen: number }} */ (Object.freeze({ control: 60_000, screen: 120_000 }));
 
 /**
  * Runs the probe after the page has laid out the current size.
