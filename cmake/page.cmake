@@ -1,7 +1,7 @@
 # The page and the window icon, turned into C++ sources of the platform and app layers.
 #
 # With PDV_BUILD_WEB (the default) web/ is installed with `npm ci` (when its
-# lock changes), built with Vite into the build folder, and every file of the
+# lock changes and node_modules does not hold what it pins yet), built with Vite into the build folder, and every file of the
 # result is Brotli-compressed into generated code by embed_page.mjs, with the
 # SHA-256 source of the script module. Without it, the small placeholder page
 # beside this file is embedded instead. Nothing of the page is read at run time.
@@ -32,12 +32,13 @@ if(PDV_BUILD_WEB)
     endif()
   endforeach()
 
+  # npm ci, unless scripts/install-dependencies has just installed the same.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/web-packages.stamp
-    COMMAND ${PDV_NPM} ci --no-audit --no-fund --loglevel=error
+    COMMAND ${PDV_NODE} ${CMAKE_CURRENT_LIST_DIR}/install_npm_packages.mjs ${web} ${PDV_NPM}
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web-packages.stamp
     WORKING_DIRECTORY ${web}
-    DEPENDS ${web}/package.json ${web}/package-lock.json
+    DEPENDS ${web}/package.json ${web}/package-lock.json ${CMAKE_CURRENT_LIST_DIR}/install_npm_packages.mjs
     COMMENT "Installing the page's npm packages"
     VERBATIM)
   add_custom_command(

@@ -49,10 +49,12 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**'],
     restoreMocks: true,
     // Some tests wait on real sockets and real time-outs (the 3 s health check
-    // against a slow server); on a loaded machine the 5 s default is too tight.
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
-    setupFiles: ['./test/setup/quietPageConsole.ts'],
+    // against a slow server), and the chromium tests bundle their page and
+    // start a browser before they begin: on two busy cores the 5 s default is
+    // far too tight. A test ends when it is done, so the limit costs nothing.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    setupFiles: ['./test/setup/quietPageConsole.ts', './test/setup/waitLimits.ts'],
     unstubGlobals: true,
   },
 });

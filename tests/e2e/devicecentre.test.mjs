@@ -12,7 +12,7 @@ import { randomUUID } from 'node:crypto';
 import { after, before, describe, test } from 'node:test';
 
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
-import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, TENANT_ID, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, TENANT_ID, TERMINAL_ID, WAIT, openProgram, startErp, until, untilText } from './harness.mjs';
 import { journeyEnvironment, journeySteps, keptCopiesIn } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
@@ -46,7 +46,7 @@ after(async () => {
 
 describe('device centre', () => {
   test('signs in and binds the terminal', async () => {
-    await until(() => session.exists('input[name="email"]'), { timeout: 20000 });
+    await until(() => session.exists('input[name="email"]'), { timeout: WAIT.screen });
     await signInAndActivate(erp);
     await session.screenshot('devicecentre-01-workspace');
   });
@@ -143,7 +143,7 @@ describe('device centre', () => {
       },
     });
     // The synchronisation loop sends it and records the server's conflict.
-    const failed = await until(async () => ((await invoke('get_sync_status')).failed === 1 ? true : undefined), { timeout: 30000 });
+    const failed = await until(async () => ((await invoke('get_sync_status')).failed === 1 ? true : undefined), { timeout: WAIT.screen });
     assert.ok(failed, 'the event was recorded as failed');
 
     await session.click('.device-center-button');
@@ -159,7 +159,7 @@ describe('device centre', () => {
     const synced = await until(async () => {
       const status = await invoke('get_sync_status');
       return status.failed === 0 && status.pending === 0 ? status : undefined;
-    }, { timeout: 30000 });
+    }, { timeout: WAIT.screen });
     assert.ok(synced, 'the reprocessed event went through on the next tick');
     await session.screenshot('devicecentre-07-reprocessed');
   });

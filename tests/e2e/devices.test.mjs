@@ -16,7 +16,7 @@ import { crc32, deflateSync } from 'node:zlib';
 import { bundleEntry } from '../../web/test/browser/harness.mjs';
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
 import { startFakePayer } from '../../web/test/fake-card/fakePayer.mjs';
-import { newSession, startDriver, until } from './harness.mjs';
+import { WAIT, newSession, startDriver, until } from './harness.mjs';
 import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
@@ -32,7 +32,7 @@ before(async () => {
   payer = await startFakePayer();
   driver = await startDriver(screen.display);
   session = await newSession(driver, binary);
-  await until(() => session.execute('return window.pdvHost != null && document.readyState === "complete";'));
+  await until(() => session.execute('return window.pdvHost != null && document.readyState === "complete";'), { timeout: WAIT.screen });
   await session.execute(`${bundle.js}\nreturn true;`);
   assert.equal(await session.execute('return typeof window.e2eDevices?.LocalRestTef;'), 'function');
 });
@@ -204,7 +204,7 @@ describe('Payer checkout through local_tef_request and the host ledger', () => {
   test('a rejection is recorded through reconcilePending and frees the ledger', async () => {
     payer.setResponse(null);
     const started = authorize(payer.origin, SCOPE, 'row-e2e-payer-3');
-    await until(() => payer.orders.length === 2, { timeout: 10000 });
+    await until(() => payer.orders.length === 2);
     payer.reject();
     assert.equal((await started).error, 'Pagamento recusado pela Payer. Feche e reabra o pagamento para tentar novamente.');
     assert.deepEqual(await command('payer_unsettled'), { ok: true, value: null });

@@ -47,7 +47,7 @@ export async function startDisplay() {
   });
   const display = await new Promise((resolve) => {
     let text = '';
-    const timer = setTimeout(() => resolve(null), 10000);
+    const timer = setTimeout(() => resolve(null), WAIT.control);
     xvfb.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) {
@@ -67,8 +67,16 @@ export async function startDisplay() {
   const children = [xvfb];
   // Full screen needs a window manager that honours it.
   if (spawnSync('sh', ['-c', 'command -v openbox']).status === 0) {
-    children.push(spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } }));
-    await sleep(500);
+    const env = { ...process.env, DISPLAY: display };
+    children.push(spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env }));
+    // The window manager has taken the display once it names its window on
+    // the root window (as every EWMH manager does).
+    const managing = () =>
+      spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8', env }).stdout?.includes('window id');
+    if (!(await until(managing, { every: 100 }))) {
+      for (const child of children.reverse()) child.kill();
+      throw new Error(`openbox did not take the display ${display} in ${WAIT.control} ms`);
+    }
   }
   return {
     display,
@@ -125,13 +133,13 @@ export async function startDriver(display, { home: keptHome } = {}) {
   driver.stdout.on('data', (chunk) => (log += chunk));
   driver.stderr.on('data', (chunk) => (log += chunk));
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      const status = await fetch(`${base}/status`);
-      if (status.ok) break;
-    } catch {
-      await sleep(100);
-    }
+  const ready = await until(
+    () => fetch(`${base}/status`).then((status) => status.ok, () => false),
+    { timeout: WAIT.screen, every: 100 },
+  );
+  if (!ready) {
+    driver.kill();
+    throw new Error(`WebKitWebDriver did not answer on ${base} in ${WAIT.screen} ms: ${log}`);
   }
   return {
     base,
@@ -146,9 +154,20 @@ export async function startDriver(display, { home: keptHome } = {}) {
   };
 }
 
+// How long a step waits for the state it needs before it fails: long enough
+// for the slowest machine the journeys run on (two busy cores, where the web
+// process starts cold and a screen takes tens of seconds to draw). A step
+// ends as soon as its state is reached, so a long limit costs nothing on a
+// fast machine; it only makes a true fault take longer to report.
+//   control  a control enabled, a line drawn, a dialog opened or closed, a
+//            file written; the least any step of a journey waits
+//   screen   a screen after a sign-in, an activation, a start or a restart
+export const WAIT = Object.freeze({ control: 60_000, screen: 120_000 });
+
 // No WebDriver command takes this long unless the window hung: fail with the
-// command's name rather than sit until the test's own time-out.
-const COMMAND_LIMIT_MS = 90_000;
+// command's name rather than sit until the test's own time-out. A new
+// session starts the program, which on two busy cores is the slowest command.
+const COMMAND_LIMIT_MS = 120_000;
 
 async function call(method, url, body) {
   const response = await fetch(url, {
@@ -244,13 +263,18 @@ export async function newSession(driver, binary, args = []) {
     execute: (script, ...args) => call('POST', `${at}/execute/sync`, { script, args }),
     // `script` gets `done` as its last argument.
     executeAsync: (script, ...args) => call('POST', `${at}/execute/async`, { script, args }),
-    close: () => call('DELETE', at).catch(() => {}),
+    // Ends the session (and with it the program); gives the failure, null when none.
+    close: () => call('DELETE', at).then(() => null, (error) => error),
   };
 }
 
-// Waits until `probe` gives a value other than undefined/false.
-export async function until(probe, { timeout = 10000, every = 50 } = {}) {
-  const end = Date.now() + timeout;
+// Waits until `probe` gives a value other than undefined/false/null, and
+// gives that value (or the last one when the limit passes). Every wait of a
+// journey is for a state the cashier waits for, so a shorter `timeout` than
+// WAIT.control is raised to it: a limit written for a fast machine must not
+// fail a slow one.
+export async function until(probe, { timeout = WAIT.control, every = 50 } = {}) {
+  const end = Date.now() + Math.max(timeout, WAIT.control);
   for (;;) {
     const value = await probe();
     if (value !== undefined && value !== false && value !== null) return value;
@@ -261,7 +285,7 @@ export async function until(probe, { timeout = 10000, every = 50 } = {}) {
 
 // Waits until the page (or the first match of `css`) shows `text`; throws
 // with what it shows instead.
-export async function untilText(session, text, { css = 'body', timeout = 15000 } = {}) {
+export async function untilText(session, text, { css = 'body', timeout = WAIT.control } = {}) {
   const seen = await until(async () => {
     const shown = await session.text(css).catch(() => '');
     return shown.includes(text) ? shown : undefined;
@@ -292,9 +316,17 @@ export async function openProgram(display, binary, { home } = {}) {
       return driver;
     },
     async restart() {
-      await session.close();
+      const running = programPid(driver.driverPid, binary);
+      const closing = await session.close();
       driver.stop();
-      await sleep(300);
+      // The new process opens the same database: the old one must be gone.
+      if (running !== null && !(await until(() => !processExists(running), { timeout: WAIT.screen }))) {
+        throw new Error(
+          `the program (process ${running}) still ran ${WAIT.screen} ms after its session was closed` +
+            ` (${closing === null ? 'the driver ended the session' : `ending the session failed: ${closing.message}`});` +
+            ` its threads wait in: ${threadStates(running)}`,
+        );
+      }
       driver = await startDriver(display, { home: folder });
       session = await newSession(driver, binary);
       return session;
@@ -334,6 +366,20 @@ export function typeOnKeyboard(display, text) {
     encoding: 'utf8',
   });
   if (typed.status !== 0) throw new Error(`xdotool could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
+}
+
+// What each thread of a process is doing: its name, state and the kernel call
+// it waits in, for a message about a process that does not end.
+function threadStates(pid) {
+  const found = spawnSync('ps', ['-L', '-o', 'comm=,stat=,wchan:32=', '-p', String(pid)], { encoding: 'utf8' });
+  return found.stdout.trim().split('\n').map((line) => line.trim().replace(/\s+/g, ' ')).join('; ');
+}
+
+// Whether a process still runs (a zombie waiting for its parent counts as gone).
+function processExists(pid) {
+  const found = spawnSync('ps', ['-o', 'stat=', '-p', String(pid)], { encoding: 'utf8' });
+  const state = found.stdout.trim();
+  return state !== '' && !state.startsWith('Z');
 }
 
 // The program's process under a driver: the driver's child running `binary`.

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, startDisplay, typeOnKeyboard, until } from './harness.mjs';
+import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, WAIT, startDisplay, typeOnKeyboard, until } from './harness.mjs';
 
 // What each variable a journey may need names, for the message when it is unset.
 const NEEDED = {
@@ -62,8 +62,8 @@ export function journeySteps(current) {
 
   // A real click on a button found by its text inside `within`: the page gives
   // buttons no ids, so the button is marked first and then clicked.
-  // A disabled button takes no click, so this waits (up to 10 s) for the page
-  // to enable it: an operation may still be finishing.
+  // A disabled button takes no click, so this waits (up to WAIT.control) for
+  // the page to enable it: an operation may still be finishing.
   const clickButton = async (text, within = 'body') => {
     const markButton = () =>
       current().execute(
@@ -77,13 +77,18 @@ export function journeySteps(current) {
         text,
         within,
       );
-    const marked = await until(markButton, { timeout: 10000, every: 100 });
+    const marked = await until(markButton, { every: 100 });
     assert.ok(marked, `no enabled button "${text}" in ${within}`);
     await current().click('[data-e2e-target]');
   };
 
-  // A click on the option of a list that has `value`.
-  const choose = (select, value) => current().click(`${select} option[value="${value}"]`);
+  // A click on the option of a list that has `value`, once the list offers it
+  // (its options may come with an answer of the ERP).
+  const choose = async (select, value) => {
+    const option = `${select} option[value="${value}"]`;
+    assert.ok(await until(() => current().exists(option)), `no option ${value} in ${select}`);
+    await current().click(option);
+  };
 
   // A scanner types the code's characters in a burst on the keyboard and ends it with Enter.
   const scan = async (code) => typeOnKeyboard(current().display, `${code}\r`);
@@ -108,16 +113,16 @@ export function journeySteps(current) {
   // From the sign-in form to the workspace of a bound terminal.
   const signInAndActivate = async (erp) => {
     await signIn(erp);
-    await until(() => current().exists('.setup-steps'), { timeout: 20000 });
+    await until(() => current().exists('.setup-steps'), { timeout: WAIT.screen });
     await activate();
-    await until(() => current().exists('.terminal-shell .pos-workspace'), { timeout: 20000 });
+    await until(() => current().exists('.terminal-shell .pos-workspace'), { timeout: WAIT.screen });
   };
 
   // The cash screen (F4) with the seeded warehouse and the change fund filled
   // in, left for the journey to confirm.
   const fillCashOpening = async (amount) => {
     await current().press(KEY.F4);
-    await until(() => current().exists('select[name="warehouseId"] option[value="warehouse-1"]'), { timeout: 15000 });
+    await until(() => current().exists('select[name="warehouseId"] option[value="warehouse-1"]'));
     await choose('select[name="warehouseId"]', 'warehouse-1');
     await current().type('input[name="amount"]', amount, { clear: true });
   };

@@ -11,7 +11,7 @@ import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { KEY, TENANT_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { KEY, TENANT_ID, WAIT, openProgram, startErp, until, untilText } from './harness.mjs';
 import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
@@ -24,12 +24,12 @@ const session = () => program.session;
 const { hostCommand: invoke, ...steps } = journeySteps(session);
 
 async function signIn() {
-  await untilText(session(), 'Entrar no terminal');
+  await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
   await steps.signIn(erp);
 }
 
 async function activate() {
-  await untilText(session(), 'Onde este terminal opera?');
+  await untilText(session(), 'Onde este terminal opera?', { timeout: WAIT.screen });
   await steps.activate();
 }
 
@@ -47,18 +47,18 @@ after(async () => {
 
 describe('shell journeys', () => {
   test('1. a fresh terminal: sign-in, activation, then the shell online with its device and database', async () => {
-    await untilText(session(), 'Entrar no terminal');
+    await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
     assert.match(await session().text('.access-hero'), /Seu caixa\.\s+Sempre disponível\./);
     await session().screenshot('shell-sign-in');
 
     await signIn();
-    await untilText(session(), 'Onde este terminal opera?');
+    await untilText(session(), 'Onde este terminal opera?', { timeout: WAIT.screen });
     await session().click('.setup-steps label:nth-child(1) select option[value="company-1"]');
     await session().click('.setup-steps label:nth-child(2) select option[value="unit-1"]');
     await session().screenshot('shell-activation');
     await activate();
 
-    await untilText(session(), 'API online', { css: '.terminal-header' });
+    await untilText(session(), 'API online', { css: '.terminal-header', timeout: WAIT.screen });
     const header = await session().text('.terminal-header');
     assert.match(header, /Loja Centro/);
     assert.match(header, /Caixa 1/);
@@ -77,7 +77,7 @@ describe('shell journeys', () => {
   test('2. restarted without the ERP: offline with the stored operator; restarted with it: renewed, API online', async () => {
     erp.fail('unreachable');
     await program.restart();
-    await untilText(session(), 'Modo offline', { css: '.terminal-header' });
+    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: WAIT.screen });
     assert.match(await session().text('.terminal-header'), /Ana Operadora/);
     assert.equal(await session().exists('.access-shell'), false, 'no sign-in screen');
     await session().screenshot('shell-offline');
@@ -90,7 +90,7 @@ describe('shell journeys', () => {
     const webData = join(program.dataFolder, 'com.halmek.pdv', 'webview');
     assert.equal(statSync(webData).mode & 0o777, 0o700);
     assert.ok(existsSync(join(webData, 'cookies.sqlite')), 'the cookie file is kept');
-    await untilText(session(), 'API online', { css: '.terminal-header', timeout: 20000 });
+    await untilText(session(), 'API online', { css: '.terminal-header', timeout: WAIT.screen });
     assert.equal(await session().exists('.access-shell'), false, 'no sign-in screen');
     assert.equal(erp.requestsTo('POST', '/auth/refresh').length, renewalsBefore + 1);
   });
@@ -98,16 +98,16 @@ describe('shell journeys', () => {
   test('3. the ERP no longer knows the terminal: back to activation, or to recovery while an event waits', async () => {
     erp.fail('terminalNotFound', { message: 'Terminal não encontrado' });
     await program.restart();
-    await untilText(session(), 'O terminal Caixa 1 foi removido. Selecione um terminal ativo para continuar.');
+    await untilText(session(), 'O terminal Caixa 1 foi removido. Selecione um terminal ativo para continuar.', { timeout: WAIT.screen });
     assert.equal(await session().exists('.setup-shell'), true);
 
     erp.fail(null);
     await activate();
-    await untilText(session(), 'API online', { css: '.terminal-header' });
+    await untilText(session(), 'API online', { css: '.terminal-header', timeout: WAIT.screen });
 
     // An operation the ERP has not accepted yet: made while it cannot be reached.
     erp.fail('unreachable');
-    await until(async () => (await session().text('.terminal-header')).includes('Modo offline'), { timeout: 20000 });
+    await until(async () => (await session().text('.terminal-header')).includes('Modo offline'), { timeout: WAIT.screen });
     const bootstrap = (await invoke('bootstrap')).value;
     const now = new Date().toISOString();
     const queued = await invoke('enqueue_sync_event', {
@@ -132,7 +132,7 @@ describe('shell journeys', () => {
 
     erp.fail('terminalNotFound', { message: 'Terminal não encontrado' });
     await program.restart();
-    await untilText(session(), 'Preparar este computador para outro terminal');
+    await untilText(session(), 'Preparar este computador para outro terminal', { timeout: WAIT.screen });
     const summary = await session().text('.recovery-summary');
     assert.match(summary, /1\s*pendentes/);
     assert.match(summary, /0\s*falhas/);
@@ -148,11 +148,11 @@ describe('shell journeys', () => {
     await until(async () => session().execute('return !document.querySelector(".recovery-actions button:not(.secondary)").disabled'));
     await session().click('.recovery-actions button:not(.secondary)');
 
-    const notice = await until(() => session().alertText(), { timeout: 15000 });
+    const notice = await until(() => session().alertText());
     assert.match(notice ?? '', /^Dispositivo resetado com segurança\. 1 operação\(ões\) foram preservadas no arquivo local reset-[0-9a-f]{32}-\d+\./);
     const archiveId = /arquivo local (\S+)\./.exec(notice)[1];
     await session().acceptAlert();
-    await untilText(session(), 'Entrar no terminal');
+    await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
     assert.equal(await session().exists('.access-panel .form-error'), false, 'no error on the sign-in screen');
 
     const logs = (await invoke('list_local_logs', { limit: 20 })).value;
@@ -176,7 +176,7 @@ describe('shell journeys', () => {
     erp.fail(null);
     await signIn();
     await activate();
-    await untilText(session(), 'API online', { css: '.terminal-header' });
+    await untilText(session(), 'API online', { css: '.terminal-header', timeout: WAIT.screen });
 
     await session().press(KEY.F2);
     await until(() => session().exists('.settings-panel'));

@@ -28,29 +28,26 @@ const setFullscreen = (fullscreen) => hostCommand('set_fullscreen', { fullscreen
 const innerSize = () => session().execute('return [window.innerWidth, window.innerHeight]');
 
 // The window at an inner size of width x height: full screen for the
-// screen's own size, else a normal window whose outer size is corrected by
-// whatever the window manager adds around the page. The page itself may ask
-// for full screen while it boots, so the state is read back, never assumed.
+// screen's own size, else a normal window whose rectangle is the page's size
+// plus whatever the window manager adds around the page (measured on the
+// window as it is). The page itself may ask for full screen while it boots,
+// so the state is read back, never assumed.
 async function resize(width, height) {
-  const reached = async () => {
-    const [innerWidth, innerHeight] = await innerSize();
-    return innerWidth === width && innerHeight === height;
-  };
-  let rect = { width, height };
-  for (let attempt = 0; attempt < 6 && !(await reached()); attempt++) {
-    const [innerWidth, innerHeight] = await innerSize();
-    const full = innerWidth === 1920 && innerHeight === 1080;
-    if (width === 1920 && height === 1080) {
-      await setFullscreen(true);
-    } else if (full) {
+  const sized = ([innerWidth, innerHeight]) => innerWidth === width && innerHeight === height;
+  const reached = async () => sized(await innerSize());
+  if (await reached()) return;
+  if (width === 1920 && height === 1080) {
+    await setFullscreen(true);
+  } else {
+    const [currentWidth, currentHeight] = await innerSize();
+    if (currentWidth === 1920 && currentHeight === 1080) {
       await setFullscreen(false);
-      await until(async () => ((await innerSize())[0] !== 1920 ? true : undefined), { timeout: 3000 });
-    } else {
-      if (attempt > 1) rect = { width: rect.width + width - innerWidth, height: rect.height + height - innerHeight };
-      await session().setWindowRect(rect);
+      await until(async () => (await innerSize())[0] !== 1920);
     }
-    await until(async () => ((await reached()) ? true : undefined), { timeout: 1500 });
+    const [rect, [innerWidth, innerHeight]] = [await session().windowRect(), await innerSize()];
+    await session().setWindowRect({ width: width + rect.width - innerWidth, height: height + rect.height - innerHeight });
   }
+  await until(reached);
   assert.deepEqual(await innerSize(), [width, height], `the window did not reach ${width} x ${height}`);
 }
 
@@ -59,8 +56,9 @@ function windowDriver() {
   let marks = 0;
   // Marks the first shown match of a query with a unique attribute, so
   // WebDriver's own click (a real pointer click) can find it.
-  // A disabled control takes no click, so the match waits (up to 10 s) for
-  // one the page has enabled: the page may still be finishing an operation.
+  // A disabled control takes no click, so the match waits (up to
+  // WAIT.control) for one the page has enabled: the page may still be
+  // finishing an operation.
   const mark = async (script, ...args) => {
     const id = `style-${++marks}`;
     const find = () => session().execute(
@@ -72,7 +70,7 @@ function windowDriver() {
       id,
       ...args,
     );
-    const found = await until(find, { timeout: 10000, every: 100 });
+    const found = await until(find, { every: 100 });
     if (!found) throw new Error(`nothing enabled to click for ${JSON.stringify(args)}`);
     return `[data-style-target="${id}"]`;
   };
@@ -133,7 +131,7 @@ after(async () => {
 
 test('every screen keeps the style sheet\'s geometry, colours and layers at every window size, in both input modes', async () => {
   const missing = [];
-  const faults = await walkEveryScreen(windowDriver(), erp, { missing, coverDelayMs: 30000 });
+  const faults = await walkEveryScreen(windowDriver(), erp, { missing });
   for (const name of missing) console.log(`# not drawn by the page yet: ${name}`);
   assert.deepEqual(faults, []);
 });

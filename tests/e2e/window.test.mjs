@@ -10,7 +10,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { newSession, startDriver, until } from './harness.mjs';
+import { WAIT, newSession, startDriver, until } from './harness.mjs';
 import { journeyEnvironment } from './journeySteps.mjs';
 
 const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
@@ -53,6 +53,7 @@ describe('window main', () => {
     const first = await until(() =>
       session.execute(`const main = document.querySelector('#root main.access-shell');
         return main && main.innerText.includes('Entrar no terminal');`),
+      { timeout: WAIT.screen },
     );
     assert.equal(first, true, 'the shell draws the sign-in screen');
     const inner = await session.execute('return [window.innerWidth, window.innerHeight]');
@@ -193,9 +194,14 @@ describe('window main', () => {
       return size[0] === 1280 && size[1] === 800 ? size : undefined;
     }), [1280, 800]);
 
+    // The window shrinks as far as it may: the page is then smaller than
+    // 1280 x 800, and no smaller than the window's least size.
     await session.setWindowRect({ width: 600, height: 400 });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    const shrunk = await inner();
+    const shrunk = await until(async () => {
+      const size = await inner();
+      return size[0] < 1280 || size[1] < 800 ? size : undefined;
+    });
+    assert.ok(shrunk, `the window kept ${await inner()} when asked for 600 x 400`);
     assert.ok(shrunk[0] >= 1024 && shrunk[1] >= 640, `shrunk to ${shrunk}`);
 
     const back = await invoke(session, 'set_fullscreen', { fullscreen: true });

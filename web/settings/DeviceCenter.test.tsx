@@ -187,7 +187,7 @@ describe('opening', () => {
     installHost([]);
     open({ configuration: { ...configuration, printerMode: 'SYSTEM' } });
     expect(await screen.findByText('Nenhuma fila de impressão detectada.')).toBeTruthy();
-    expect(screen.getByText(NO_PRINTER_FOUND)).toBeTruthy();
+    expect(await screen.findByText(NO_PRINTER_FOUND)).toBeTruthy();
   });
 });
 

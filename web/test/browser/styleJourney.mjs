@@ -18,6 +18,14 @@ const PICTURE_SIZES = /** @type {const} */ ([
 const sleep = (/** @type {number} */ ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
+ * How long a step waits for its state before it fails: long enough for the
+ * slowest machine (two busy cores, a page that starts cold), as a step ends
+ * as soon as its state is reached. `control`: an element shown or gone, a
+ * text drawn; `screen`: a screen after a sign-in, a reload or going offline.
+ */
+export const WAIT = /** @type {{ readonly control: number, readonly screen: number }} */ (Object.freeze({ control: 60_000, screen: 120_000 }));
+
+/**
  * Runs the probe after the page has laid out the current size.
  * @param {StyleDriver} driver
  * @returns {Promise<LayoutReport>}
@@ -34,7 +42,7 @@ export async function probe(driver) {
  * @param {string} css
  * @param {number} [timeout]
  */
-export async function waitFor(driver, css, timeout = 15000) {
+export async function waitFor(driver, css, timeout = WAIT.control) {
   const end = Date.now() + timeout;
   for (;;) {
     const found = await driver.evaluate((/** @type {string} */ selector) => {
@@ -55,7 +63,7 @@ export async function waitFor(driver, css, timeout = 15000) {
  * @param {StyleDriver} driver
  * @param {string} css
  */
-export async function waitGone(driver, css, timeout = 15000) {
+export async function waitGone(driver, css, timeout = WAIT.control) {
   const end = Date.now() + timeout;
   while (await driver.evaluate((/** @type {string} */ selector) => document.querySelector(selector) != null, css)) {
     if (Date.now() > end) throw new Error(`${css} never went away`);
@@ -69,7 +77,7 @@ export async function waitGone(driver, css, timeout = 15000) {
  * @param {string} text
  * @param {string} [css]
  */
-export async function waitText(driver, text, css = 'body', timeout = 15000) {
+export async function waitText(driver, text, css = 'body', timeout = WAIT.control) {
   const end = Date.now() + timeout;
   for (;;) {
     const shown = await driver.evaluate(
@@ -156,10 +164,10 @@ const exists = (driver, css) =>
  * `missing` the screens the page does not draw yet.
  * @param {StyleDriver} driver
  * @param {import('../fake-erp/fakeErp.mjs').FakeErp} erp
- * @param {{ missing?: string[], coverDelayMs?: number }} [options]
+ * @param {{ missing?: string[] }} [options]
  * @returns {Promise<string[]>}
  */
-export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs = 15000 } = {}) {
+export async function walkEveryScreen(driver, erp, { missing = [] } = {}) {
   /** @type {string[]} */
   const faults = [];
   /** @type {Look} */
@@ -170,15 +178,15 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   erp.setManifest({ version: '99.0.0' });
   seedHistory(erp);
 
-  await waitFor(driver, '.access-shell');
+  await waitFor(driver, '.access-shell', WAIT.screen);
   await look('login');
   await signIn(driver, erp.baseUrl);
 
-  await waitFor(driver, '.setup-shell');
+  await waitFor(driver, '.setup-shell', WAIT.screen);
   await look('setup');
   await activateFirstTerminal(driver);
 
-  await waitFor(driver, '.terminal-shell .pos-workspace');
+  await waitFor(driver, '.terminal-shell .pos-workspace', WAIT.screen);
   await waitFor(driver, '.update-available');
   await look('sale-cash-closed');
 
@@ -219,7 +227,7 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   await waitText(driver, 'Caixa aberto', '.pos-nav');
 
   for (const pass of ['first', 'second']) {
-    await walkWorkspace(driver, erp, look, missing, coverDelayMs, pass === 'first');
+    await walkWorkspace(driver, erp, look, missing, pass === 'first');
     // The other input mode, switched where the cashier switches it: the
     // buttons change height at once, without a restart.
     const before = await probe(driver);
@@ -256,7 +264,7 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   // Offline: the pills turn amber, the workspace keeps its look.
   erp.fail('unreachable');
   await driver.press('F9');
-  await waitText(driver, 'Modo offline', '.terminal-header', 30000);
+  await waitText(driver, 'Modo offline', '.terminal-header', WAIT.screen);
   await driver.press('F3');
   await look('sale-offline');
 
@@ -274,7 +282,7 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
     await waitGone(driver, '.prompt-dialog');
     erp.fail('terminalNotFound', { message: 'Terminal não encontrado' });
     await driver.reload();
-    await waitFor(driver, '.recovery-shell', 30000);
+    await waitFor(driver, '.recovery-shell', WAIT.screen);
     await look('recovery');
   } else {
     missing.push('recovery (reached through an offline cash supply)');
@@ -289,10 +297,9 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
  * @param {import('../fake-erp/fakeErp.mjs').FakeErp} erp
  * @param {Look} look
  * @param {string[]} missing
- * @param {number} coverDelayMs
  * @param {boolean} first
  */
-async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
+async function walkWorkspace(driver, erp, look, missing, first) {
   const note = (/** @type {string} */ name) => {
     if (first) missing.push(name);
   };
@@ -345,11 +352,21 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
     const saleId = await driver.evaluate(() => document.querySelector('.sale-summary .eyebrow')?.textContent ?? '');
     const sale = erp.state.sales.find((candidate) => `Venda ${candidate.number}` === saleId);
     if (sale) {
-      erp.script('POST', `/pos/sales/${sale.id}/finalize`, { delayMs: coverDelayMs, passThrough: true });
+      // The ERP holds its answer until the cover has been looked at.
+      /** @type {() => void} */
+      let answer = () => {};
+      const looked = new Promise((resolve) => {
+        answer = () => resolve(undefined);
+      });
+      erp.script('POST', `/pos/sales/${sale.id}/finalize`, { heldUntil: looked, passThrough: true });
       await driver.click('.payment-dialog .payment-confirm');
-      await waitFor(driver, '.pos-finalizing');
-      await look('finalizing', [[1280, 800], [1024, 640]]);
-      await waitGone(driver, '.pos-finalizing', coverDelayMs + 15000);
+      try {
+        await waitFor(driver, '.pos-finalizing');
+        await look('finalizing', [[1280, 800], [1024, 640]]);
+      } finally {
+        answer();
+      }
+      await waitGone(driver, '.pos-finalizing');
     }
   } else {
     note('payment dialog and finalising cover');
@@ -357,7 +374,7 @@ async function walkWorkspace(driver, erp, look, missing, coverDelayMs, first) {
 
   // History: every status chip, the detail dialog, the return dialog.
   await driver.press('F6');
-  await waitFor(driver, '.history-screen', 15000).catch(() => undefined);
+  await waitFor(driver, '.history-screen').catch(() => undefined);
   if (await exists(driver, '.history-row')) {
     await look('history');
     await driver.click('.history-row .history-detail-button');
@@ -433,15 +450,15 @@ export async function activateFirstTerminal(driver) {
  * @returns {Promise<string[] | null>}
  */
 export async function walkToFatalError(driver, erp) {
-  await waitFor(driver, '.access-shell');
+  await waitFor(driver, '.access-shell', WAIT.screen);
   await signIn(driver, erp.baseUrl);
-  await waitFor(driver, '.setup-shell');
+  await waitFor(driver, '.setup-shell', WAIT.screen);
   await activateFirstTerminal(driver);
-  await waitFor(driver, '.terminal-shell .pos-workspace');
+  await waitFor(driver, '.terminal-shell .pos-workspace', WAIT.screen);
   erp.state.sales.push({ id: 'unreadable-sale', businessUnitId: 'unit-1', number: { value: 1 }, status: 'FINALIZED', total: '1.00', items: [], payments: [] });
   await driver.press('F6');
   try {
-    await waitFor(driver, '.fatal-error-screen', 10000);
+    await waitFor(driver, '.fatal-error-screen', WAIT.screen);
   } catch {
     return null;
   }

@@ -20,6 +20,7 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  * @property {string} [text] written as it is (instead of body)
  * @property {Record<string, string>} [headers]
  * @property {number} [delayMs] wait before answering
+ * @property {Promise<unknown>} [heldUntil] answer only once this settles (a test releases it when it has seen what the wait shows)
  * @property {boolean} [drop] destroy the connection without answering
  * @property {boolean} [passThrough] after the delay, answer as the server normally would
  */
@@ -164,6 +165,7 @@ export async function startFakeErp(options = {}) {
     const next = queue?.shift();
     if (next !== undefined) {
       const answer = typeof next === 'function' ? next(request) : next;
+      if (answer.heldUntil) await answer.heldUntil.catch(() => undefined);
       if (!answer.passThrough) {
         await write(outgoing, cors, answer);
         return;
