@@ -225,6 +225,9 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
     const before = await probe(driver);
     await driver.press('F2');
     await waitFor(driver, '.settings-panel');
+    // The printer list ends its load with a notice that pushes the buttons
+    // below it down: a click aimed before it lands beside "Salvar".
+    await waitFor(driver, '.settings-panel .hardware-notice');
     await driver.click('.settings-panel input[role="switch"]');
     await driver.click('.settings-panel .save-settings');
     await waitGone(driver, '.settings-backdrop');
@@ -240,6 +243,7 @@ export async function walkEveryScreen(driver, erp, { missing = [], coverDelayMs 
   // dialog has the payment dialog's overlay.
   await driver.press('F2');
   await waitFor(driver, '.settings-panel');
+  await waitFor(driver, '.settings-panel .hardware-notice');
   await driver.select('.settings-panel select:has(option[value="PAYER"])', 'PAYER');
   await driver.click('.settings-panel .save-settings');
   await waitGone(driver, '.settings-backdrop');
