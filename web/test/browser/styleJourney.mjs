@@ -233,6 +233,9 @@ export async function walkEveryScreen(driver, erp, { missing = [] } = {}) {
     const before = await probe(driver);
     await driver.press('F2');
     await waitFor(driver, '.settings-panel');
+    // The printer list ends its load with a notice that pushes the buttons
+    // below it down: a click aimed before it lands beside "Salvar".
+    await waitFor(driver, '.settings-panel .hardware-notice');
     await driver.click('.settings-panel input[role="switch"]');
     await driver.click('.settings-panel .save-settings');
     await waitGone(driver, '.settings-backdrop');
@@ -248,6 +251,7 @@ export async function walkEveryScreen(driver, erp, { missing = [] } = {}) {
   // dialog has the payment dialog's overlay.
   await driver.press('F2');
   await waitFor(driver, '.settings-panel');
+  await waitFor(driver, '.settings-panel .hardware-notice');
   await driver.select('.settings-panel select:has(option[value="PAYER"])', 'PAYER');
   await driver.click('.settings-panel .save-settings');
   await waitGone(driver, '.settings-backdrop');
