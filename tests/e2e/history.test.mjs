@@ -22,6 +22,19 @@ const { invoke, clickButton, choose, scan, signInAndActivate, fillCashOpening } 
 
 const keptCopies = () => keptCopiesIn(cupsRoot);
 
+// A field's text replaced as the cashier replaces it, by keys only: Control+A
+// selects what it holds and the new text is typed over the selection, so the
+// page hears every change. (The driver's own clear sets the value behind the
+// page's back: a redraw before the first key puts the old text back, and the
+// new text lands after it.) The driver lets Control go when the call ends.
+async function retype(css, text) {
+  await session().type(css, '\uE009a');
+  await session().type(css, text);
+  const shown = () => session().execute('return document.querySelector(arguments[0]).value;', css);
+  const typed = await until(async () => (await shown()) === text);
+  assert.ok(typed, `${css} shows ${JSON.stringify(await shown())} after typing ${JSON.stringify(text)} over it`);
+}
+
 const COFFEE_BARCODE = '7890000000017';
 // The sale the counter finished: the ERP's record of it.
 const finished = () => erp.state.sales.find((sale) => sale.status === 'FINALIZED');
@@ -153,7 +166,7 @@ describe('sales history', () => {
     const sale = finished();
     const coffee = `.return-dialog input[name="quantity:${sale.items[0].id}"]`;
     assert.equal(await session().execute(`return document.querySelector('${coffee}').value`), '3');
-    await session().type(coffee, '1', { clear: true });
+    await retype(coffee, '1');
     await session().type('.return-dialog textarea[name="reason"]', 'Embalagem danificada');
     await session().screenshot('history-04-return');
     await clickButton('Confirmar operação', '.return-dialog');
