@@ -67,6 +67,19 @@ const printedAfter = (file, since) =>
     return content.includes('%%EOF') ? content : undefined;
   }, { timeout: 90000, every: 200 });
 
+// The notice bar sits between the view bar and the view, and leaves 3 s after
+// its notice: a click aimed while it is up lands lower once it has gone. A
+// click on the counter's own screen (not on a dialog above it) waits for the
+// screen to stand still, with no notice bar.
+async function untilNoNotice() {
+  const gone = await until(async () => !(await session().exists('.pos-notice')), { timeout: 15000 });
+  assert.ok(gone, `the notice bar stays: ${JSON.stringify(await session().text('.pos-notice'))}`);
+}
+async function clickOnCounter(text, within) {
+  await untilNoNotice();
+  await clickButton(text, within);
+}
+
 // F10 on the counter, done once the payment dialog is on the screen.
 async function openPaymentDialog() {
   await session().press(KEY.F10);
@@ -149,7 +162,7 @@ describe('paying and closing', () => {
   test('the cash is opened with its change fund', async () => {
     await fillCashOpening('100');
     await session().screenshot('payment-01-open-cash');
-    await clickButton('Confirmar abertura', '.cash-screen');
+    await clickOnCounter('Confirmar abertura', '.cash-screen');
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
     const [opened] = erp.requestsTo('POST', '/pos/cash-sessions/open');
     assert.equal(opened.json.openingAmount, 100);
@@ -238,7 +251,7 @@ describe('paying and closing', () => {
 
     await session().press(KEY.F4);
     await untilText(session(), 'Conferir e fechar', { css: '.cash-screen' });
-    await clickButton('Suprimento', '.cash-screen');
+    await clickOnCounter('Suprimento', '.cash-screen');
     await until(() => session().exists('.prompt-dialog input'));
     await session().type('.prompt-dialog input', '15');
     await clickButton('Confirmar', '.prompt-dialog');
@@ -250,9 +263,9 @@ describe('paying and closing', () => {
 
     // Found by name in the stored snapshot and added from the results.
     await retype('#pos-search', 'minas');
-    await clickButton('Buscar', '.sale-search');
+    await clickOnCounter('Buscar', '.sale-search');
     await untilText(session(), 'Queijo minas 1 kg', { css: '.product-results' });
-    await clickButton('Adicionar', '.product-results');
+    await clickOnCounter('Adicionar', '.product-results');
     const local = await until(async () => (await saleOnScreen()).startsWith('Venda OFF-'), { timeout: 15000 });
     await session().screenshot('payment-07-offline-line');
     assert.ok(
@@ -260,7 +273,7 @@ describe('paying and closing', () => {
       `no local sale; the error bar says: ${JSON.stringify(await errorBar())}`,
     );
     const askDiscount = async (pin) => {
-      await clickButton('Desconto', '.sale-actions');
+      await clickOnCounter('Desconto', '.sale-actions');
       const opened = await until(() => session().exists('dialog.discount-dialog input[type="number"]'));
       if (!opened) await session().screenshot('payment-07-no-discount-dialog');
       assert.ok(opened, `the discount dialog did not open; the page shows: ${JSON.stringify(await session().text('.pos-workspace'))}`);
