@@ -22,6 +22,32 @@ const { invoke, clickButton, choose, scan, signInAndActivate, fillCashOpening } 
 
 const keptCopies = () => keptCopiesIn(cupsRoot);
 
+// The notice bar sits between the view bar and the view, and leaves 3 s after
+// its notice: a click aimed while it is up lands lower once it has gone. A
+// click on the counter's own screen (not on a dialog above it) waits for the
+// screen to stand still, with no notice bar.
+async function untilNoNotice() {
+  const gone = await until(async () => !(await session().exists('.pos-notice')), { timeout: 15000 });
+  assert.ok(gone, `the notice bar stays: ${JSON.stringify(await session().text('.pos-notice'))}`);
+}
+async function clickOnCounter(text, within) {
+  await untilNoNotice();
+  await clickButton(text, within);
+}
+
+// A field's text replaced as the cashier replaces it, by keys only: Control+A
+// selects what it holds and the new text is typed over the selection, so the
+// page hears every change. (The driver's own clear sets the value behind the
+// page's back: a redraw before the first key puts the old text back, and the
+// new text lands after it.) The driver lets Control go when the call ends.
+async function retype(css, text) {
+  await session().type(css, '\uE009a');
+  await session().type(css, text);
+  const shown = () => session().execute('return document.querySelector(arguments[0]).value;', css);
+  const typed = await until(async () => (await shown()) === text);
+  assert.ok(typed, `${css} shows ${JSON.stringify(await shown())} after typing ${JSON.stringify(text)} over it`);
+}
+
 const COFFEE_BARCODE = '7890000000017';
 // The sale the counter finished: the ERP's record of it.
 const finished = () => erp.state.sales.find((sale) => sale.status === 'FINALIZED');
@@ -63,22 +89,30 @@ describe('sales history', () => {
 
   test('the counter sells three coffees to a customer, paid in cash', async () => {
     await fillCashOpening('100');
-    await clickButton('Confirmar abertura', '.cash-screen');
+    await clickOnCounter('Confirmar abertura', '.cash-screen');
     await untilText(session(), 'Caixa aberto', { css: '.pos-nav' });
     await session().press(KEY.F3);
     await session().click('#pos-search');
     await scan(COFFEE_BARCODE);
-    const line = () => erp.state.sales[0]?.items?.[0];
-    await until(() => line() !== undefined, { timeout: 15000 });
+    // A press of "+" while the last change is on its way is dropped, so each
+    // press waits until the cart shows the ERP's answer to the one before.
+    const shownQuantity = () => session().execute(`return document.querySelector('.cart-table td.qty span')?.textContent ?? '';`);
+    const untilShownQuantity = async (quantity) => {
+      const shown = await until(async () => (await shownQuantity()) === quantity, { timeout: 15000 });
+      assert.ok(shown, `the cart shows quantity ${JSON.stringify(await shownQuantity())}, not ${quantity}`);
+    };
+    await untilShownQuantity('1');
     for (const quantity of ['2', '3']) {
+      await untilNoNotice();
       await session().click('button[aria-label="Aumentar Café torrado 500 g"]');
-      await until(() => line().quantity === quantity, { timeout: 15000 });
+      await untilShownQuantity(quantity);
     }
+    assert.equal(erp.state.sales[0].items[0].quantity, '3');
     await choose('#pos-customer', 'customer-1');
     await until(() => erp.state.sales[0].customer?.id === 'customer-1', { timeout: 15000 });
     await until(() => session().execute('return !document.querySelector(".finalize").disabled'), { timeout: 15000 });
     await session().press(KEY.F10);
-    await until(() => session().exists('.payment-dialog'));
+    assert.ok(await until(() => session().exists('.payment-dialog')), 'F10 opened the payment dialog');
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
     assert.equal(finished()?.total, '56.70');
@@ -100,8 +134,10 @@ describe('sales history', () => {
   });
 
   test('the summary opens on a modal dialog and Escape closes it', async () => {
-    await clickButton('Resumo', '.history-list');
-    await until(() => session().exists('dialog.sale-detail-dialog[open]'));
+    await clickOnCounter('Resumo', '.history-list');
+    const opened = await until(() => session().exists('dialog.sale-detail-dialog[open]'));
+    if (!opened) await session().screenshot('history-02-no-summary');
+    assert.ok(opened, `the summary did not open; the error bar says: ${JSON.stringify(await session().text('.pos-error span'))}`);
     assert.equal(await session().execute('return document.querySelector("dialog.sale-detail-dialog").matches(":modal")'), true);
     const text = await session().text('dialog.sale-detail-dialog');
     assert.match(text, /Cliente:\s*Bruno Cliente/);
@@ -116,7 +152,7 @@ describe('sales history', () => {
 
   test('the non-fiscal copy prints into the CUPS queue', async () => {
     const before = keptCopies().length;
-    await clickButton('Imprimir venda (não fiscal)', '.history-list');
+    await clickOnCounter('Imprimir venda (não fiscal)', '.history-list');
     const { number } = finished();
     await untilText(session(), `Comprovante não fiscal da venda ${number} enviado para impressão.`);
     const copies = await until(() => {
@@ -148,12 +184,12 @@ describe('sales history', () => {
   });
 
   test('a partial return leaves the rest of the line to return', async () => {
-    await clickButton('Trocar/devolver', '.history-list');
+    await clickOnCounter('Trocar/devolver', '.history-list');
     await until(() => session().exists('.return-dialog'));
     const sale = finished();
     const coffee = `.return-dialog input[name="quantity:${sale.items[0].id}"]`;
     assert.equal(await session().execute(`return document.querySelector('${coffee}').value`), '3');
-    await session().type(coffee, '1', { clear: true });
+    await retype(coffee, '1');
     await session().type('.return-dialog textarea[name="reason"]', 'Embalagem danificada');
     await session().screenshot('history-04-return');
     await clickButton('Confirmar operação', '.return-dialog');
@@ -171,7 +207,7 @@ describe('sales history', () => {
       },
     );
 
-    await clickButton('Trocar/devolver', '.history-list');
+    await clickOnCounter('Trocar/devolver', '.history-list');
     await until(() => session().exists('.return-dialog'));
     const left = await session().execute(
       `const field = document.querySelector('${coffee}');

@@ -67,15 +67,50 @@ const printedAfter = (file, since) =>
     return content.includes('%%EOF') ? content : undefined;
   }, { timeout: 90000, every: 200 });
 
-// The cash row of the total becomes `cash` with `tendered` handed over, and a card row takes the rest.
+// The notice bar sits between the view bar and the view, and leaves 3 s after
+// its notice: a click aimed while it is up lands lower once it has gone. A
+// click on the counter's own screen (not on a dialog above it) waits for the
+// screen to stand still, with no notice bar.
+async function untilNoNotice() {
+  const gone = await until(async () => !(await session().exists('.pos-notice')), { timeout: 15000 });
+  assert.ok(gone, `the notice bar stays: ${JSON.stringify(await session().text('.pos-notice'))}`);
+}
+async function clickOnCounter(text, within) {
+  await untilNoNotice();
+  await clickButton(text, within);
+}
+
+// F10 on the counter, done once the payment dialog is on the screen.
+async function openPaymentDialog() {
+  await session().press(KEY.F10);
+  const opened = await until(() => session().exists('.payment-dialog'));
+  assert.ok(opened, `F10 opened no payment dialog; the error bar says: ${JSON.stringify(await errorBar())}`);
+}
+
+// A field's text replaced as the cashier replaces it, by keys only: Control+A
+// selects what it holds and the new text is typed over the selection, so the
+// page hears every change. (The driver's own clear sets the value behind the
+// page's back: a redraw before the first key puts the old text back, and the
+// new text lands after it.) The driver lets Control go when the call ends.
+async function retype(css, text) {
+  await session().type(css, '\uE009a');
+  await session().type(css, text);
+  const shown = () => session().execute('return document.querySelector(arguments[0]).value;', css);
+  const typed = await until(async () => (await shown()) === text);
+  assert.ok(typed, `${css} shows ${JSON.stringify(await shown())} after typing ${JSON.stringify(text)} over it`);
+}
+
+// The cash row of the total becomes `cash` with `tendered` handed over, and a
+// card row takes the rest; done once the dialog shows the sum of the two.
 async function splitCashAndCard({ cash, tendered, card }) {
-  await session().type(`${await row(1)} input[aria-label="Valor do pagamento"]`, cash, { clear: true });
-  if (tendered !== '') {
-    await session().type(`${await row(1)} input[aria-label="Valor recebido em dinheiro"]`, tendered, { clear: true });
-  }
+  await retype(`${await row(1)} input[aria-label="Valor do pagamento"]`, cash);
+  if (tendered !== '') await retype(`${await row(1)} input[aria-label="Valor recebido em dinheiro"]`, tendered);
   await session().click('.payment-dialog .payment-add');
+  await until(async () => (await session().execute(`return document.querySelectorAll('.payment-dialog .payment-row').length;`)) === 2);
   await choose(`${await row(2)} select[aria-label="Forma de pagamento"]`, 'CARD_TEF');
-  await session().type(`${await row(2)} input[aria-label="Valor do pagamento"]`, card, { clear: true });
+  await retype(`${await row(2)} input[aria-label="Valor do pagamento"]`, card);
+  const informed = (Number(cash) + Number(card)).toFixed(2).replace('.', ',');
+  await untilShown('.payment-dialog .totals', `Informado R$ ${informed}`);
 }
 
 before(async () => {
@@ -127,7 +162,7 @@ describe('paying and closing', () => {
   test('the cash is opened with its change fund', async () => {
     await fillCashOpening('100');
     await session().screenshot('payment-01-open-cash');
-    await clickButton('Confirmar abertura', '.cash-screen');
+    await clickOnCounter('Confirmar abertura', '.cash-screen');
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
     const [opened] = erp.requestsTo('POST', '/pos/cash-sessions/open');
     assert.equal(opened.json.openingAmount, 100);
@@ -139,8 +174,7 @@ describe('paying and closing', () => {
     await session().click('#pos-search');
     await scan(CHEESE);
     await until(async () => (await cartLength()) === 1, { timeout: 15000 });
-    await session().press(KEY.F10);
-    await until(() => session().exists('.payment-dialog'));
+    await openPaymentDialog();
     await splitCashAndCard({ cash: '20', tendered: '50', card: '10' });
     await untilShown('.payment-balance', 'Troco em dinheiro R$ 30,00');
     await session().screenshot('payment-03-mixed-payment');
@@ -179,8 +213,7 @@ describe('paying and closing', () => {
     await until(async () => (await cartLength()) === 1, { timeout: 15000 });
     const sale = erp.state.sales[1];
     erp.script('POST', `/pos/sales/${sale.id}/finalize`, { status: 503, body: { message: 'ERP em manutenção' } });
-    await session().press(KEY.F10);
-    await until(() => session().exists('.payment-dialog'));
+    await openPaymentDialog();
     await splitCashAndCard({ cash: '20', tendered: '', card: '10' });
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await untilText(session(), 'ERP em manutenção', { css: '.payment-dialog' });
@@ -189,8 +222,7 @@ describe('paying and closing', () => {
 
     await session().click('.payment-dialog .dialog-close');
     await until(async () => !(await session().exists('.payment-dialog')));
-    await session().press(KEY.F10);
-    await until(() => session().exists('.payment-dialog'));
+    await openPaymentDialog();
     assert.equal(
       await session().execute(`return document.querySelectorAll('.payment-dialog .payment-row').length;`),
       2,
@@ -200,6 +232,11 @@ describe('paying and closing', () => {
     await session().screenshot('payment-06-reopened');
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
+    // The dialog closes once the ERP has the sale; the receipt, the drawer and
+    // the reload follow under the finalising cover, and the counter is the
+    // cashier's again once the next sale has started.
+    await untilText(session(), 'Venda vazia', { css: '.cart-table', timeout: 30000 });
+    assert.ok(await until(async () => !(await session().exists('.pos-finalizing')), { timeout: 30000 }), 'the finalising cover went away');
     assert.equal(sale.status, 'FINALIZED');
     assert.equal(integrator.authorizations.length, 2, 'no second charge');
     const keys = erp.requestsTo('POST', `/pos/sales/${sale.id}/finalize`).map((call) => call.json.payments.map((p) => p.idempotencyKey));
@@ -214,7 +251,7 @@ describe('paying and closing', () => {
 
     await session().press(KEY.F4);
     await untilText(session(), 'Conferir e fechar', { css: '.cash-screen' });
-    await clickButton('Suprimento', '.cash-screen');
+    await clickOnCounter('Suprimento', '.cash-screen');
     await until(() => session().exists('.prompt-dialog input'));
     await session().type('.prompt-dialog input', '15');
     await clickButton('Confirmar', '.prompt-dialog');
@@ -225,10 +262,10 @@ describe('paying and closing', () => {
     await session().press(KEY.F3);
 
     // Found by name in the stored snapshot and added from the results.
-    await session().type('#pos-search', 'minas', { clear: true });
-    await clickButton('Buscar', '.sale-search');
+    await retype('#pos-search', 'minas');
+    await clickOnCounter('Buscar', '.sale-search');
     await untilText(session(), 'Queijo minas 1 kg', { css: '.product-results' });
-    await clickButton('Adicionar', '.product-results');
+    await clickOnCounter('Adicionar', '.product-results');
     const local = await until(async () => (await saleOnScreen()).startsWith('Venda OFF-'), { timeout: 15000 });
     await session().screenshot('payment-07-offline-line');
     assert.ok(
@@ -236,7 +273,7 @@ describe('paying and closing', () => {
       `no local sale; the error bar says: ${JSON.stringify(await errorBar())}`,
     );
     const askDiscount = async (pin) => {
-      await clickButton('Desconto', '.sale-actions');
+      await clickOnCounter('Desconto', '.sale-actions');
       const opened = await until(() => session().exists('dialog.discount-dialog input[type="number"]'));
       if (!opened) await session().screenshot('payment-07-no-discount-dialog');
       assert.ok(opened, `the discount dialog did not open; the page shows: ${JSON.stringify(await session().text('.pos-workspace'))}`);
@@ -257,8 +294,7 @@ describe('paying and closing', () => {
     await until(async () => (await session().text('.total-amount')).replace(/\s/g, ' ') === 'R$ 27,00', { timeout: 20000 });
     await session().screenshot('payment-08-discount');
 
-    await session().press(KEY.F10);
-    await until(() => session().exists('.payment-dialog'));
+    await openPaymentDialog();
     await untilText(session(), 'Será enviada automaticamente quando a conexão retornar.', { css: '.payment-dialog' });
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
