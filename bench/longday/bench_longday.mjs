@@ -91,6 +91,7 @@ try {
   program = await startAttachedProgram(screen.display, binary);
   await untilText(session(), 'Entrar no terminal', { timeout: 60000 });
   await signInAndActivate(erp);
+  await untilText(session(), 'Caixa fechado', { css: '.pos-nav', timeout: 30000 });
   await fillCashOpening('100');
   await clickButton('Confirmar abertura', '.cash-screen');
   await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav', timeout: 30000 });
@@ -135,6 +136,7 @@ try {
 
 if (failure) {
   console.log(`longday: failed after ${samples.at(-1)?.sale ?? 0} sales: ${failure.message}`);
+  console.error(failure.stack);
   process.exit(1);
 }
 
@@ -149,10 +151,12 @@ for (const sample of samples) {
 
 // bench_report's input: one entry per figure and sample, as Google Benchmark writes them.
 if (reportPath) {
-  const benchmarks = samples.flatMap((sample) => [
-    { name: `longday_program_rss/sale:${sample.sale}`, run_type: 'iteration', value: sample.programKib, unit: 'KiB' },
-    { name: `longday_page_rss/sale:${sample.sale}`, run_type: 'iteration', value: sample.webKib, unit: 'KiB' },
-    { name: `longday_sale_time/sale:${sample.sale}`, run_type: 'iteration', value: sample.medianSaleMs, unit: 'ms' },
-  ]);
+  const benchmarks = samples
+    .flatMap((sample) => [
+      { name: `longday_program_rss/sale:${sample.sale}`, run_type: 'iteration', value: sample.programKib, unit: 'KiB' },
+      { name: `longday_page_rss/sale:${sample.sale}`, run_type: 'iteration', value: sample.webKib, unit: 'KiB' },
+      { name: `longday_sale_time/sale:${sample.sale}`, run_type: 'iteration', value: sample.medianSaleMs, unit: 'ms' },
+    ])
+    .filter((entry) => entry.value != null);
   writeFileSync(reportPath, JSON.stringify({ context: { sales: SALES }, benchmarks }, null, 1));
 }

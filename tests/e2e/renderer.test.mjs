@@ -131,13 +131,11 @@ describe('the page process ends under the window', () => {
 
   test('2. killed three times within the minute: the window gives the page up and shows the native message', async () => {
     // A new start of the same terminal, so the minute begins here.
-    const home = program.home;
-    await program.close();
-    program = await startAttachedProgram(screen.display, binary, { home });
-    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 30000 });
+    await program.restart();
+    assert.ok(await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 30000 }), 'the restarted terminal is not signed in');
 
-    await killAndWaitForReturn('.terminal-shell');
-    await killAndWaitForReturn('.terminal-shell');
+    await killAndWaitForReturn('.terminal-shell .pos-workspace');
+    await killAndWaitForReturn('.terminal-shell .pos-workspace');
     const last = await webProcessOf(program.pid);
     killWebProcess(last);
 
@@ -157,9 +155,8 @@ describe('the page process ends under the window', () => {
     assert.ok(isAlive(program.pid), 'the program ended instead of showing the message');
 
     // The log of this start, read once the program is started again on the same terminal.
-    await program.close();
-    program = await startAttachedProgram(screen.display, binary, { home });
-    await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 30000 });
+    await program.restart();
+    assert.ok(await until(() => session().exists('.terminal-shell .pos-workspace'), { timeout: 30000 }), 'the restarted terminal is not signed in');
     const entries = (await rendererEntries()).slice(0, 3);
     // Newest first; the day's count is the count of that start.
     assert.deepEqual(

@@ -139,12 +139,44 @@ function pngOf({ width, height, rgb }) {
 // on a free loopback port, and a WebKitWebDriver that attaches to it instead
 // of starting it. The driver's session ends with the page's process, the
 // program does not: `reattach()` opens a new session on the same window.
-//   const program = await startAttachedProgram(screen.display, binary);
-//   program.session ... ; await program.reattach(); ... ; await program.close();
-// With { home } it runs on a folder the caller keeps (a restart of the same
-// terminal); without it on a fresh one, removed on close.
+//   const program = await startAttachedProgram(screen.display, binary);   // a fresh terminal
+//   program.session ... ; await program.reattach();                       // same window, new session
+//   await program.restart();                                              // same folders, new process
+//   await program.close();                                                // ends it, removes a fresh folder
+// With { home } it runs on a folder the caller keeps.
 export async function startAttachedProgram(display, binary, { home: keptHome } = {}) {
   const home = keptHome ?? freshHome();
+  let running = await startAttached(display, binary, home);
+  return {
+    home,
+    dataFolder: join(home, 'data'),
+    get pid() {
+      return running.pid;
+    },
+    get session() {
+      return running.session;
+    },
+    output: () => running.output(),
+    // A new session on the same program, once the last one was lost.
+    reattach: () => running.reattach(),
+    async restart() {
+      await running.stop();
+      running = await startAttached(display, binary, home);
+      return running.session;
+    },
+    async close() {
+      await running.stop();
+      if (keptHome !== undefined) return;
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+      } catch (error) {
+        console.warn(`# left ${home} behind: ${error?.message ?? error}`);
+      }
+    },
+  };
+}
+
+async function startAttached(display, binary, home) {
   const inspectorPort = await freePort();
   const driverPort = await freePort();
   const env = {
@@ -170,6 +202,7 @@ export async function startAttachedProgram(display, binary, { home: keptHome } =
     stdio: ['ignore', 'pipe', 'pipe'],
     env,
   });
+  const driverExited = new Promise((resolve) => driver.once('exit', resolve));
   let driverLog = '';
   driver.stdout.on('data', (chunk) => (driverLog += chunk));
   driver.stderr.on('data', (chunk) => (driverLog += chunk));
@@ -197,31 +230,21 @@ export async function startAttachedProgram(display, binary, { home: keptHome } =
 
   return {
     pid: program.pid,
-    home,
-    dataFolder: join(home, 'data'),
-    exited,
     output: () => output,
-    driverLog: () => driverLog,
     get session() {
       return session;
     },
-    // A new session on the same program, once the last one was lost.
     async reattach() {
       await session.close();
       session = await open();
       return session;
     },
-    async close() {
+    async stop() {
       await session.close();
       driver.kill();
       program.kill();
       await exited;
-      if (keptHome !== undefined) return;
-      try {
-        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
-      } catch (error) {
-        console.warn(`# left ${home} behind: ${error?.message ?? error}`);
-      }
+      await driverExited;
     },
   };
 }
