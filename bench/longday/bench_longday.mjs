@@ -49,21 +49,44 @@ const cartLength = () => session().execute(`return document.querySelectorAll('.c
 const pageHeap = () =>
   session().execute('return (performance.memory && performance.memory.usedJSHeapSize) || null;').catch(() => null);
 
+const notice = () => session().text('.pos-notice').catch(() => '');
+let lastFinished = '';
+let rescans = 0;
+
 // One sale: three scans, F10, the cash row as offered, confirmed; its time
-// runs from the first scan to the notice of the finished sale.
+// runs from the first scan to the notice of this sale finished (the last
+// sale's notice may still be up, so the sale's number tells them apart).
 async function oneSale(offline) {
-  await session().click('#pos-search');
+  await session().press(KEY.F1);
   const start = Date.now();
   for (let i = 0; i < CODES.length; i++) {
-    await scan(CODES[i]);
-    const added = await until(async () => (await cartLength()) === i + 1, { timeout: 30000, every: 20 });
+    // On a loaded machine WebDriver's keys can come slower than a scanner's,
+    // and the page then reads them as typing: the cashier scans again.
+    let added = false;
+    for (let attempt = 0; attempt < 3 && !added; attempt++) {
+      if (attempt > 0) {
+        rescans++;
+        await session().type('#pos-search', '', { clear: true });
+      }
+      await scan(CODES[i]);
+      added = await until(async () => (await cartLength()) === i + 1, { timeout: 10000, every: 20 });
+    }
     if (!added) throw new Error(`the scan of ${CODES[i]} never reached the cart`);
   }
   await session().press(KEY.F10);
   await until(() => session().exists('.payment-dialog'), { timeout: 30000, every: 20 });
   await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
-  await untilText(session(), offline ? 'concluída offline' : 'finalizada', { css: '.pos-notice, body', timeout: 60000 });
+  const finished = offline ? /Venda (\S+) concluída offline/ : /Venda (\S+) finalizada/;
+  const number = await until(
+    async () => {
+      const found = finished.exec(await notice());
+      return found && found[1] !== lastFinished ? found[1] : undefined;
+    },
+    { timeout: 60000, every: 20 },
+  );
+  if (!number) throw new Error(`the sale never finished; the notice says ${JSON.stringify(await notice())}`);
   const took = Date.now() - start;
+  lastFinished = number;
   await until(async () => (await cartLength()) === 0 || !(await session().exists('.payment-dialog')), { timeout: 30000 });
   return took;
 }
@@ -117,6 +140,7 @@ try {
         webKib: web ? residentKib(web) : null,
         heapBytes: await pageHeap(),
         medianSaleMs: median(times),
+        rescans,
         pending: (await invoke('get_sync_status')).pending,
       });
       const last = samples.at(-1);
@@ -128,6 +152,7 @@ try {
   }
 } catch (error) {
   failure = error;
+  await session()?.screenshot('longday-failure').then((file) => console.error(`# the window at the failure: ${file}`), () => {});
 } finally {
   await program?.close().catch(() => {});
   await erp.close();
@@ -145,7 +170,7 @@ for (const sample of samples) {
   console.log(
     `longday at sale ${sample.sale}: program ${mib(sample.programKib)} resident, page process ${mib(sample.webKib)} resident, ` +
       `page heap ${sample.heapBytes == null ? 'not reported by the engine' : `${(sample.heapBytes / 1048576).toFixed(1)} MiB`}, ` +
-      `median sale ${sample.medianSaleMs.toFixed(0)} ms`,
+      `median sale ${sample.medianSaleMs.toFixed(0)} ms (${sample.rescans} scans repeated so far)`,
   );
 }
 
