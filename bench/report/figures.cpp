@@ -1,6 +1,8 @@
 #include "report/figures.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <sstream>
 
 namespace pdv::bench {
@@ -151,6 +153,25 @@ Report make_report(const Results& results) {
   add.pair("verify_administrative_pin 20 approvers", "pin/approvers:20", "pin/approvers:20#baseline", "median_ns", 1e6,
            "ms per check");
 
+  // Figure 6: a long day at the till (bench/longday), the last sample against
+  // the one at sale 100, after the warm-up.
+  int longday_last = 0;
+  for (const auto& [name, entry] : results) {
+    constexpr std::string_view prefix = "longday_sale_time/sale:";
+    if (name.starts_with(prefix)) longday_last = std::max(longday_last, std::stoi(name.substr(prefix.size())));
+  }
+  const std::string longday_at = "/sale:" + std::to_string(longday_last);
+  const std::string longday_label =
+      (longday_last > 0 ? " at sale " + std::to_string(longday_last) : std::string(" at the last sale")) +
+      " (ratio against sale 100)";
+  auto longday_program = add.pair("long day program resident memory" + longday_label,
+                                  "longday_program_rss" + longday_at, "longday_program_rss/sale:100", "value", 1024,
+                                  "MiB");
+  auto longday_page = add.pair("long day page process resident memory" + longday_label,
+                               "longday_page_rss" + longday_at, "longday_page_rss/sale:100", "value", 1024, "MiB");
+  auto longday_sale = add.pair("long day median sale time" + longday_label, "longday_sale_time" + longday_at,
+                               "longday_sale_time/sale:100", "value", 1, "ms");
+
   Report report = add.take();
   report.goals.push_back(judge("snapshot save within 1.5x of its baseline at 100000 products", {snapshot_100k},
                                [](const Figure& f) { return f.ratio <= 1.5; }, true));
@@ -171,6 +192,11 @@ Report make_report(const Results& results) {
   report.goals.push_back(judge("command overhead under 50 us per call at the median",
                                {status_overhead, enqueue_overhead}, [](const Figure& f) { return f.value < 50; },
                                false));
+  report.goals.push_back(judge("long day: resident memory of the program and of its page process at the last sale "
+                               "within 1.15x of sale 100",
+                               {longday_program, longday_page}, [](const Figure& f) { return f.ratio <= 1.15; }, true));
+  report.goals.push_back(judge("long day: median sale time at the last sale within 1.2x of sale 100", {longday_sale},
+                               [](const Figure& f) { return f.ratio <= 1.2; }, true));
   return report;
 }
 

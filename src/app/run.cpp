@@ -6,7 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "app/page_process_end.hpp"
 #include "app/setup_database.hpp"
+#include "platform/clock.hpp"
 
 namespace pdv {
 namespace {
@@ -39,6 +41,7 @@ int run(RunServices services) {
   platform::RandomSource& random = services.random;
   builder.setup = [&vault, &random](platform::HostApplication& app) { return setup_database(app, vault, random); };
   builder.invoke_handler = std::move(services.dispatcher);
+  builder.on_page_process_end = make_page_process_end_handler(platform::system_clock());
 
   std::optional<std::expected<platform::ApplicationConfiguration, std::string>> made;
   auto started = run_on_large_stack([&] { made = services.make_configuration(); });

@@ -65,9 +65,30 @@ class HostApplication {
 
 using StartupHook = std::function<std::expected<void, std::string>(HostApplication&)>;
 
+// Why the page's own process ended under a living window.
+enum class PageProcessEnd {
+  crashed,                // it died: a fault, or killed from outside (the kernel's out-of-memory killer too)
+  exceeded_memory_limit,  // the engine ended it for using too much memory
+  ended_by_host,          // the host itself asked the engine to end it
+};
+
+// What the window does next: load the page again from the embedded assets,
+// or give up on it and show `message` in its place.
+struct PageProcessVerdict {
+  bool reload = true;
+  std::string message;  // shown when reload is false
+};
+
+// Called on the event-loop thread each time the page's process has ended;
+// `state` is the one the start-up hook registered (null before it has).
+// Without a handler the host reloads the page every time.
+using PageProcessEndHandler =
+    std::function<PageProcessVerdict(PageProcessEnd reason, const std::shared_ptr<AppState>& state)>;
+
 struct HostBuilder {
   StartupHook setup;
   CommandHandler invoke_handler;
+  PageProcessEndHandler on_page_process_end;
 };
 
 class WebviewHost {

@@ -26,6 +26,8 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       : builder_(std::move(builder)), configuration_(configuration), page_(page), options_(options) {}
 
   ~GtkWebviewHost() override {
+    if (reload_source_ != 0) g_source_remove(reload_source_);
+    if (given_up_view_ != nullptr) g_object_unref(given_up_view_);
     if (context_ != nullptr) g_object_unref(context_);
   }
 
@@ -122,6 +124,8 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     g_object_unref(web_settings);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWebviewHost::on_decide_policy), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(&GtkWebviewHost::on_create), this);
+    g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(&GtkWebviewHost::on_web_process_terminated),
+                     this);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
@@ -203,7 +207,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       responder->reject("Command " + message->command + " not found");
       return TRUE;
     }
-    const char* uri = webkit_web_view_get_uri(self->web_view_);
+    const char* uri = self->web_view_ != nullptr ? webkit_web_view_get_uri(self->web_view_) : nullptr;
     deliver_call(self->builder_.invoke_handler,
                  Invocation{.command = message->command,
                             .window_label = self->configuration_.main_window.label,
@@ -236,6 +240,71 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+  static PageProcessEnd page_process_end_of(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+      case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return PageProcessEnd::exceeded_memory_limit;
+      case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        return PageProcessEnd::ended_by_host;
+      case WEBKIT_WEB_PROCESS_CRASHED:
+      default:
+        return PageProcessEnd::crashed;
+    }
+  }
+
+  // The page's process is gone while the window and the host live on: the
+  // store stays open and calls already running finish on their threads (their
+  // answers reach no page and are dropped). The program decides whether the
+  // page is loaded again or replaced by a message.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    PageProcessVerdict verdict;
+    if (self->builder_.on_page_process_end) {
+      verdict = self->builder_.on_page_process_end(page_process_end_of(reason), self->state_);
+    }
+    if (!verdict.reload) {
+      self->give_up_page(verdict.message);
+      return;
+    }
+    // Loaded from the main loop once this signal has returned, not from inside it.
+    if (self->reload_source_ == 0) self->reload_source_ = g_idle_add(&GtkWebviewHost::reload_page, self);
+  }
+
+  static gboolean reload_page(gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    self->reload_source_ = 0;
+    if (self->web_view_ != nullptr) webkit_web_view_load_uri(self->web_view_, std::string(kEntryUrl).c_str());
+    return G_SOURCE_REMOVE;
+  }
+
+  // The web view leaves the window for good and a plain label takes its place.
+  // The view is kept (unparented) until the host ends, so nothing that still
+  // points at it, the automation session included, sees it freed.
+  void give_up_page(const std::string& message) {
+    if (web_view_ == nullptr || window_ == nullptr) return;
+    if (reload_source_ != 0) {
+      g_source_remove(reload_source_);
+      reload_source_ = 0;
+    }
+    given_up_view_ = GTK_WIDGET(g_object_ref(web_view_));
+    gtk_container_remove(GTK_CONTAINER(window_), given_up_view_);
+    web_view_ = nullptr;
+
+    GtkWidget* label = gtk_label_new(message.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_label_set_selectable(GTK_LABEL(label), FALSE);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_scale_new(1.6));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+    gtk_widget_set_margin_start(label, 48);
+    gtk_widget_set_margin_end(label, 48);
+    gtk_widget_set_name(label, "page-stopped-message");
+    gtk_container_add(GTK_CONTAINER(window_), label);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+  }
+
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkWebviewHost*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -255,7 +324,9 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   const EmbeddedPage& page_;
   GtkHostOptions options_;
   WebKitWebContext* context_ = nullptr;
-  WebKitWebView* web_view_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;  // null once the page was given up
+  GtkWidget* given_up_view_ = nullptr;
+  guint reload_source_ = 0;
   GtkWindow* window_ = nullptr;
   std::shared_ptr<AppState> state_;
   bool started_ = false;
