@@ -118,7 +118,7 @@ class Caller {
       const double ns = static_cast<double>(
           std::chrono::duration_cast<std::chrono::nanoseconds>(call(command_, std::move(arguments), state_)).count());
       if (phase == 1) answers_.idle_ns.push_back(ns);
-      if (phase == 2 && phase_.load() == 2) answers_.during_ns.push_back(ns);
+      if (phase == 2) answers_.during_ns.push_back(ns);  // made during the save, whenever answered
       if (Clock::now() > next) next = Clock::now();
     }
   }

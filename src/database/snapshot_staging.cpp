@@ -160,9 +160,10 @@ std::expected<bool, std::string> delete_staged_rows(Connection& connection, std:
     });
     if (!exists) continue;
     // One table per call, so the one large row of the snapshot text is
-    // deleted on its own.
+    // deleted on its own. Rows go from the end: a page emptied there is
+    // freed without the cells of its neighbours being moved into it first.
     PDV_TAKE(deleted, connection.execute("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table +
-                                             " LIMIT ?1)",
+                                             " ORDER BY rowid DESC LIMIT ?1)",
                                          rows));
     if (*deleted > 0) return false;
   }

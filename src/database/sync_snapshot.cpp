@@ -395,7 +395,10 @@ std::expected<void, std::string> store_stock(StagedSave& save, const SnapshotHea
   return {};
 }
 
-// Rows deleted per step: deleting costs less per row than writing.
+// Rows deleted per step. Deleting rows in steps costs more in all than
+// dropping each table at once, but a drop frees a whole table in one
+// statement, and on a large catalogue that held the store for longer than any
+// other step of the save.
 constexpr std::int64_t kRowsDeletedPerStep = 4000;
 
 // Empties and drops the staged tables, a few thousand rows per step.
