@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace pdv::bench {
 namespace {
@@ -120,6 +122,19 @@ Report make_report(const Results& results) {
       snapshot_engine_100k = engine;
     }
   }
+  // The answers of two quick commands while a 100 000-product save runs,
+  // against the same calls on the idle store just before it.
+  std::vector<std::optional<Figure>> answers_p99;
+  for (const auto& [command, prefix] : {std::pair{"get_sync_status", "status_"}, std::pair{"enqueue_sync_event", "enqueue_"}}) {
+    const std::string bench = "snapshot_answers/products:100000";
+    for (const char* statistic : {"median", "p99", "max"}) {
+      auto figure = add.pair(std::string(command) + " answer during a 100000-product save, " + statistic, bench,
+                             bench + "#baseline", (std::string(prefix) + statistic + "_ns").c_str(), 1e6,
+                             "ms (ratio against the idle store)");
+      if (std::string_view(statistic) == "p99") answers_p99.push_back(figure);
+    }
+  }
+
   auto snapshot_growth =
       add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",
                  "snapshot_save/products:100000", "snapshot_save/products:10000#baseline",
@@ -175,10 +190,13 @@ Report make_report(const Results& results) {
   Report report = add.take();
   report.goals.push_back(judge("snapshot save within 1.5x of its baseline at 100000 products", {snapshot_100k},
                                [](const Figure& f) { return f.ratio <= 1.5; }, true));
-  report.goals.push_back(judge("snapshot save under 5 s at 100000 products", {snapshot_100k},
-                               [](const Figure& f) { return f.value < 5000; }, false));
-  report.goals.push_back(judge("snapshot save at most 3x the unencrypted engine at 100000 products",
-                               {snapshot_engine_100k}, [](const Figure& f) { return f.ratio <= 3; }, true));
+  // A ratio, not an absolute time: on a shared machine the time moves with
+  // the load, the ratio against the engine measured beside it much less.
+  report.goals.push_back(judge("snapshot save at most 2x the unencrypted engine at 100000 products",
+                               {snapshot_engine_100k}, [](const Figure& f) { return f.ratio <= 2; }, true));
+  report.goals.push_back(judge("get_sync_status and enqueue_sync_event answer within 50 ms at the 99th percentile "
+                               "while a 100000-product snapshot save runs",
+                               answers_p99, [](const Figure& f) { return f.value <= 50; }, false));
   report.goals.push_back(judge("snapshot save peak memory within 1.2x of its baseline at 100000 products",
                                {snapshot_peak_100k}, [](const Figure& f) { return f.ratio <= 1.2; }, true));
   report.goals.push_back(judge("snapshot save grows linearly (10x the products, at most 11x the time)",

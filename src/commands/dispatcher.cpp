@@ -5,6 +5,9 @@
 #include "commands/call_answer.hpp"
 #include "commands/command_table.hpp"
 #include "commands/task_boundary.hpp"
+#include "platform/bridge_call.hpp"
+#include "text/json_depth.hpp"
+#include "text/json_text.hpp"
 
 namespace pdv::commands {
 namespace {
@@ -22,6 +25,12 @@ void run_command(const CommandRow& row, platform::Invocation& invocation, const 
     if (row.takes_state) {
       if (!invocation.state) return std::unexpected(state_missing_text(invocation.command));
       state = invocation.state.get();
+    }
+    // The bridge refuses such arguments before they come here; a caller that
+    // hands the dispatcher a value of its own is held to the same bound, as
+    // the readers, the copies and the writer behind a command recurse.
+    if (text::nests_at_least(invocation.arguments, text::kMaxJsonDepth)) {
+      return std::unexpected(platform::deep_arguments_text(invocation.command));
     }
     CommandArguments arguments(invocation.command, invocation.arguments);
     const bool on_event_loop = row.runs_on == RunsOn::event_loop;

@@ -3,6 +3,9 @@
 // behind one mutex, and the database path as text.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <mutex>
@@ -60,10 +63,31 @@ class AppState {
   };
 
   std::expected<Guard, std::string> lock() {
+    waiting_.fetch_add(1, std::memory_order_acq_rel);
     std::unique_lock lock(mutex_);
+    waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    count_entry();
     if (poisoned_) return std::unexpected(std::string(kPoisonedLockText));
     return Guard(*this, std::move(lock));
   }
+
+  // For a long task that holds the connection in turns (the snapshot save),
+  // called between two turns without a guard: when other lockers are
+  // waiting, waits until as many entries as there were waiters have taken
+  // the lock, or until `limit` has passed. A mutex does not hand itself over
+  // to a waiter, so a task that unlocks and locks again at once could
+  // otherwise keep the connection from them.
+  void give_way(std::chrono::milliseconds limit) {
+    const std::uint64_t waiting = waiting_.load(std::memory_order_acquire);
+    if (waiting == 0) return;
+    std::unique_lock turn(entries_mutex_);
+    const std::uint64_t target = entries_ + waiting;
+    entries_changed_.wait_for(turn, limit, [&] { return entries_ >= target; });
+  }
+
+  // Held by a snapshot save from its start to its end, so that two saves
+  // never write their staged tables at the same time.
+  std::mutex& snapshot_save_turn() { return snapshot_save_turn_; }
 
   // A guard only if the connection is free at this moment: no other thread
   // holds it, this thread does not hold it already, and it is not poisoned.
@@ -71,7 +95,9 @@ class AppState {
   std::optional<Guard> try_lock_if_free() {
     if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return std::nullopt;
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || poisoned_) return std::nullopt;
+    if (!lock.owns_lock()) return std::nullopt;
+    count_entry();
+    if (poisoned_) return std::nullopt;
     return Guard(*this, std::move(lock));
   }
 
@@ -79,12 +105,25 @@ class AppState {
   bool is_poisoned() const { return poisoned_; }
 
  private:
+  void count_entry() {
+    {
+      std::lock_guard turn(entries_mutex_);
+      ++entries_;
+    }
+    entries_changed_.notify_all();
+  }
+
   std::recursive_mutex mutex_;
   bool poisoned_ = false;  // read and written only with mutex_ held
   int depth_ = 0;          // guards held by the owner; only with mutex_ held
   // The thread holding mutex_, or no thread. Only the owner itself writes it,
   // so a thread reading its own id here knows it holds the lock.
   std::atomic<std::thread::id> owner_{};
+  std::atomic<std::uint64_t> waiting_{0};  // lockers blocked in lock()
+  std::mutex entries_mutex_;
+  std::condition_variable entries_changed_;
+  std::uint64_t entries_ = 0;  // times the lock was taken; only with entries_mutex_ held
+  std::mutex snapshot_save_turn_;
   database::Connection connection_;
   const std::string database_path_;
 };

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/durable_files.hpp"
 #include "text/error_flow.hpp"
 
 namespace pdv::database {
@@ -41,6 +42,40 @@ std::string doubled_single_quotes(const std::string& text) {
     if (c == '\'') out.push_back('\'');
   }
   return out;
+}
+
+// A rename or a deletion beside the database, made to last: without this a
+// power cut can undo it after the conversion has gone on.
+std::error_code rename_durably(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (!error) platform::sync_folder(to.parent_path());
+  return error;
+}
+
+// The unencrypted database under its backup name, with its side files: each
+// one's bytes are overwritten before its name goes, since a deleted file's
+// blocks keep the customer's data readable on the disk.
+void erase_plaintext_backup(const fs::path& database) {
+  const fs::path backup = plaintext_backup_path(database);
+  for (const fs::path& file : {backup, with_suffix(backup, "-wal"), with_suffix(backup, "-shm")}) {
+    platform::overwrite_file_content(file);
+    remove_ignoring_errors(file);
+  }
+  platform::sync_folder(database.parent_path());
+}
+
+// What a conversion that was cut short may have left beside a database that
+// now opens under the key: the backup (a whole copy in the clear) and the
+// encrypted copy with their side files.
+void remove_conversion_leftovers(const fs::path& database) {
+  std::error_code ignored;
+  const fs::path copy = encrypted_copy_path(database);
+  const bool any = fs::exists(plaintext_backup_path(database), ignored) || fs::exists(copy, ignored) ||
+                   fs::exists(with_suffix(copy, "-wal"), ignored);
+  if (!any) return;
+  remove_sqlite_files(copy);
+  erase_plaintext_backup(database);
 }
 
 std::expected<std::int64_t, std::string> count_schema_rows(Connection& connection) {
@@ -86,20 +121,25 @@ std::expected<Connection, std::string> open_database_file(const fs::path& path, 
     fs::path backup = plaintext_backup_path(path);
     std::error_code backup_error;
     if (fs::is_regular_file(backup, backup_error)) {
-      std::error_code rename_error;
-      fs::rename(backup, path, rename_error);
-      if (rename_error) return std::unexpected(rename_error.message());
+      if (std::error_code rename_error = rename_durably(backup, path)) return std::unexpected(rename_error.message());
       remove_sqlite_side_files(backup);
       return open_database_file(path, key);
     }
-    return open_encrypted_connection(path, key);
+    auto created = open_encrypted_connection(path, key);
+    if (created) remove_conversion_leftovers(path);
+    return created;
   }
 
   std::uintmax_t size = fs::file_size(path, error);
   if (error) return std::unexpected(error.message());
 
   auto keyed = open_encrypted_connection(path, key);
-  if (keyed) return keyed;
+  if (keyed) {
+    // Only once the key has opened the database: until then a backup may be
+    // the one copy of the data there is.
+    remove_conversion_leftovers(path);
+    return keyed;
+  }
   if (size == 0) return std::unexpected(keyed.error());
 
   bool plaintext = false;
@@ -142,26 +182,21 @@ std::expected<void, std::string> convert_plaintext_database(const fs::path& path
 
   remove_sqlite_side_files(path);
 
-  std::error_code error;
-  fs::rename(path, backup, error);
-  if (error) return std::unexpected(error.message());
+  if (std::error_code error = rename_durably(path, backup)) return std::unexpected(error.message());
 
-  fs::rename(copy, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::rename(backup, path, ignored);
+  if (std::error_code error = rename_durably(copy, path)) {
+    (void)rename_durably(backup, path);
     return std::unexpected(error.message());
   }
 
   auto proved = open_encrypted_connection(path, key);
   if (!proved) {
     remove_ignoring_errors(path);
-    std::error_code ignored;
-    fs::rename(backup, path, ignored);
+    (void)rename_durably(backup, path);
     return std::unexpected("A verificação do banco local criptografado falhou: " + proved.error());
   }
   proved->close();
-  remove_sqlite_files(backup);
+  erase_plaintext_backup(path);
   return {};
 }
 

@@ -2,11 +2,16 @@
 
 #include "build_settings.hpp"
 #include "database/schema_scripts.hpp"
+#include "database/snapshot_staging.hpp"
 #include "text/error_flow.hpp"
 
 namespace pdv::database {
 
 std::expected<void, std::string> apply_schema(Connection& connection) {
+  // Staged snapshot tables that a stopped save left behind: nothing reads
+  // them, and the live snapshot is whole without them. Dropped before the
+  // script turns foreign keys on, so no row is looked at on the way.
+  PDV_CHECK(drop_staged_tables(connection));
   return connection.execute_batch(schema_version_1_script());
 }
 

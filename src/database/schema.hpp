@@ -11,6 +11,7 @@
 namespace pdv::database {
 
 // Schema version 1; runs on every start and only creates what is missing.
+// Staged snapshot tables left by a save that stopped are dropped first.
 std::expected<void, std::string> apply_schema(Connection& connection);
 
 // Runs the script unless schema_migrations already holds the version.

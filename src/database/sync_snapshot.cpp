@@ -1,9 +1,12 @@
 #include "database/sync_snapshot.hpp"
 
 #include <array>
+#include <chrono>
 #include <deque>
+#include <mutex>
 #include <utility>
 
+#include "database/snapshot_staging.hpp"
 #include "database/snapshot_values.hpp"
 #include "text/error_flow.hpp"
 #include "text/json_record_writer.hpp"
@@ -13,23 +16,14 @@ namespace pdv::database {
 namespace {
 
 constexpr std::string_view kUpsertSnapshotSql =
-    "INSERT INTO sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at)\n"
+    "INSERT INTO staged_sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at)\n"
     "VALUES (1, ?1, ?2, ?3, ?4)\n"
     "ON CONFLICT(singleton) DO UPDATE SET schema_version = excluded.schema_version,\n"
     "  terminal_id = excluded.terminal_id, payload_json = excluded.payload_json,\n"
     "  generated_at = excluded.generated_at, saved_at = CURRENT_TIMESTAMP";
 
-constexpr std::string_view kEmptyLookupTablesSql =
-    "DELETE FROM synced_prices;\n"
-    "DELETE FROM synced_barcodes;\n"
-    "DELETE FROM synced_products;\n"
-    "DELETE FROM payment_methods;\n"
-    "DELETE FROM essential_customers;\n"
-    "DELETE FROM authorized_users;\n"
-    "DELETE FROM reference_inventory;";
-
 constexpr std::string_view kInsertProductSql =
-    "INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id,\n"
+    "INSERT INTO staged_synced_products(id, tenant_id, sku, name, product_type, unit_id,\n"
     "  payload_json, source_version, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
 // A code the snapshot gives more than once keeps its last entry's values:
@@ -39,33 +33,33 @@ constexpr std::string_view kInsertProductSql =
 // every page the row touches, and that journal was the larger half of a big
 // save. A plain insert refused by a constraint has changed nothing.
 constexpr std::string_view kInsertBarcodeSql =
-    "INSERT INTO synced_barcodes(code, tenant_id, product_id, variant_id,\n"
+    "INSERT INTO staged_synced_barcodes(code, tenant_id, product_id, variant_id,\n"
     "  unit_id, payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
 constexpr std::string_view kOverwriteBarcodeSql =
-    "UPDATE synced_barcodes SET tenant_id = ?2, product_id = ?3, variant_id = ?4, unit_id = ?5,\n"
+    "UPDATE staged_synced_barcodes SET tenant_id = ?2, product_id = ?3, variant_id = ?4, unit_id = ?5,\n"
     "  payload_json = ?6, synced_at = ?7 WHERE code = ?1";
 
 constexpr std::string_view kInsertPriceSql =
-    "INSERT INTO synced_prices(price_key, tenant_id, price_table_id, product_id,\n"
+    "INSERT INTO staged_synced_prices(price_key, tenant_id, price_table_id, product_id,\n"
     "  unit_id, minimum_quantity, price, payload_json, synced_at)\n"
     "VALUES (?1, ?2, 'offline-effective', ?3, ?4, '1', ?5, ?6, ?7)";
 
 constexpr std::string_view kInsertPaymentMethodSql =
-    "INSERT INTO payment_methods(id, tenant_id, code, name, payload_json, synced_at)\n"
+    "INSERT INTO staged_payment_methods(id, tenant_id, code, name, payload_json, synced_at)\n"
     "VALUES (?1, ?2, ?1, ?1, ?3, ?4)";
 
 constexpr std::string_view kInsertCustomerSql =
-    "INSERT INTO essential_customers(id, tenant_id, document_hash, name, payload_json, synced_at)\n"
+    "INSERT INTO staged_essential_customers(id, tenant_id, document_hash, name, payload_json, synced_at)\n"
     "VALUES (?1, ?2, NULL, ?3, ?4, ?5)";
 
 constexpr std::string_view kInsertUserSql =
-    "INSERT INTO authorized_users(id, tenant_id, email, name, permissions_json,\n"
+    "INSERT INTO staged_authorized_users(id, tenant_id, email, name, permissions_json,\n"
     "  payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)";
 
 // An approver who is also a user keeps the user's email and name.
 constexpr std::string_view kUpsertApproverSql =
-    "INSERT INTO authorized_users(id, tenant_id, email, name, offline_credential_hash,\n"
+    "INSERT INTO staged_authorized_users(id, tenant_id, email, name, offline_credential_hash,\n"
     "  permissions_json, payload_json, synced_at) VALUES (?1, ?2, '', ?3, ?4,\n"
     "  '[\"sale.discount\"]', ?5, ?6)\n"
     "ON CONFLICT(id) DO UPDATE SET offline_credential_hash=excluded.offline_credential_hash,\n"
@@ -73,7 +67,7 @@ constexpr std::string_view kUpsertApproverSql =
     "  synced_at=excluded.synced_at";
 
 constexpr std::string_view kInsertStockSql =
-    "INSERT INTO reference_inventory(balance_key, tenant_id, business_unit_id,\n"
+    "INSERT INTO staged_reference_inventory(balance_key, tenant_id, business_unit_id,\n"
     "  warehouse_id, product_id, variant_id, available, source_version, payload_json, synced_at)\n"
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
@@ -182,8 +176,125 @@ std::expected<void, std::string> run(RowStatements& statements, std::string_view
   return statements.run(sql, args...);
 }
 
-std::expected<void, std::string> store_product(RowStatements& statements, const SnapshotHeader& header,
-                                               const Json& product) {
+// A save holds the connection in steps: each step takes the lock, runs one
+// short transaction and lets go, and between two steps every command that
+// was waiting gets its turn. The new snapshot is written into the staged
+// tables step by step and takes the live tables' place in one more step, so a
+// save of a large catalogue no longer stops the outbox, the card ledger or the
+// PIN check for the whole of its length.
+//
+// Three connection settings differ while a save runs. Two of them only inside
+// each step, and they are put back before the lock is let go, so no other
+// command runs with them:
+// - Foreign keys are off. While they are on, SQLite checks every row against
+//   them, and every row deleted from the products against both tables that
+//   point at them. A save needs neither: it writes every barcode and price
+//   row right after its own product, and empties the tables that point at the
+//   products before the products.
+// - Commits do not wait for the disk (synchronous NORMAL: the log is synced
+//   at its checkpoints only). A step that a power cut takes back leaves
+//   staged rows that nothing reads and the next save or start drops. The
+//   swap, which is what makes the new snapshot the snapshot, runs outside the
+//   steps and waits for the disk as every other commit does; its sync covers
+//   the steps' writes before it.
+// And one for the whole save:
+// - The page cache may hold 64 MiB instead of about 2 MiB from the first step
+//   to the last, so the pages of the staged tables stay at hand from one step
+//   to the next instead of being read back and decrypted each time.
+class StagedSave {
+ public:
+  explicit StagedSave(AppState& state) : state_(state) {}
+  StagedSave(const StagedSave&) = delete;
+  StagedSave& operator=(const StagedSave&) = delete;
+  ~StagedSave() {
+    end_step();
+    if (!previous_cache_size_) return;
+    if (auto guard = state_.lock()) {
+      (void)guard->connection().execute_batch("PRAGMA cache_size = " + std::to_string(*previous_cache_size_));
+    }
+  }
+
+  std::expected<void, std::string> begin_step() {
+    PDV_TAKE(guard, state_.lock());
+    guard_.emplace(std::move(*guard));
+    Connection& db = guard_->connection();
+    if (!previous_cache_size_) {
+      PDV_TAKE(cache_size, db.query_value<std::int64_t>("PRAGMA cache_size"));
+      PDV_CHECK(db.execute_batch("PRAGMA cache_size = -65536"));
+      previous_cache_size_ = *cache_size;
+    }
+    for (StepSetting& setting : step_settings_) {
+      PDV_TAKE(current, db.query_value<std::int64_t>("PRAGMA " + std::string(setting.name)));
+      if (*current == setting.during_step) continue;
+      PDV_CHECK(db.execute_batch(pragma(setting.name, setting.during_step)));
+      setting.previous = *current;
+    }
+    PDV_TAKE(transaction, Transaction::begin(db));
+    transaction_.emplace(std::move(*transaction));
+    statements_.emplace(db);
+    rows_ = 0;
+    return {};
+  }
+
+  std::expected<void, std::string> commit_step() {
+    statements_.reset();
+    auto committed = transaction_->commit();
+    end_step();
+    if (!committed) return committed;
+    state_.give_way(kGiveWayLimit);
+    return {};
+  }
+
+  // Counts rows written in this step; once it holds enough, commits it and
+  // begins the next one.
+  std::expected<void, std::string> wrote(std::int64_t rows) {
+    rows_ += rows;
+    if (rows_ < kRowsPerStep) return {};
+    PDV_CHECK(commit_step());
+    return begin_step();
+  }
+
+  Connection& connection() { return guard_->connection(); }
+  RowStatements& statements() { return *statements_; }
+
+  // Rolls back what the step has not committed and lets go of the lock.
+  void end_step() {
+    statements_.reset();
+    transaction_.reset();
+    for (StepSetting& setting : step_settings_) {
+      if (setting.previous && guard_) (void)guard_->connection().execute_batch(pragma(setting.name, *setting.previous));
+      setting.previous.reset();
+    }
+    guard_.reset();
+  }
+
+ private:
+  // About 10 ms of writing in a step on this machine; small enough that a
+  // command arriving during a step barely waits, large enough that the
+  // commits do not add much to the save.
+  static constexpr std::int64_t kRowsPerStep = 2000;
+  static constexpr std::chrono::milliseconds kGiveWayLimit{200};
+
+  struct StepSetting {
+    std::string_view name;
+    std::int64_t during_step;
+    std::optional<std::int64_t> previous;  // set while the step's value is in place
+  };
+  static std::string pragma(std::string_view name, std::int64_t value) {
+    return "PRAGMA " + std::string(name) + " = " + std::to_string(value);
+  }
+
+  AppState& state_;
+  std::optional<AppState::Guard> guard_;
+  std::array<StepSetting, 2> step_settings_{{{"foreign_keys", 0, std::nullopt}, {"synchronous", 1, std::nullopt}}};
+  std::optional<Transaction> transaction_;
+  std::optional<RowStatements> statements_;
+  std::optional<std::int64_t> previous_cache_size_;
+  std::int64_t rows_ = 0;
+};
+
+std::expected<void, std::string> store_product(StagedSave& save, const SnapshotHeader& header, const Json& product) {
+  RowStatements& statements = save.statements();
   const std::string id = text_or_empty(field(product, "id"));
   const std::string base_unit_id = text_or_empty(field(product, "baseUnitId"));
   const std::string payload = text::write_json(product);
@@ -193,6 +304,7 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
       !done) {
     return done;
   }
+  std::int64_t rows = 1;
 
   PDV_TAKE(barcode_insert, statements.get(kInsertBarcodeSql));
   // An entry without a code, or with an empty one, is passed over.
@@ -200,6 +312,7 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
                            const std::string& unit_id) -> std::expected<void, std::string> {
     auto code = text_of_value(field(entry, "code"));
     if (!code || code->empty()) return {};
+    ++rows;
     const std::string payload = text::write_json(entry);
     auto inserted =
         run_row(**barcode_insert, *code, header.tenant_id, id, variant_id, unit_id, payload, header.generated_at);
@@ -219,13 +332,14 @@ std::expected<void, std::string> store_product(RowStatements& statements, const 
   }
 
   if (auto price = text_of_value(field(product, "offlinePrice"))) {
-    return run(statements, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
-               header.generated_at);
+    ++rows;
+    PDV_CHECK(run(statements, kInsertPriceSql, "offline:" + id, header.tenant_id, id, base_unit_id, *price, payload,
+                  header.generated_at));
   }
-  return {};
+  return save.wrote(rows);
 }
 
-std::expected<void, std::string> store_payment_methods(RowStatements& statements, const SnapshotHeader& header,
+std::expected<void, std::string> store_payment_methods(StagedSave& save, const SnapshotHeader& header,
                                                        const Json& root) {
   // The JSON Pointer "/policy/allowedPaymentMethods": both steps name object members.
   const Json* policy = member_of(root, "policy");
@@ -236,118 +350,107 @@ std::expected<void, std::string> store_payment_methods(RowStatements& statements
     if (!code) continue;
     // Written by the JSON writer, so quotes and backslashes in a code stay valid JSON.
     const std::string payload = text::write_json(Json{{"code", *code}});
-    if (auto done = run(statements, kInsertPaymentMethodSql, *code, header.tenant_id, payload, header.generated_at);
-        !done) {
-      return done;
-    }
+    PDV_CHECK(run(save.statements(), kInsertPaymentMethodSql, *code, header.tenant_id, payload, header.generated_at));
+    PDV_CHECK(save.wrote(1));
   }
   return {};
 }
 
-std::expected<void, std::string> store_people(RowStatements& statements, const SnapshotHeader& header,
-                                              const Json& root) {
+std::expected<void, std::string> store_people(StagedSave& save, const SnapshotHeader& header, const Json& root) {
   for (const Json& customer : array_field(root, "customers")) {
     const std::string payload = text::write_json(customer);
-    if (auto done = run(statements, kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
-                        text_or_empty(field(customer, "name")), payload, header.generated_at);
-        !done) {
-      return done;
-    }
+    PDV_CHECK(run(save.statements(), kInsertCustomerSql, text_or_empty(field(customer, "id")), header.tenant_id,
+                  text_or_empty(field(customer, "name")), payload, header.generated_at));
+    PDV_CHECK(save.wrote(1));
   }
   for (const Json& user : array_field(root, "users")) {
     const std::string payload = text::write_json(user);
-    if (auto done = run(statements, kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
-                        text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), payload,
-                        header.generated_at);
-        !done) {
-      return done;
-    }
+    PDV_CHECK(run(save.statements(), kInsertUserSql, text_or_empty(field(user, "id")), header.tenant_id,
+                  text_or_empty(field(user, "email")), text_or_empty(field(user, "name")), payload,
+                  header.generated_at));
+    PDV_CHECK(save.wrote(1));
   }
   for (const Json& approver : array_field(root, "discountApprovers")) {
     const std::string payload = text::write_json(approver);
-    if (auto done = run(statements, kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
-                        text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), payload,
-                        header.generated_at);
-        !done) {
-      return done;
-    }
+    PDV_CHECK(run(save.statements(), kUpsertApproverSql, text_or_empty(field(approver, "id")), header.tenant_id,
+                  text_or_empty(field(approver, "name")), text_or_empty(field(approver, "pinHash")), payload,
+                  header.generated_at));
+    PDV_CHECK(save.wrote(1));
   }
   return {};
 }
 
-std::expected<void, std::string> store_stock(RowStatements& statements, const SnapshotHeader& header, const Json& root) {
+std::expected<void, std::string> store_stock(StagedSave& save, const SnapshotHeader& header, const Json& root) {
   for (const Json& balance : array_field(root, "inventory")) {
     const std::string warehouse_id = text_or_empty(field(balance, "warehouseId"));
     const std::string product_id = text_or_empty(field(balance, "productId"));
     const std::optional<std::string> variant_id = string_only(field(balance, "variantId"));
     const std::string balance_key = warehouse_id + ":" + product_id + ":" + variant_id.value_or("base");
     const std::string payload = text::write_json(balance);
-    if (auto done = run(statements, kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
-                        warehouse_id, product_id, variant_id, text_of_value(field(balance, "available")).value_or("0"),
-                        integer_only(field(balance, "version")).value_or(1), payload, header.generated_at);
-        !done) {
-      return done;
-    }
+    PDV_CHECK(run(save.statements(), kInsertStockSql, balance_key, header.tenant_id, header.business_unit_id,
+                  warehouse_id, product_id, variant_id, text_of_value(field(balance, "available")).value_or("0"),
+                  integer_only(field(balance, "version")).value_or(1), payload, header.generated_at));
+    PDV_CHECK(save.wrote(1));
   }
   return {};
 }
 
-// Two connection settings differ while a snapshot is saved, and are put back
-// as they were after it, whatever its outcome (neither changes inside a
-// transaction, so they are set before it begins and restored after it ends):
-// - Foreign keys are off. While they are on, SQLite checks every row against
-//   them and empties a table they join only one row at a time. A save needs
-//   neither: it empties the products and both tables that point at them, and
-//   writes every barcode and price row right after its own product.
-// - The page cache may hold 64 MiB instead of about 2 MiB, so the one big
-//   transaction does not keep spilling pages into the write-ahead log (each
-//   encrypted on the way out and decrypted again when it is next needed).
-class SaveSettings {
- public:
-  static std::expected<SaveSettings, std::string> apply(Connection& connection) {
-    SaveSettings settings(connection);
-    for (Setting& setting : settings.settings_) {
-      PDV_TAKE(current, connection.query_optional("PRAGMA " + std::string(setting.name),
-                                                  [](const Statement& row) { return row.get<std::int64_t>(0); }));
-      if (!*current) continue;
-      setting.previous = **current;
-      PDV_CHECK(connection.execute_batch(pragma(setting.name, setting.during_save)));
+// Rows deleted per step. Deleting rows in steps costs more in all than
+// dropping each table at once, but a drop frees a whole table in one
+// statement, and on a large catalogue that held the store for longer than any
+// other step of the save.
+constexpr std::int64_t kRowsDeletedPerStep = 4000;
+
+// Empties and drops the staged tables, a few thousand rows per step.
+std::expected<void, std::string> clear_staged_tables(StagedSave& save) {
+  for (;;) {
+    PDV_CHECK(save.begin_step());
+    PDV_TAKE(empty, delete_staged_rows(save.connection(), kRowsDeletedPerStep));
+    if (*empty) {
+      PDV_CHECK(drop_staged_tables(save.connection()));
+      return save.commit_step();
     }
-    return settings;
+    PDV_CHECK(save.commit_step());
   }
-  SaveSettings(SaveSettings&& other) noexcept : connection_(other.connection_), settings_(other.settings_) {
-    for (Setting& setting : other.settings_) setting.previous.reset();
-  }
-  SaveSettings(const SaveSettings&) = delete;
-  SaveSettings& operator=(const SaveSettings&) = delete;
-  SaveSettings& operator=(SaveSettings&&) = delete;
-  ~SaveSettings() {
-    for (const Setting& setting : settings_) {
-      if (setting.previous) (void)connection_.execute_batch(pragma(setting.name, *setting.previous));
-    }
-  }
+}
 
- private:
-  struct Setting {
-    std::string_view name;
-    std::int64_t during_save;
-    std::optional<std::int64_t> previous;  // set once the save's value is in place
-  };
-
-  explicit SaveSettings(Connection& connection) : connection_(connection) {}
-  static std::string pragma(std::string_view name, std::int64_t value) {
-    return "PRAGMA " + std::string(name) + " = " + std::to_string(value);
+// Writes the whole snapshot into freshly made staged tables; their previous
+// rows, left by a save that stopped half-way, go first.
+std::expected<void, std::string> stage_snapshot(StagedSave& save, const std::string& terminal_id,
+                                                const std::string& payload_json, const SnapshotHeader& header,
+                                                const Json& root) {
+  PDV_CHECK(save.begin_step());
+  PDV_TAKE(leftovers, staged_tables_exist(save.connection()));
+  if (*leftovers) {
+    save.end_step();
+    PDV_CHECK(clear_staged_tables(save));
+    PDV_CHECK(save.begin_step());
   }
+  PDV_CHECK(create_staged_tables(save.connection()));
+  PDV_CHECK(save.commit_step());
 
-  Connection& connection_;
-  std::array<Setting, 2> settings_{{{"foreign_keys", 0, std::nullopt}, {"cache_size", -65536, std::nullopt}}};
-};
+  // The whole text is one row, and one step of its own.
+  PDV_CHECK(save.begin_step());
+  PDV_CHECK(run(save.statements(), kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
+                header.generated_at));
+  PDV_CHECK(save.commit_step());
+
+  PDV_CHECK(save.begin_step());
+  for (const Json& product : array_field(root, "products")) PDV_CHECK(store_product(save, header, product));
+  PDV_CHECK(store_payment_methods(save, header, root));
+  PDV_CHECK(store_people(save, header, root));
+  PDV_CHECK(store_stock(save, header, root));
+  return save.commit_step();
+}
 
 }  // namespace
 
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                      const std::string& payload_json) {
-  PDV_TAKE(guard, state.lock());
+  std::lock_guard one_save_at_a_time(state.snapshot_save_turn());
+  // A poisoned lock is reported before anything else, as it always was.
+  PDV_CHECK(state.lock());
+  // Parsed and read without the lock: nothing of the store is needed yet.
   PDV_TAKE(parsed, text::parse_json_text(payload_json));
   const Json& root = *parsed;
 
@@ -357,23 +460,20 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
   header.tenant_id = string_or_empty(field(root, "tenantId"));
   header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
 
-  Connection& connection = guard->connection();
-  PDV_TAKE(save_settings, SaveSettings::apply(connection));
-  PDV_TAKE(transaction, Transaction::begin(connection));
-  RowStatements statements(connection);
-  if (auto done = run(statements, kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
-                      header.generated_at);
-      !done) {
-    return done;
+  StagedSave save(state);
+  if (auto staged = stage_snapshot(save, terminal_id, payload_json, header, root); !staged) {
+    save.end_step();
+    (void)clear_staged_tables(save);  // what is left is dropped by the next save or start
+    return std::unexpected(with_live_table_names(staged.error()));
   }
-  if (auto emptied = connection.execute_batch(kEmptyLookupTablesSql); !emptied) return emptied;
-  for (const Json& product : array_field(root, "products")) {
-    if (auto done = store_product(statements, header, product); !done) return done;
+  {
+    PDV_TAKE(guard, state.lock());
+    PDV_CHECK(swap_staged_tables(guard->connection()));
   }
-  if (auto done = store_payment_methods(statements, header, root); !done) return done;
-  if (auto done = store_people(statements, header, root); !done) return done;
-  if (auto done = store_stock(statements, header, root); !done) return done;
-  return transaction->commit();
+  // The previous snapshot, now in the staged tables. The save has succeeded
+  // whatever happens here; what stays is dropped by the next save or start.
+  (void)clear_staged_tables(save);
+  return {};
 }
 
 std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection) {

@@ -1,7 +1,8 @@
 #pragma once
 // The offline snapshot: the whole text the page received from the central
-// server, kept in one row, and the seven lookup tables rebuilt from it in the
-// same transaction.
+// server, kept in one row, and the seven lookup tables rebuilt from it. The
+// text and the tables are replaced together or not at all; other commands
+// keep running while a save writes (database/snapshot_staging.hpp).
 
 #include <expected>
 #include <optional>

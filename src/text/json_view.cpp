@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace pdv::text {
 
@@ -76,7 +78,47 @@ std::optional<std::size_t> JsonView::begin_at() const {
   return node_->begin;
 }
 
-nlohmann::json JsonView::to_json() const { return node_ != nullptr ? text_node_to_json(*node_) : *parsed_; }
+namespace {
+
+// A deep copy with a stack of its own: the library's copy recurses once per
+// level, and a value handed to a command may nest as deep as its caller made
+// it. Each container is filled before any of its children, so the children's
+// places never move while they wait on the stack.
+nlohmann::json copy_without_recursion(const nlohmann::json& source) {
+  auto empty_like = [](const nlohmann::json& value) {
+    return value.is_array() ? nlohmann::json::array() : nlohmann::json::object();
+  };
+  if (!source.is_structured()) return source;
+  nlohmann::json copy = empty_like(source);
+  std::vector<std::pair<const nlohmann::json*, nlohmann::json*>> pending{{&source, &copy}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    if (from->is_array()) {
+      auto& elements = to->get_ref<nlohmann::json::array_t&>();
+      elements.reserve(from->size());
+      for (const auto& element : *from) {
+        elements.push_back(element.is_structured() ? empty_like(element) : element);
+        if (element.is_structured()) pending.emplace_back(&element, &elements.back());
+      }
+    } else {
+      auto& members = to->get_ref<nlohmann::json::object_t&>();
+      for (const auto& [key, value] : from->items()) {
+        nlohmann::json& slot = members.emplace(key, value.is_structured() ? empty_like(value) : value).first->second;
+        if (value.is_structured()) pending.emplace_back(&value, &slot);
+      }
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+// A node of a stored text nests no deeper than its parser allows
+// (kMaxJsonDepth), so its conversion may recurse.
+nlohmann::json JsonView::to_json() const {
+  return node_ != nullptr ? text_node_to_json(*node_) : copy_without_recursion(*parsed_);
+}
 
 std::string display_float(double value) {
   if (std::isnan(value)) return "NaN";

@@ -254,6 +254,32 @@ TEST(Dispatcher, AQuickStoreCommandNeverOvertakesAStoreCallMadeBeforeIt) {
   EXPECT_EQ(*third->wait(), success("3"));
 }
 
+// Arguments whose arrays and objects nest `levels` deep, the arguments
+// object itself counted: an event whose payload holds the rest as arrays.
+json event_nested(int levels) {
+  json payload = json::array();
+  for (int level = 4; level <= levels; ++level) {
+    json outer = json::array();
+    outer.push_back(std::move(payload));
+    payload = std::move(outer);
+  }
+  json event = sale_event("deep");
+  event["payload"] = std::move(payload);
+  return json{{"event", std::move(event)}};
+}
+
+TEST(Dispatcher, ArgumentsHandedInAsAValueAreHeldToTheBridgesNestingBound) {
+  // A value that never went through the bridge's parser (a test, a benchmark,
+  // a second window) meets the same bound and the same message.
+  CommandHarness harness;
+  const std::string refused = "invalid args for command `enqueue_sync_event`: nested 128 levels or deeper";
+  EXPECT_EQ(harness.call("enqueue_sync_event", event_nested(127)), success("1"));
+  EXPECT_EQ(harness.call("enqueue_sync_event", event_nested(128)), failure(refused));
+  // Far past any stack: refused, not copied or walked.
+  EXPECT_EQ(harness.call("enqueue_sync_event", event_nested(100'000)), failure(refused));
+  EXPECT_EQ(harness.call("get_sync_status").value.substr(0, 12), R"({"pending":1)");
+}
+
 TEST(TaskBoundary, AnExceptionIsAnsweredAndPoisonsTheLockItHeld) {
   StartedDatabase database;
   auto responder = std::make_shared<RecordingResponder>();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "database/schema.hpp"
+#include "database/snapshot_staging.hpp"
 #include "database/sync_snapshot.hpp"
 #include "support/database_fixture.hpp"
 
@@ -299,6 +303,122 @@ TEST(SyncSnapshot, TextThatIsNotOneJsonValueIsRefusedBeforeWriting) {
   }
   EXPECT_TRUE(store_sync_snapshot(started.state(), "t", " \t\r\n{} \n"));
   EXPECT_TRUE(store_sync_snapshot(started.state(), "t", nested_127));
+}
+
+std::vector<std::string> schema_of(Connection& db) {
+  return rows_of(db, "SELECT type, name, tbl_name, ifnull(sql, 'NULL') FROM sqlite_master ORDER BY type, name");
+}
+
+// A save writes staged tables and swaps them in; what is left afterwards is
+// the schema of before, and each table's pages fit its definition.
+TEST(SyncSnapshot, TheSchemaAfterASaveIsTheSchemaBefore) {
+  StartedDatabase started;
+  Connection& db = started.connection();
+  const std::vector<std::string> before = schema_of(db);
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  EXPECT_EQ(schema_of(db), before);
+  ASSERT_FALSE(store_sync_snapshot(started.state(), "t", R"({"products":[{"id":"p"},{"id":"p"}]})"));
+  EXPECT_EQ(schema_of(db), before);
+  EXPECT_EQ(rows_of(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(rows_of(db, "PRAGMA foreign_key_check"), std::vector<std::string>{});
+
+  // The indexes hold the new rows: a look-up through each finds them, and the
+  // unique ones refuse a repeat.
+  EXPECT_EQ(rows_of(db, "SELECT id FROM synced_products INDEXED BY synced_products_tenant_sku_key"
+                        " WHERE tenant_id = 't1' AND sku = 'S2'"),
+            std::vector<std::string>{"p2"});
+  EXPECT_EQ(rows_of(db, "SELECT name FROM synced_products WHERE id = 'p1'"), std::vector<std::string>{"Café"});
+  EXPECT_EQ(rows_of(db, "SELECT product_id FROM synced_barcodes WHERE code = 'v-1'"), std::vector<std::string>{"p1"});
+  auto repeat = db.execute("INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id,"
+                           " payload_json, synced_at) VALUES ('p9', 't1', 'S1', '', '', '', '{}', '')");
+  ASSERT_FALSE(repeat);
+  EXPECT_EQ(repeat.error().text, "UNIQUE constraint failed: synced_products.tenant_id, synced_products.sku");
+  // Deleting a product still takes its barcodes and prices with it.
+  ASSERT_TRUE(db.execute("DELETE FROM synced_products WHERE id = 'p1'"));
+  EXPECT_EQ(rows_of(db, "SELECT count(*) FROM synced_barcodes WHERE product_id = 'p1'"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows_of(db, "SELECT count(*) FROM synced_prices WHERE product_id = 'p1'"), std::vector<std::string>{"0"});
+}
+
+// Staged tables with rows in them, as a save that stopped half-way leaves them.
+void leave_staged_tables(Connection& db) {
+  ASSERT_TRUE(create_staged_tables(db));
+  ASSERT_TRUE(db.execute_batch(
+      "INSERT INTO staged_synced_products(id, tenant_id, sku, name, product_type, unit_id, payload_json, synced_at)"
+      " VALUES ('meio', 't', 's', 'Pela metade', '', '', '{}', '');"
+      "INSERT INTO staged_sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at)"
+      " VALUES (1, 1, 'x', '{\"pela\":\"metade\"}', '');"));
+}
+
+TEST(SyncSnapshot, StagedTablesLeftByAStoppedSaveAreDroppedByTheNextSaveAndAtStart) {
+  StartedDatabase started;
+  Connection& db = started.connection();
+  const std::vector<std::string> before = schema_of(db);
+  leave_staged_tables(db);
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", kFullSnapshot));
+  EXPECT_EQ(schema_of(db), before);
+  EXPECT_EQ(read_sync_snapshot(started.state()).value(), kFullSnapshot);
+  EXPECT_EQ(count_of(db, "synced_products"), 2);
+
+  leave_staged_tables(db);
+  ASSERT_TRUE(apply_schema(db));
+  EXPECT_EQ(schema_of(db), before);
+  EXPECT_EQ(read_sync_snapshot(started.state()).value(), kFullSnapshot);
+}
+
+// A snapshot of `products` products, each with a barcode and a price.
+std::string many_products(int products, const std::string& name) {
+  std::string json = R"({"tenantId":"t","users":[{"id":"u","name":")" + name + R"("}],"products":[)";
+  for (int i = 0; i < products; ++i) {
+    const std::string id = std::to_string(i);
+    if (i > 0) json += ",";
+    json += R"({"id":"p)" + id + R"(","sku":"s)" + id + R"(","name":")" + name + R"(","offlinePrice":"1.00",)" +
+            R"("barcodes":[{"code":"c)" + id + R"("}]})";
+  }
+  return json + "]}";
+}
+
+// While a large save runs, others take the store between its steps, and
+// what they read is the snapshot of before, whole, until the new one is whole.
+TEST(SyncSnapshot, OthersUseTheStoreWhileALargeSaveRunsAndSeeOneWholeSnapshot) {
+  StartedDatabase started;
+  const std::string old_snapshot = many_products(10, "antigo");
+  const std::string new_snapshot = many_products(30'000, "novo");
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", old_snapshot));
+
+  std::atomic<bool> saved{false};
+  std::jthread save([&] {
+    auto done = store_sync_snapshot(started.state(), "t", new_snapshot);
+    EXPECT_TRUE(done) << done.error();
+    saved = true;
+  });
+  int turns_during_save = 0;
+  bool new_seen = false;
+  while (!saved) {
+    auto guard = started.state().lock();
+    ASSERT_TRUE(guard);
+    Connection& db = guard->connection();
+    const std::string text = load_sync_snapshot(db).value().value();
+    const std::vector<std::string> names = rows_of(db, "SELECT DISTINCT name FROM synced_products");
+    const std::vector<std::string> user = rows_of(db, "SELECT name FROM authorized_users");
+    if (text == old_snapshot) {
+      ASSERT_FALSE(new_seen) << "the old snapshot came back";
+      EXPECT_EQ(names, std::vector<std::string>{"antigo"});
+      EXPECT_EQ(user, std::vector<std::string>{"antigo"});
+      EXPECT_EQ(count_of(db, "synced_products"), 10);
+      if (staged_tables_exist(db).value()) ++turns_during_save;
+    } else {
+      ASSERT_EQ(text, new_snapshot);
+      new_seen = true;
+      EXPECT_EQ(names, std::vector<std::string>{"novo"});
+      EXPECT_EQ(user, std::vector<std::string>{"novo"});
+      EXPECT_EQ(count_of(db, "synced_products"), 30'000);
+    }
+  }
+  save.join();
+  EXPECT_GT(turns_during_save, 0);
+  EXPECT_EQ(count_of(started.connection(), "synced_barcodes"), 30'000);
+  EXPECT_FALSE(staged_tables_exist(started.connection()).value());
 }
 
 TEST(SyncSnapshot, PoisonedLock) {

@@ -1,0 +1,225 @@
+#include "database/snapshot_staging.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "text/error_flow.hpp"
+
+namespace pdv::database {
+namespace {
+
+constexpr std::string_view kAutoindexPrefix = "sqlite_autoindex_";
+
+std::string staged(std::string_view live) { return std::string(kStagedPrefix) + std::string(live); }
+
+bool is_identifier_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The text with every bare identifier for which `rename` gives a new name
+// replaced by it; quoted literals ('...') are copied as they are.
+template <class Rename>
+std::string rename_identifiers(std::string_view text, Rename rename) {
+  std::string out;
+  out.reserve(text.size() + 64);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '\'') {
+      std::size_t end = text.find('\'', at + 1);
+      end = end == std::string_view::npos ? text.size() : end + 1;
+      out.append(text.substr(at, end - at));
+      at = end;
+    } else if (is_identifier_byte(c)) {
+      std::size_t end = at;
+      while (end < text.size() && is_identifier_byte(text[end])) ++end;
+      const std::string_view token = text.substr(at, end - at);
+      if (std::optional<std::string> renamed = rename(token)) {
+        out.append(*renamed);
+      } else {
+        out.append(token);
+      }
+      at = end;
+    } else {
+      out.push_back(c);
+      ++at;
+    }
+  }
+  return out;
+}
+
+// One table or index as sqlite_master holds it.
+struct SchemaObject {
+  std::string type;
+  std::string name;
+  std::int64_t rootpage = 0;
+  std::optional<std::string> sql;  // none for the index SQLite makes for a key
+};
+
+// The objects that belong to the given tables, tables first.
+std::expected<std::vector<SchemaObject>, std::string> objects_of(Connection& connection,
+                                                                 const std::vector<std::string>& tables) {
+  std::string sql = "SELECT type, name, rootpage, sql FROM sqlite_master WHERE type IN ('table', 'index') AND tbl_name IN (";
+  for (std::size_t i = 0; i < tables.size(); ++i) sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+  sql += ") ORDER BY type <> 'table', name";
+  PDV_TAKE(statement, connection.prepare(sql));
+  for (std::size_t i = 0; i < tables.size(); ++i) PDV_CHECK(statement->bind(static_cast<int>(i + 1), tables[i]));
+  std::vector<SchemaObject> objects;
+  for (;;) {
+    PDV_TAKE(has_row, statement->step());
+    if (!*has_row) break;
+    SchemaObject object;
+    RowReader read(*statement);
+    read(object.type)(object.name)(object.rootpage)(object.sql);
+    PDV_CHECK(read.result());
+    objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
+std::vector<std::string> live_tables() { return {kSnapshotTables.begin(), kSnapshotTables.end()}; }
+
+std::vector<std::string> staged_tables() {
+  std::vector<std::string> names;
+  for (std::string_view table : kSnapshotTables) names.push_back(staged(table));
+  return names;
+}
+
+// The definition of a live object written for its staged twin: the names of
+// the live tables and indexes, wherever they stand in it, become staged
+// names, so a key, an index and a reference all stay among the staged tables.
+std::string staged_definition(std::string_view sql, const std::vector<SchemaObject>& live) {
+  return rename_identifiers(sql, [&](std::string_view token) -> std::optional<std::string> {
+    for (const SchemaObject& object : live) {
+      if (object.sql && object.name == token) return staged(token);
+    }
+    return std::nullopt;
+  });
+}
+
+// The name of a live object's staged twin; the index SQLite makes for a key
+// is named after its table.
+std::string twin_name(const SchemaObject& live) {
+  if (live.name.starts_with(kAutoindexPrefix)) {
+    return std::string(kAutoindexPrefix) + staged(std::string_view(live.name).substr(kAutoindexPrefix.size()));
+  }
+  return staged(live.name);
+}
+
+// Leaves schema editing off and has the connection read its schema again,
+// whatever the swap's outcome: the schema it holds in memory still names the
+// pages of before.
+class SchemaEditing {
+ public:
+  static std::expected<SchemaEditing, std::string> begin(Connection& connection) {
+    PDV_CHECK(connection.execute_batch("PRAGMA writable_schema = ON"));
+    return SchemaEditing(connection);
+  }
+  SchemaEditing(SchemaEditing&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+  SchemaEditing(const SchemaEditing&) = delete;
+  SchemaEditing& operator=(const SchemaEditing&) = delete;
+  SchemaEditing& operator=(SchemaEditing&&) = delete;
+  ~SchemaEditing() {
+    if (connection_ != nullptr) (void)connection_->execute_batch("PRAGMA writable_schema = RESET");
+  }
+
+ private:
+  explicit SchemaEditing(Connection& connection) : connection_(&connection) {}
+  Connection* connection_;
+};
+
+const std::string kStagedTablesMismatchText = "the staged snapshot tables do not match the live ones";
+
+}  // namespace
+
+std::expected<bool, std::string> staged_tables_exist(Connection& connection) {
+  PDV_TAKE(objects, objects_of(connection, staged_tables()));
+  return !objects->empty();
+}
+
+std::expected<void, std::string> create_staged_tables(Connection& connection) {
+  PDV_TAKE(live, objects_of(connection, live_tables()));
+  std::string batch;
+  for (const SchemaObject& object : *live) {
+    if (!object.sql) continue;
+    batch += staged_definition(*object.sql, *live);
+    batch += ";\n";
+  }
+  PDV_CHECK(connection.execute_batch(batch));
+  return {};
+}
+
+std::expected<bool, std::string> delete_staged_rows(Connection& connection, std::int64_t rows) {
+  PDV_TAKE(existing, objects_of(connection, staged_tables()));
+  for (std::string_view live : kSnapshotTables) {
+    const std::string table = staged(live);
+    const bool exists = std::any_of(existing->begin(), existing->end(), [&](const SchemaObject& object) {
+      return object.type == "table" && object.name == table;
+    });
+    if (!exists) continue;
+    // One table per call, so the one large row of the snapshot text is
+    // deleted on its own. Rows go from the end: a page emptied there is
+    // freed without the cells of its neighbours being moved into it first.
+    PDV_TAKE(deleted, connection.execute("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table +
+                                             " ORDER BY rowid DESC LIMIT ?1)",
+                                         rows));
+    if (*deleted > 0) return false;
+  }
+  return true;
+}
+
+std::expected<void, std::string> drop_staged_tables(Connection& connection) {
+  std::string batch;
+  for (std::string_view live : kSnapshotTables) batch += "DROP TABLE IF EXISTS " + staged(live) + ";\n";
+  PDV_CHECK(connection.execute_batch(batch));
+  return {};
+}
+
+std::expected<void, std::string> swap_staged_tables(Connection& connection) {
+  PDV_TAKE(editing, SchemaEditing::begin(connection));
+  PDV_TAKE(transaction, Transaction::begin(connection, "BEGIN IMMEDIATE"));
+  PDV_TAKE(live, objects_of(connection, live_tables()));
+  PDV_TAKE(staged_objects, objects_of(connection, staged_tables()));
+  if (live->size() != staged_objects->size()) return std::unexpected(kStagedTablesMismatchText);
+  std::map<std::string, const SchemaObject*> twins;
+  for (const SchemaObject& object : *staged_objects) twins.emplace(object.name, &object);
+
+  // Only the first pages are exchanged: the twins are alike in everything
+  // that shapes their pages, which is checked here, so each page tree fits
+  // the definition it is moved under.
+  std::vector<std::pair<std::string, std::int64_t>> moves;
+  for (const SchemaObject& object : *live) {
+    auto twin = twins.find(twin_name(object));
+    if (twin == twins.end() || twin->second->type != object.type) return std::unexpected(kStagedTablesMismatchText);
+    const std::optional<std::string>& twin_sql = twin->second->sql;
+    if (object.sql.has_value() != twin_sql.has_value() ||
+        (object.sql && staged_definition(*object.sql, *live) != *twin_sql)) {
+      return std::unexpected(kStagedTablesMismatchText);
+    }
+    moves.emplace_back(object.name, twin->second->rootpage);
+    moves.emplace_back(twin->second->name, object.rootpage);
+  }
+  PDV_TAKE(move, connection.prepare("UPDATE sqlite_master SET rootpage = ?2 WHERE name = ?1"));
+  for (const auto& [name, rootpage] : moves) {
+    move->reset();
+    PDV_CHECK(move->bind_all(name, rootpage));
+    PDV_CHECK(move->run());
+  }
+  // A new schema version, so every statement prepared before is prepared again.
+  PDV_TAKE(version, connection.query_value<std::int64_t>("PRAGMA schema_version"));
+  PDV_CHECK(connection.execute_batch("PRAGMA schema_version = " + std::to_string(*version + 1)));
+  return transaction->commit();
+}
+
+std::string with_live_table_names(std::string_view message) {
+  return rename_identifiers(message, [](std::string_view token) -> std::optional<std::string> {
+    if (!token.starts_with(kStagedPrefix)) return std::nullopt;
+    const std::string_view live = token.substr(kStagedPrefix.size());
+    if (std::find(kSnapshotTables.begin(), kSnapshotTables.end(), live) == kSnapshotTables.end()) return std::nullopt;
+    return std::string(live);
+  });
+}
+
+}  // namespace pdv::database
