@@ -316,28 +316,39 @@ export async function openProgram(display, binary, { home } = {}) {
       return driver;
     },
     async restart() {
-      const running = programPid(driver.driverPid, binary);
-      const closing = await session.close();
-      driver.stop();
-      // The new process opens the same database: the old one must be gone.
-      if (running !== null && !(await until(() => !processExists(running), { timeout: WAIT.screen }))) {
-        throw new Error(
-          `the program (process ${running}) still ran ${WAIT.screen} ms after its session was closed` +
-            ` (${closing === null ? 'the driver ended the session' : `ending the session failed: ${closing.message}`});` +
-            ` its threads wait in: ${threadStates(running)}`,
-        );
-      }
+      await endProgram(driver, session, binary);
       driver = await startDriver(display, { home: folder });
       session = await newSession(driver, binary);
       return session;
     },
     async close() {
-      await session.close();
-      driver.stop();
+      await endProgram(driver, session, binary);
       if (home === undefined) removeFolder(folder);
     },
   };
   return program;
+}
+
+// Ends the program under `driver` and waits until its process is gone, so a
+// new one may open the same data folder. The driver ends it with the session;
+// when it cannot (WebKitWebDriver answers "no such window" once it has lost
+// the window it drives), the program would run on unseen, so it is ended as
+// the system ends a program (SIGTERM), and that is said in the output.
+async function endProgram(driver, session, binary) {
+  const running = programPid(driver.driverPid, binary);
+  const closing = await session.close();
+  driver.stop();
+  if (running === null) return;
+  const gone = () => until(() => !processExists(running), { timeout: WAIT.screen });
+  if (closing !== null) {
+    console.log(`# the session could not be ended (${closing.message}): the program (process ${running}) is ended with SIGTERM`);
+    signal(running, 'SIGTERM');
+  }
+  if (!(await gone())) {
+    const threads = threadStates(running);
+    signal(running, 'SIGKILL');
+    throw new Error(`the program (process ${running}) still ran ${WAIT.screen} ms after its session was ended; its threads waited in: ${threads}`);
+  }
 }
 
 // The fake ERP on 127.0.0.1 for a journey. Seed it through `erp.state`,
@@ -366,6 +377,15 @@ export function typeOnKeyboard(display, text) {
     encoding: 'utf8',
   });
   if (typed.status !== 0) throw new Error(`xdotool could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
+}
+
+// Sends a signal to a process that may have ended meanwhile.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
 }
 
 // What each thread of a process is doing: its name, state and the kernel call

@@ -84,6 +84,7 @@ describe('shell journeys', () => {
 
     erp.fail(null);
     const renewalsBefore = erp.requestsTo('POST', '/auth/refresh').length;
+    const logins = erp.requestsTo('POST', '/auth/login').length;
     await program.restart();
     // The session cookie kept by the window renews the sign-in at boot; the
     // window keeps it in a private folder of the program's data folder.
@@ -92,7 +93,11 @@ describe('shell journeys', () => {
     assert.ok(existsSync(join(webData, 'cookies.sqlite')), 'the cookie file is kept');
     await untilText(session(), 'API online', { css: '.terminal-header', timeout: WAIT.screen });
     assert.equal(await session().exists('.access-shell'), false, 'no sign-in screen');
-    assert.equal(erp.requestsTo('POST', '/auth/refresh').length, renewalsBefore + 1);
+    // Renewed by the cookie, without the password. On a slow machine the
+    // synchronisation loop may ask again when a renewal outlasts its time
+    // limit, so the count is at least one, not exactly one.
+    assert.ok(erp.requestsTo('POST', '/auth/refresh').length > renewalsBefore, 'the sign-in was renewed');
+    assert.equal(erp.requestsTo('POST', '/auth/login').length, logins, 'no new sign-in with the password');
   });
 
   test('3. the ERP no longer knows the terminal: back to activation, or to recovery while an event waits', async () => {
