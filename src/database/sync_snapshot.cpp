@@ -271,8 +271,8 @@ class StagedSave {
  private:
   // A step of 2000 rows held the store for 30 ms on average on a loaded
   // 8-core machine (bench_snapshot_answers): short enough that a command
-  // arriving during a step waits little, long enough that the commits between
-  // steps stay a small part of the save.
+  // arriving during a step waits little; smaller steps mean more commits,
+  // each writing the pages it touched again.
   static constexpr std::int64_t kRowsPerStep = 2000;
   static constexpr std::chrono::milliseconds kGiveWayLimit{200};
 
