@@ -128,9 +128,9 @@ Report make_report(const Results& results) {
   for (const auto& [command, prefix] : {std::pair{"get_sync_status", "status_"}, std::pair{"enqueue_sync_event", "enqueue_"}}) {
     const std::string bench = "snapshot_answers/products:100000";
     for (const char* statistic : {"median", "p99", "max"}) {
+      // The baseline is the same command on the idle store.
       auto figure = add.pair(std::string(command) + " answer during a 100000-product save, " + statistic, bench,
-                             bench + "#baseline", (std::string(prefix) + statistic + "_ns").c_str(), 1e6,
-                             "ms (ratio against the idle store)");
+                             bench + "#baseline", (std::string(prefix) + statistic + "_ns").c_str(), 1e6, "ms");
       if (std::string_view(statistic) == "p99") answers_p99.push_back(figure);
     }
   }

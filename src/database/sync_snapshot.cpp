@@ -269,9 +269,10 @@ class StagedSave {
   }
 
  private:
-  // About 10 ms of writing in a step on this machine; small enough that a
-  // command arriving during a step barely waits, large enough that the
-  // commits do not add much to the save.
+  // A step of 2000 rows held the store for 30 ms on average on a loaded
+  // 8-core machine (bench_snapshot_answers): short enough that a command
+  // arriving during a step waits little; smaller steps mean more commits,
+  // each writing the pages it touched again.
   static constexpr std::int64_t kRowsPerStep = 2000;
   static constexpr std::chrono::milliseconds kGiveWayLimit{200};
 

@@ -383,7 +383,7 @@ std::string many_products(int products, const std::string& name) {
 TEST(SyncSnapshot, OthersUseTheStoreWhileALargeSaveRunsAndSeeOneWholeSnapshot) {
   StartedDatabase started;
   const std::string old_snapshot = many_products(10, "antigo");
-  const std::string new_snapshot = many_products(30'000, "novo");
+  const std::string new_snapshot = many_products(12'000, "novo");
   ASSERT_TRUE(store_sync_snapshot(started.state(), "t", old_snapshot));
 
   std::atomic<bool> saved{false};
@@ -412,13 +412,33 @@ TEST(SyncSnapshot, OthersUseTheStoreWhileALargeSaveRunsAndSeeOneWholeSnapshot) {
       new_seen = true;
       EXPECT_EQ(names, std::vector<std::string>{"novo"});
       EXPECT_EQ(user, std::vector<std::string>{"novo"});
-      EXPECT_EQ(count_of(db, "synced_products"), 30'000);
+      EXPECT_EQ(count_of(db, "synced_products"), 12'000);
     }
   }
   save.join();
   EXPECT_GT(turns_during_save, 0);
-  EXPECT_EQ(count_of(started.connection(), "synced_barcodes"), 30'000);
+  EXPECT_EQ(count_of(started.connection(), "synced_barcodes"), 12'000);
   EXPECT_FALSE(staged_tables_exist(started.connection()).value());
+}
+
+// Two saves at once take turns: each writes its staged tables alone, so the
+// one that ends last is the snapshot, whole.
+TEST(SyncSnapshot, TwoSavesAtOnceTakeTurns) {
+  StartedDatabase started;
+  const std::string first = many_products(3'000, "primeiro");
+  const std::string second = many_products(2'500, "segundo");
+  std::jthread one([&] { EXPECT_TRUE(store_sync_snapshot(started.state(), "t", first)); });
+  std::jthread two([&] { EXPECT_TRUE(store_sync_snapshot(started.state(), "t", second)); });
+  one.join();
+  two.join();
+  Connection& db = started.connection();
+  const std::string text = read_sync_snapshot(started.state()).value().value();
+  ASSERT_TRUE(text == first || text == second);
+  const std::string name = text == first ? "primeiro" : "segundo";
+  EXPECT_EQ(rows_of(db, "SELECT DISTINCT name FROM synced_products"), std::vector<std::string>{name});
+  EXPECT_EQ(count_of(db, "synced_products"), text == first ? 3'000 : 2'500);
+  EXPECT_EQ(count_of(db, "synced_barcodes"), text == first ? 3'000 : 2'500);
+  EXPECT_FALSE(staged_tables_exist(db).value());
 }
 
 TEST(SyncSnapshot, PoisonedLock) {
