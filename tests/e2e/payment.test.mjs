@@ -47,7 +47,9 @@ const row = async (n) => {
   return `[data-e2e-row="${n}"]`;
 };
 
-const cartLength = () => session().execute(`return document.querySelectorAll('.cart-table tbody tr').length;`);
+// The cart's lines; an empty cart's one row is its "Venda vazia" text, not a line.
+const cartLines = () =>
+  session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].filter((row) => row.querySelector('td.qty')).length;`);
 const saleOnScreen = () => session().execute(`return document.querySelector('.checkout-summary .eyebrow')?.textContent ?? '';`);
 const errorBar = () => session().text('.pos-error span');
 
@@ -173,7 +175,7 @@ describe('paying and closing', () => {
   test('a sale paid part in cash with change and part by card, printed', async () => {
     await session().click('#pos-search');
     await scan(CHEESE);
-    await until(async () => (await cartLength()) === 1, { timeout: 15000 });
+    assert.ok(await until(async () => (await cartLines()) === 1, { timeout: 15000 }), 'the scanned cheese is a line of the cart');
     await openPaymentDialog();
     await splitCashAndCard({ cash: '20', tendered: '50', card: '10' });
     await untilShown('.payment-balance', 'Troco em dinheiro R$ 30,00');
@@ -210,7 +212,7 @@ describe('paying and closing', () => {
   test('the ERP refuses the first finalisation: closing and reopening the dialog charges the card once', async () => {
     await session().click('#pos-search');
     await scan(CHEESE);
-    await until(async () => (await cartLength()) === 1, { timeout: 15000 });
+    assert.ok(await until(async () => (await cartLines()) === 1, { timeout: 15000 }), 'the scanned cheese is a line of the cart');
     const sale = erp.state.sales[1];
     erp.script('POST', `/pos/sales/${sale.id}/finalize`, { status: 503, body: { message: 'ERP em manutenção' } });
     await openPaymentDialog();
