@@ -66,7 +66,7 @@ async function oneSale(offline) {
     for (let attempt = 0; attempt < 3 && !added; attempt++) {
       if (attempt > 0) {
         rescans++;
-        await session().type('#pos-search', '', { clear: true });
+        await session().type('#pos-search', KEY.Backspace.repeat(20), { clear: true });
       }
       await scan(CODES[i]);
       added = await until(async () => (await cartLength()) === i + 1, { timeout: 10000, every: 20 });
