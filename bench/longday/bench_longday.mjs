@@ -51,7 +51,6 @@ const pageHeap = () =>
 
 const notice = () => session().text('.pos-notice').catch(() => '');
 let lastFinished = '';
-let rescans = 0;
 
 // One sale: three scans, F10, the cash row as offered, confirmed; its time
 // runs from the first scan to the notice of this sale finished (the last
@@ -60,17 +59,8 @@ async function oneSale(offline) {
   await session().press(KEY.F1);
   const start = Date.now();
   for (let i = 0; i < CODES.length; i++) {
-    // On a loaded machine WebDriver's keys can come slower than a scanner's,
-    // and the page then reads them as typing: the cashier scans again.
-    let added = false;
-    for (let attempt = 0; attempt < 3 && !added; attempt++) {
-      if (attempt > 0) {
-        rescans++;
-        await session().type('#pos-search', KEY.Backspace.repeat(20), { clear: true });
-      }
-      await scan(CODES[i]);
-      added = await until(async () => (await cartLength()) === i + 1, { timeout: 10000, every: 20 });
-    }
+    await scan(CODES[i]);
+    const added = await until(async () => (await cartLength()) === i + 1, { every: 20 });
     if (!added) throw new Error(`the scan of ${CODES[i]} never reached the cart`);
   }
   await session().press(KEY.F10);
@@ -140,7 +130,6 @@ try {
         webKib: web ? residentKib(web) : null,
         heapBytes: await pageHeap(),
         medianSaleMs: median(times),
-        rescans,
         pending: (await invoke('get_sync_status')).pending,
       });
       const last = samples.at(-1);
@@ -170,7 +159,7 @@ for (const sample of samples) {
   console.log(
     `longday at sale ${sample.sale}: program ${mib(sample.programKib)} resident, page process ${mib(sample.webKib)} resident, ` +
       `page heap ${sample.heapBytes == null ? 'not reported by the engine' : `${(sample.heapBytes / 1048576).toFixed(1)} MiB`}, ` +
-      `median sale ${sample.medianSaleMs.toFixed(0)} ms (${sample.rescans} scans repeated so far)`,
+      `median sale ${sample.medianSaleMs.toFixed(0)} ms`,
   );
 }
 

@@ -20,29 +20,11 @@ const SODA = '7890000000024';
 let erp;
 let program;
 const session = () => program.session;
-const { invoke, clickButton, scan, signInAndActivate } = journeySteps(session);
+const { invoke, clickButton, clickOnCounter, clickOnCounterAt, scan, signInAndActivate } = journeySteps(session);
 
 const cartQuantities = () =>
   session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
     [row.querySelector('b').textContent, row.querySelector('.qty span').textContent]);`);
-
-// The notice bar sits between the navigation bar and the view and goes 3 s
-// after its last change, moving the whole view up under the pointer: a click
-// aimed at a button while it still shows can land on whatever slides into that
-// place (the empty cart instead of "Nova venda"). A click on the workspace
-// therefore waits, as the cashier's eye does, for the screen to stop moving.
-const atRest = async () => {
-  const settled = await until(async () => !(await session().exists('.pos-notice')), { timeout: 10000 });
-  assert.ok(settled, `the notice bar stayed: ${await session().text('.pos-notice')}`);
-};
-const clickAtRest = async (css) => {
-  await atRest();
-  await session().click(css);
-};
-const clickButtonAtRest = async (text, within) => {
-  await atRest();
-  await clickButton(text, within);
-};
 
 const summaryTotal = async () => (await session().text('.total-amount')).replace(/\s/g, ' ');
 
@@ -79,7 +61,7 @@ describe('the counter', () => {
   });
 
   test('two scanned products go on one ERP sale, a quantity changes', async () => {
-    await clickAtRest('#pos-search');
+    await clickOnCounterAt('#pos-search');
     await scan(COFFEE);
     await until(async () => (await cartQuantities()).length === 1, { timeout: 15000 });
     await scan(SODA);
@@ -92,7 +74,7 @@ describe('the counter', () => {
     ]);
     assert.equal(erp.requestsTo('POST', '/pos/sales').length, 1, 'one sale for both scans');
     assert.equal(await session().execute('return document.getElementById("pos-search").value'), '');
-    await clickAtRest('button[aria-label="Aumentar Refrigerante lata 350 ml"]');
+    await clickOnCounterAt('button[aria-label="Aumentar Refrigerante lata 350 ml"]');
     await until(async () => (await cartQuantities())[1]?.[1] === '2');
     assert.equal(await summaryTotal(), 'R$ 21,10');
     assert.match(await session().text('.sale-summary'), /3 un\. no carrinho/);
@@ -100,7 +82,7 @@ describe('the counter', () => {
   });
 
   test('the sale is suspended with a reason and a new one starts', async () => {
-    await clickButtonAtRest('Suspender', '.sale-actions');
+    await clickOnCounter('Suspender', '.sale-actions');
     await until(() => session().exists('.prompt-dialog'));
     await untilText(session(), 'Motivo da suspensão', { css: '.prompt-dialog' });
     await session().screenshot('counter-03-suspend');
@@ -110,7 +92,7 @@ describe('the counter', () => {
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });
     const [suspended] = erp.state.sales;
     assert.equal(suspended.status, 'SUSPENDED');
-    await clickButtonAtRest('Nova venda', '.sale-search');
+    await clickOnCounter('Nova venda', '.sale-search');
     assert.equal(
       await until(() => session().execute('return document.activeElement && document.activeElement.id === "pos-search"')),
       true,
@@ -120,7 +102,7 @@ describe('the counter', () => {
     await until(async () => (await cartQuantities()).length === 1, { timeout: 15000 });
     assert.equal(erp.state.sales.length, 2, 'the next scan opens a new sale');
     await session().screenshot('counter-04-new-sale');
-    await clickButtonAtRest('Nova venda', '.sale-search');
+    await clickOnCounter('Nova venda', '.sale-search');
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });
   });
 
@@ -134,9 +116,9 @@ describe('the counter', () => {
     await session().press(KEY.Enter);
     await untilText(session(), 'Refrigerante lata 350 ml', { css: '.product-results' });
     await session().screenshot('counter-05-offline-search');
-    await clickButtonAtRest('Adicionar', '.product-results');
+    await clickOnCounter('Adicionar', '.product-results');
     await until(async () => (await cartQuantities()).length === 1);
-    await clickAtRest('#pos-search');
+    await clickOnCounterAt('#pos-search');
     await scan(SODA);
     await scan(SODA);
     await until(async () => (await cartQuantities())[0]?.[1] === '3', { timeout: 15000 });

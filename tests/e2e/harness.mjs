@@ -106,14 +106,10 @@ export function freshHome() {
   return mkdtempSync(join(tmpdir(), 'pdv-e2e-'));
 }
 
-// One WebKitWebDriver with its own data and config folders, so the program
-// under test never sees the user's own terminal. With `home` the folders are
-// the ones given and are kept on stop (a restart of the same terminal);
-// without it they are fresh and removed on stop.
-export async function startDriver(display, { home: keptHome } = {}) {
-  const port = await freePort();
-  const home = keptHome ?? freshHome();
-  const env = {
+// The environment of a program under test on `display`: its data, config and
+// cache folders inside `home`, so it never sees the user's own terminal.
+export function programEnvironment(display, home) {
+  return {
     ...process.env,
     DISPLAY: display,
     XDG_DATA_HOME: join(home, 'data'),
@@ -128,6 +124,17 @@ export async function startDriver(display, { home: keptHome } = {}) {
     // segfaults in swrast_dri.so), and the journey then loses its page.
     WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
   };
+}
+
+// One WebKitWebDriver with its own data and config folders, so the program
+// under test never sees the user's own terminal. With `home` the folders are
+// the ones given and are kept on stop (a restart of the same terminal);
+// without it they are fresh and removed on stop.
+export async function startDriver(display, { home: keptHome } = {}) {
+  const port = await freePort();
+  const home = keptHome ?? freshHome();
+  const env = programEnvironment(display, home);
+
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'pipe', 'pipe'], env });
   let log = '';
   driver.stdout.on('data', (chunk) => (log += chunk));

@@ -82,6 +82,37 @@ export function journeySteps(current) {
     await current().click('[data-e2e-target]');
   };
 
+  // The notice bar sits between the view bar and the view, and leaves 3 s after
+  // its notice: a click aimed while it is up lands lower once it has gone. A
+  // click on the counter's own screen (not on a dialog above it) waits for the
+  // screen to stand still, with no notice bar.
+  const untilNoNotice = async () => {
+    const gone = await until(async () => !(await current().exists('.pos-notice')));
+    assert.ok(gone, `the notice bar stays: ${JSON.stringify(await current().text('.pos-notice'))}`);
+  };
+  const clickOnCounter = async (text, within) => {
+    await untilNoNotice();
+    await clickButton(text, within);
+  };
+  const clickOnCounterAt = async (css) => {
+    await untilNoNotice();
+    await current().click(css);
+  };
+
+  // A field's text replaced as the cashier replaces it, by keys only: Control+A
+  // selects what it holds and the new text is typed over the selection, so the
+  // page hears every change. (The driver's own clear sets the value behind the
+  // page's back: a redraw before the first key puts the old text back, and the
+  // new text lands after it.) The driver lets Control go when the call ends, so
+  // the text goes in a call of its own.
+  const retype = async (css, text) => {
+    await current().type(css, '\uE009a');
+    await current().type(css, text);
+    const shown = () => current().execute('return document.querySelector(arguments[0]).value;', css);
+    const typed = await until(async () => (await shown()) === text);
+    assert.ok(typed, `${css} shows ${JSON.stringify(await shown())} after typing ${JSON.stringify(text)} over it`);
+  };
+
   // A click on the option of a list that has `value`, once the list offers it
   // (its options may come with an answer of the ERP).
   const choose = async (select, value) => {
@@ -127,7 +158,21 @@ export function journeySteps(current) {
     await current().type('input[name="amount"]', amount, { clear: true });
   };
 
-  return { hostCommand, invoke, clickButton, choose, scan, signIn, activate, signInAndActivate, fillCashOpening };
+  return {
+    hostCommand,
+    invoke,
+    clickButton,
+    untilNoNotice,
+    clickOnCounter,
+    clickOnCounterAt,
+    retype,
+    choose,
+    scan,
+    signIn,
+    activate,
+    signInAndActivate,
+    fillCashOpening,
+  };
 }
 
 // A product the ERP sells by the unit at one price, found by its barcode.

@@ -37,7 +37,7 @@ let integrator;
 let program;
 const session = () => program.session;
 
-const { invoke, clickButton, choose, scan, signInAndActivate, fillCashOpening } = journeySteps(session);
+const { invoke, clickButton, clickOnCounter, retype, choose, scan, signInAndActivate, fillCashOpening } = journeySteps(session);
 
 // Marks the payment rows so a selector can name the n-th (from 1).
 const row = async (n) => {
@@ -69,37 +69,11 @@ const printedAfter = (file, since) =>
     return content.includes('%%EOF') ? content : undefined;
   }, { timeout: 90000, every: 200 });
 
-// The notice bar sits between the view bar and the view, and leaves 3 s after
-// its notice: a click aimed while it is up lands lower once it has gone. A
-// click on the counter's own screen (not on a dialog above it) waits for the
-// screen to stand still, with no notice bar.
-async function untilNoNotice() {
-  const gone = await until(async () => !(await session().exists('.pos-notice')), { timeout: 15000 });
-  assert.ok(gone, `the notice bar stays: ${JSON.stringify(await session().text('.pos-notice'))}`);
-}
-async function clickOnCounter(text, within) {
-  await untilNoNotice();
-  await clickButton(text, within);
-}
-
 // F10 on the counter, done once the payment dialog is on the screen.
 async function openPaymentDialog() {
   await session().press(KEY.F10);
   const opened = await until(() => session().exists('.payment-dialog'));
   assert.ok(opened, `F10 opened no payment dialog; the error bar says: ${JSON.stringify(await errorBar())}`);
-}
-
-// A field's text replaced as the cashier replaces it, by keys only: Control+A
-// selects what it holds and the new text is typed over the selection, so the
-// page hears every change. (The driver's own clear sets the value behind the
-// page's back: a redraw before the first key puts the old text back, and the
-// new text lands after it.) The driver lets Control go when the call ends.
-async function retype(css, text) {
-  await session().type(css, '\uE009a');
-  await session().type(css, text);
-  const shown = () => session().execute('return document.querySelector(arguments[0]).value;', css);
-  const typed = await until(async () => (await shown()) === text);
-  assert.ok(typed, `${css} shows ${JSON.stringify(await shown())} after typing ${JSON.stringify(text)} over it`);
 }
 
 // The cash row of the total becomes `cash` with `tendered` handed over, and a

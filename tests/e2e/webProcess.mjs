@@ -9,7 +9,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 
-import { SCREENSHOT_DIR, freshHome, newSession, until } from './harness.mjs';
+import { SCREENSHOT_DIR, freshHome, newSession, programEnvironment, until } from './harness.mjs';
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -179,19 +179,8 @@ export async function startAttachedProgram(display, binary, { home: keptHome } =
 async function startAttached(display, binary, home) {
   const inspectorPort = await freePort();
   const driverPort = await freePort();
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: home,
-    GDK_BACKEND: 'x11',
-    WAYLAND_DISPLAY: '',
-    // As the harness's driver starts it: the page paints on the CPU under the virtual display.
-    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
-    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-  };
+  const env = { ...programEnvironment(display, home), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
+
   let output = '';
   const program = spawn(binary, [], { stdio: ['ignore', 'pipe', 'pipe'], env });
   program.stdout.on('data', (chunk) => (output += chunk));
@@ -215,7 +204,7 @@ async function startAttached(display, binary, home) {
     const session = await until(
       async () => {
         try {
-          return await newSession({ base }, binary);
+          return await newSession({ base, display }, binary);
         } catch (error) {
           last = error;
           return undefined;
