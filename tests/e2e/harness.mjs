@@ -1,7 +1,7 @@
 // What the end-to-end tests stand on: a virtual display (Xvfb) with a window
 // manager, WebKitWebDriver, and a small WebDriver client over plain HTTP.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -373,17 +373,24 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
 
 // Keys typed on the display's keyboard in one burst, as a keyboard-wedge
 // scanner types a code and ends it with Enter: the display server stamps each
-// key as it arrives, so the keys are milliseconds apart whatever the page is
+// key as it takes it, so the keys are milliseconds apart whatever the page is
 // doing. (WebDriver's key actions wait for the page to take each key before
 // the next, and on a loaded machine that alone can part the keys of a scan by
-// more than the scanner's gap.)
-// A carriage return in `text` is typed as Enter (a line feed would be typed as Linefeed).
+// more than the scanner's gap.) The typist is keyboard_burst, built beside the
+// automation build, which hands the server every key in one write; where it is
+// not built (the benchmarks' tree), xdotool, which asks the server something
+// between two keys and so is stamped late now and then on a busy display.
+// A carriage return in `text` is typed as Enter.
+const KEYBOARD_BURST =
+  process.env.PDV_AUTOMATION_BINARY === undefined ? undefined : join(dirname(process.env.PDV_AUTOMATION_BINARY), 'keyboard_burst');
 export function typeOnKeyboard(display, text) {
-  const typed = spawnSync(...asInputDevice('xdotool', ['type', '--delay', '0', text]), {
+  const [program, args] =
+    KEYBOARD_BURST !== undefined && existsSync(KEYBOARD_BURST) ? [KEYBOARD_BURST, [text]] : ['xdotool', ['type', '--delay', '0', text]];
+  const typed = spawnSync(...asInputDevice(program, args), {
     env: { ...process.env, DISPLAY: display },
     encoding: 'utf8',
   });
-  if (typed.status !== 0) throw new Error(`xdotool could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
+  if (typed.status !== 0) throw new Error(`${program} could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
 }
 
 // Sends a signal to a process that may have ended meanwhile.
