@@ -19,7 +19,8 @@ export const SKIP = 77; // CTest's SKIP_RETURN_CODE
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function freePort() {
+// A port on 127.0.0.1 that nothing listens on now.
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);

@@ -5,22 +5,10 @@
 // window.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 
-import { SCREENSHOT_DIR, freshHome, newSession, programEnvironment, until } from './harness.mjs';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
+import { SCREENSHOT_DIR, freePort, freshHome, newSession, programEnvironment, until } from './harness.mjs';
 
 // The page processes under the program `pid` (its children, or theirs when
 // the engine starts them inside a sandbox), oldest first.
