@@ -8,7 +8,7 @@
 // Run by CTest under tests/printing/run-with-cupsd (which passes
 // PDV_CUPS_ROOT); exits 77 (skipped) when no virtual display can start.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { crc32, deflateSync } from 'node:zlib';
@@ -16,7 +16,7 @@ import { crc32, deflateSync } from 'node:zlib';
 import { bundleEntry } from '../../web/test/browser/harness.mjs';
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
 import { startFakePayer } from '../../web/test/fake-card/fakePayer.mjs';
-import { WAIT, newSession, startDriver, until } from './harness.mjs';
+import { WAIT, newSession, printedDocument, startDriver, until } from './harness.mjs';
 import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
@@ -244,11 +244,7 @@ describe('SystemPrinter into the private CUPS server', () => {
   const spooled = (file) => join(cupsRoot, 'out', file);
   const printedPages = async (file) => {
     const path = spooled(file);
-    const text = await until(() => {
-      if (!existsSync(path)) return undefined;
-      const content = readFileSync(path, 'latin1');
-      return content.includes('%%EOF') ? content : undefined;
-    }, { timeout: 90000, every: 200 });
+    const text = await printedDocument(path);
     assert.ok(text, `nothing was printed into ${path}`);
     return text.match(/%%Page: /g)?.length ?? 0;
   };

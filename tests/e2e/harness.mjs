@@ -1,7 +1,7 @@
 // What the end-to-end tests stand on: a virtual display (Xvfb) with a window
 // manager, WebKitWebDriver, and a small WebDriver client over plain HTTP.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -289,6 +289,19 @@ export async function until(probe, { timeout = WAIT.control, every = 50 } = {}) 
     if (Date.now() > end) return value;
     await sleep(every);
   }
+}
+
+// The PostScript a file-backed queue of the private CUPS server wrote, once
+// the whole document is in the file (written at `since` or later); undefined
+// when none came. The driver's document ends on a line "%%EOF", and the same
+// text stands inside its prolog too, so a file still being written on a busy
+// machine can hold "%%EOF" well before its pages.
+export function printedDocument(path, { since = 0 } = {}) {
+  return until(() => {
+    if (!existsSync(path) || statSync(path).mtimeMs < since) return undefined;
+    const content = readFileSync(path, 'latin1');
+    return /(^|\n)%%EOF[\s\x04]*$/.test(content) ? content : undefined;
+  }, { timeout: 90000, every: 200 });
 }
 
 // Waits until the page (or the first match of `css`) shows `text`; throws

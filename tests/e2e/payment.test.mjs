@@ -11,13 +11,13 @@
 // PDV_CUPS_ROOT); exits 77 (skipped) when no virtual display can start.
 import assert from 'node:assert/strict';
 import { randomBytes, scryptSync } from 'node:crypto';
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startFakeIntegrator } from '../../web/test/fake-card/fakeIntegrator.mjs';
 import { snapshotOf } from '../../web/test/fake-erp/seed.mjs';
-import { KEY, TERMINAL_ID, openProgram, startErp, until, untilText } from './harness.mjs';
+import { KEY, TERMINAL_ID, openProgram, printedDocument, startErp, until, untilText } from './harness.mjs';
 import { journeyEnvironment, journeySteps, unitProduct } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
@@ -59,15 +59,6 @@ async function untilShown(css, text, timeout = 15000) {
   const seen = await until(async () => ((await plain()).includes(text) ? true : undefined), { timeout, every: 100 });
   assert.ok(seen, `"${text}" never appeared in ${css}; it shows: ${JSON.stringify(await plain())}`);
 }
-
-const spooled = (file) => join(cupsRoot, 'out', file);
-const printedAfter = (file, since) =>
-  until(() => {
-    const path = spooled(file);
-    if (!existsSync(path) || statSync(path).mtimeMs < since) return undefined;
-    const content = readFileSync(path, 'latin1');
-    return content.includes('%%EOF') ? content : undefined;
-  }, { timeout: 90000, every: 200 });
 
 // F10 on the counter, done once the payment dialog is on the screen.
 async function openPaymentDialog() {
@@ -176,7 +167,7 @@ describe('paying and closing', () => {
       cardType: 'DEBIT',
       merchantId: 'M-1',
     });
-    const receipt = await printedAfter('recibo.ps', since);
+    const receipt = await printedDocument(join(cupsRoot, 'out', 'recibo.ps'), { since });
     assert.ok(receipt, 'the receipt reached the Recibo queue');
     assert.ok(existsSync(join(cupsRoot, 'spool')), 'the server keeps the job files');
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });

@@ -74,6 +74,45 @@ function windowDriver() {
     if (!found) throw new Error(`nothing enabled to click for ${JSON.stringify(args)}`);
     return `[data-style-target="${id}"]`;
   };
+  // For a click, the match must also be where the pointer lands: at rest
+  // (the same box at two looks in a row: a window just resized, a list just
+  // loaded or a notice just shown moves it) and not covered at its centre.
+  const markForClick = async (script, ...args) => {
+    const id = `style-${++marks}`;
+    const find = () => session().execute(
+      `const [id, ...rest] = arguments;
+       const element = (function () { ${script} }).apply(null, rest);
+       if (!element) return false;
+       let box = element.getBoundingClientRect();
+       const inView = (x, y) => x >= 0 && y >= 0 && x < window.innerWidth && y < window.innerHeight;
+       if (!inView(box.left + box.width / 2, box.top + box.height / 2)) {
+         element.scrollIntoView({ block: 'center', inline: 'nearest' });
+         box = element.getBoundingClientRect();
+       }
+       const place = [box.left, box.top, box.width, box.height].join(' ');
+       const atRest = element.getAttribute('data-style-place') === place;
+       element.setAttribute('data-style-place', place);
+       const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+       if (!atRest || top === null || !element.contains(top)) return false;
+       element.setAttribute('data-style-target', id);
+       return true;`,
+      id,
+      ...args,
+    );
+    const found = await until(find, { every: 100 });
+    if (!found) {
+      const covering = await session().execute(
+        `const element = (function () { ${script} }).apply(null, arguments);
+         if (!element) return 'nothing enabled';
+         const box = element.getBoundingClientRect();
+         const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+         return top === null ? 'nothing (outside the window)' : top.outerHTML.slice(0, 200);`,
+        ...args,
+      );
+      throw new Error(`nothing to click at rest for ${JSON.stringify(args)}: at its centre is ${covering}`);
+    }
+    return `[data-style-target="${id}"]`;
+  };
   const shownMatch = `const [css] = arguments;
     return Array.from(document.querySelectorAll(css)).find((node) => node.getClientRects().length > 0 && !node.disabled);`;
   return {
@@ -81,10 +120,10 @@ function windowDriver() {
     minimum: { width: 1024, height: 640 },
     resize,
     evaluate: (fn, arg) => session().execute(`return (${fn.toString()})(arguments[0]);`, arg),
-    click: async (css) => session().click(await mark(shownMatch, css)),
+    click: async (css) => session().click(await markForClick(shownMatch, css)),
     clickButton: async (text, scope = 'body') =>
       session().click(
-        await mark(
+        await markForClick(
           `const [scope, text] = arguments;
            return Array.from(document.querySelectorAll(scope + ' button'))
              .find((node) => node.getClientRects().length > 0 && !node.disabled && node.textContent.includes(text));`,
