@@ -145,6 +145,10 @@ function windowDriver() {
     select: async (css, value) => session().click(await mark(`const [css, value] = arguments;
       return Array.from(document.querySelectorAll(css + ' option')).find((node) => node.value === value);`, css, value)),
     press: async (key) => {
+      // A key reaches the page only while its window has the keyboard; after
+      // full screen the window manager hands it back a moment later.
+      const focused = await until(() => session().execute('return document.hasFocus()'));
+      assert.ok(focused, `the window never had the keyboard for ${key}`);
       await session().press(KEY[key] ?? key);
       await sleep(50);
     },
