@@ -1,7 +1,8 @@
 // Types a text on the X display's keyboard in one burst, as a keyboard-wedge
 // scanner types a code: every key press and release is queued first and sent
-// to the server in one write, so the server takes and stamps the keys one
-// after another, without waiting for this program between two keys (a typist
+// to the server in one write, with the server held for this program alone,
+// so the server takes and stamps the keys one after another, without waiting
+// for this program or serving another client between two keys (a typist
 // that asks the server something between keys is stamped late whenever the
 // server is busy drawing in that moment). A carriage return types Enter.
 //
@@ -56,12 +57,18 @@ int main(int argc, char** argv) {
     }
     strokes.push_back({key, XkbKeycodeToKeysym(display, key, 0, 0) != symbol});
   }
+  // One write is not enough on its own: the server serves its clients in
+  // turns, and a turn given to a client that draws between two of these
+  // strokes stamps the later keys late. Holding the server for the burst
+  // has it take every stroke before it serves anyone else.
+  XGrabServer(display);
   for (const Stroke& stroke : strokes) {
     if (stroke.shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
     XTestFakeKeyEvent(display, stroke.key, True, CurrentTime);
     XTestFakeKeyEvent(display, stroke.key, False, CurrentTime);
     if (stroke.shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
   }
+  XUngrabServer(display);
   XSync(display, False);
   XCloseDisplay(display);
   return 0;
