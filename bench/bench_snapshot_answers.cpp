@@ -8,7 +8,9 @@
 // dispatcher, runs. The database already holds the same snapshot, as on a
 // terminal after its first save. Figures: the median, the 99th percentile
 // and the longest answer of each command during the save (its counters) and
-// idle (its baseline's), and the save's own time.
+// idle (its baseline's), the save's own time (to its answer), and the time
+// after the answer until the replaced rows are deleted (clear_median_ns),
+// during which the calls count as during the save too.
 
 #include <benchmark/benchmark.h>
 
@@ -163,11 +165,19 @@ void answers_during_save(benchmark::State& state) {
       std::this_thread::sleep_for(kIdleFor);
       phase = 2;
       const Clock::duration save = call("save_sync_snapshot", save_arguments, database.shared_state());
+      // The command answers once the new snapshot is in place and deletes
+      // the replaced rows after; the calls made meanwhile count as during
+      // the save. The save's turn is free once they are gone.
+      const auto answered = Clock::now();
+      { std::lock_guard cleared(database.state().snapshot_save_turn()); }
+      const Clock::duration clear = Clock::now() - answered;
       phase = 3;
       publish(state, "status_", status.stop());
       publish(state, "enqueue_", enqueue.stop());
       state.SetIterationTime(std::chrono::duration<double>(save).count());
       state.counters["median_ns"] = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(save).count());
+      state.counters["clear_median_ns"] =
+          static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(clear).count());
     }
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());

@@ -43,6 +43,16 @@ class Builder {
     return add({name, measured, "x", measured / baseline});
   }
 
+  // A second counter of one benchmark, against its first: value = the
+  // counter / scale; ratio = the counter / the other one.
+  std::optional<Figure> share(const std::string& name, const std::string& benchmark, const char* counter_name,
+                              const char* of_counter, double scale, const std::string& unit) {
+    auto a = counter(results_, benchmark, counter_name);
+    auto b = counter(results_, benchmark, of_counter);
+    if (!a || !b || *b == 0) return missing(name);
+    return add({name, *a / scale, unit, *a / *b});
+  }
+
   // The cost a path adds over calling the operation directly, at the median.
   std::optional<Figure> overhead(const std::string& name, const std::string& through, const std::string& direct) {
     auto a = counter(results_, through, "median_ns");
@@ -116,6 +126,10 @@ Report make_report(const Results& results) {
     // no memory security: the engine's own limit.
     auto engine = add.pair(label + " time against the unencrypted engine", "snapshot_save" + size,
                            "snapshot_save" + size + "#unencrypted", "median_ns", 1e6, "ms");
+    // The command answers once the new snapshot is in place; the replaced
+    // rows are deleted after its answer, against the time to the answer.
+    add.share(label + " replaced rows cleared after the answer", "snapshot_save" + size, "clear_median_ns",
+              "median_ns", 1e6, "ms");
     if (products == 100'000) {
       snapshot_100k = time;
       snapshot_peak_100k = peak;
@@ -134,6 +148,8 @@ Report make_report(const Results& results) {
       if (std::string_view(statistic) == "p99") answers_p99.push_back(figure);
     }
   }
+  add.share("snapshot save while the store answers: replaced rows cleared after the answer",
+            "snapshot_answers/products:100000", "clear_median_ns", "median_ns", 1e6, "ms");
 
   auto snapshot_growth =
       add.growth("snapshot_save growth 10000 to 100000 products", "snapshot_save/products:10000",

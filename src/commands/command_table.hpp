@@ -4,6 +4,7 @@
 // which decodes the arguments in order, calls the operation once and writes
 // its result. Each file of bodies lays out the rows of its own commands.
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,9 @@ struct CommandCall {
   // The calling window; set only for a command that runs on the event loop.
   std::string_view window_label;
   platform::WindowControl* windows = nullptr;
+  // Work the body leaves for after its answer, run by the same worker task
+  // once the call is answered; set only for a command that runs on a worker.
+  std::move_only_function<void()>* after_answer = nullptr;
 };
 
 using CommandBody = CommandOutcome (*)(CommandCall& call);

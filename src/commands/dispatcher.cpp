@@ -20,6 +20,7 @@ std::string state_missing_text(std::string_view command) {
 
 void run_command(const CommandRow& row, platform::Invocation& invocation, const CallAnswer& answer,
                  CommandServices& services) {
+  std::move_only_function<void()> after_answer;
   answer_with(answer, invocation.command, [&]() -> CommandOutcome {
     AppState* state = nullptr;
     if (row.takes_state) {
@@ -39,9 +40,17 @@ void run_command(const CommandRow& row, platform::Invocation& invocation, const 
                      .state = state,
                      .services = services,
                      .window_label = on_event_loop ? std::string_view(invocation.window_label) : std::string_view(),
-                     .windows = on_event_loop ? invocation.windows : nullptr};
+                     .windows = on_event_loop ? invocation.windows : nullptr,
+                     .after_answer = row.runs_on == RunsOn::worker ? &after_answer : nullptr};
     return row.body(call);
   });
+  if (!after_answer) return;
+  // The call is answered; what is left has nobody to tell of a failure, and
+  // leaves nothing that the next start does not put right.
+  try {
+    after_answer();
+  } catch (...) {
+  }
 }
 
 }  // namespace

@@ -54,7 +54,12 @@ CommandOutcome list_failed_sync_events(CommandCall& call) {
 CommandOutcome save_sync_snapshot(CommandCall& call) {
   PDV_TAKE(terminal_id, call.arguments.text("terminalId"));
   PDV_TAKE(payload_json, call.arguments.text("payloadJson"));
-  PDV_TAKE(stored, database::store_sync_snapshot(*call.state, *terminal_id, *payload_json));
+  PDV_TAKE(replaced, database::replace_sync_snapshot(*call.state, *terminal_id, *payload_json));
+  // The replaced snapshot's rows are deleted once the page has its answer;
+  // without a worker task to do it after, before the answer.
+  if (call.after_answer != nullptr) {
+    *call.after_answer = [replaced = std::move(*replaced)]() mutable { (void)replaced.clear(); };
+  }
   return null_result();
 }
 

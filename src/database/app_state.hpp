@@ -85,6 +85,9 @@ class AppState {
     entries_changed_.wait_for(turn, limit, [&] { return entries_ >= target; });
   }
 
+  // True while another thread is blocked in lock().
+  bool others_waiting() const { return waiting_.load(std::memory_order_acquire) > 0; }
+
   // Held by a snapshot save from its start to its end, so that two saves
   // never write their staged tables at the same time.
   std::mutex& snapshot_save_turn() { return snapshot_save_turn_; }

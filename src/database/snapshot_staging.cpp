@@ -151,7 +151,7 @@ std::expected<void, std::string> create_staged_tables(Connection& connection) {
   return {};
 }
 
-std::expected<bool, std::string> delete_staged_rows(Connection& connection, std::int64_t rows) {
+std::expected<std::int64_t, std::string> delete_staged_rows(Connection& connection, std::int64_t rows) {
   PDV_TAKE(existing, objects_of(connection, staged_tables()));
   for (std::string_view live : kSnapshotTables) {
     const std::string table = staged(live);
@@ -165,9 +165,9 @@ std::expected<bool, std::string> delete_staged_rows(Connection& connection, std:
     PDV_TAKE(deleted, connection.execute("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table +
                                              " ORDER BY rowid DESC LIMIT ?1)",
                                          rows));
-    if (*deleted > 0) return false;
+    if (*deleted > 0) return *deleted;
   }
-  return true;
+  return 0;
 }
 
 std::expected<void, std::string> drop_staged_tables(Connection& connection) {

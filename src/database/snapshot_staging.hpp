@@ -32,9 +32,9 @@ std::expected<bool, std::string> staged_tables_exist(Connection& connection);
 // batch; the caller holds a transaction.
 std::expected<void, std::string> create_staged_tables(Connection& connection);
 
-// Deletes at most `rows` rows of the staged tables, in their order. True when
-// they were empty already.
-std::expected<bool, std::string> delete_staged_rows(Connection& connection, std::int64_t rows);
+// Deletes at most `rows` rows of the first staged table in their order that
+// still holds any, and says how many it deleted: none when all are empty.
+std::expected<std::int64_t, std::string> delete_staged_rows(Connection& connection, std::int64_t rows);
 
 // Drops every staged table there is; rows and all.
 std::expected<void, std::string> drop_staged_tables(Connection& connection);

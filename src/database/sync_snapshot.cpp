@@ -1,5 +1,6 @@
 #include "database/sync_snapshot.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -183,9 +184,13 @@ std::expected<void, std::string> run(RowStatements& statements, std::string_view
 // save of a large catalogue no longer stops the outbox, the card ledger or the
 // PIN check for the whole of its length.
 //
-// Three connection settings differ while a save runs. Two of them only inside
-// each step, and they are put back before the lock is let go, so no other
-// command runs with them:
+// A step ends once it holds a few thousand rows, or sooner, once it has held
+// the store for a few milliseconds while another command waits for it: a
+// command that arrives in the middle of a step waits for one product's rows
+// and the commit of what the step wrote, not for the whole step.
+//
+// Three connection settings differ inside each step, and they are put back
+// before the lock is let go, so no other command runs with them:
 // - Foreign keys are off. While they are on, SQLite checks every row against
 //   them, and every row deleted from the products against both tables that
 //   point at them. A save needs neither: it writes every barcode and price
@@ -197,12 +202,19 @@ std::expected<void, std::string> run(RowStatements& statements, std::string_view
 //   swap, which is what makes the new snapshot the snapshot, runs outside the
 //   steps and waits for the disk as every other commit does; its sync covers
 //   the steps' writes before it.
+// - A commit does not copy the log into the database (no automatic
+//   checkpoint). With it on, a step's commit, or the commit of whichever
+//   command came next, copied and synced every page the last steps wrote, and
+//   that was the longest wait of all. The save checkpoints in a turn of its
+//   own instead, once its steps have written enough since the last one.
 // And one for the whole save:
 // - The page cache may hold 64 MiB instead of about 2 MiB from the first step
 //   to the last, so the pages of the staged tables stay at hand from one step
 //   to the next instead of being read back and decrypted each time.
 class StagedSave {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit StagedSave(AppState& state) : state_(state) {}
   StagedSave(const StagedSave&) = delete;
   StagedSave& operator=(const StagedSave&) = delete;
@@ -233,25 +245,56 @@ class StagedSave {
     transaction_.emplace(std::move(*transaction));
     statements_.emplace(db);
     rows_ = 0;
+    began_ = Clock::now();
     return {};
   }
 
+  // Commits the step, lets the waiting commands go first, and checkpoints
+  // the log in a turn of its own when the steps since the last checkpoint
+  // wrote enough.
   std::expected<void, std::string> commit_step() {
     statements_.reset();
     auto committed = transaction_->commit();
     end_step();
     if (!committed) return committed;
     state_.give_way(kGiveWayLimit);
+    if (rows_since_checkpoint_ < kRowsPerCheckpoint) return {};
+    rows_since_checkpoint_ = 0;
+    {
+      PDV_TAKE(guard, state_.lock());
+      // Passive: copies what it can and never waits; what it leaves, the
+      // next checkpoint copies.
+      PDV_CHECK(guard->connection().execute_batch("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
+    state_.give_way(kGiveWayLimit);
     return {};
   }
 
-  // Counts rows written in this step; once it holds enough, commits it and
+  // Counts rows written in this step; once the step is due, commits it and
   // begins the next one.
   std::expected<void, std::string> wrote(std::int64_t rows) {
     rows_ += rows;
-    if (rows_ < kRowsPerStep) return {};
+    rows_since_checkpoint_ += rows;
+    if (!step_is_due(kRowsPerStep)) return {};
     PDV_CHECK(commit_step());
     return begin_step();
+  }
+
+  // Counts deleted rows; deleting has no step of its own to begin.
+  void deleted(std::int64_t rows) {
+    rows_ += rows;
+    rows_since_checkpoint_ += rows;
+  }
+
+  // A value that fills thousands of pages (the snapshot's whole text) has the
+  // next commit checkpoint the log after it.
+  void wrote_large_value() { rows_since_checkpoint_ = std::max(rows_since_checkpoint_, kRowsPerCheckpoint); }
+
+  // True once the step holds `rows` rows, or once it holds any and has held
+  // the store for a little while another command waits for it.
+  bool step_is_due(std::int64_t rows) const {
+    if (rows_ >= rows) return true;
+    return rows_ > 0 && state_.others_waiting() && Clock::now() - began_ >= kHoldBeforeGivingWay;
   }
 
   Connection& connection() { return guard_->connection(); }
@@ -269,11 +312,14 @@ class StagedSave {
   }
 
  private:
-  // A step of 2000 rows held the store for 30 ms on average on a loaded
-  // 8-core machine (bench_snapshot_answers): short enough that a command
-  // arriving during a step waits little; smaller steps mean more commits,
-  // each writing the pages it touched again.
+  // Smaller steps mean more commits, each writing again the pages that the
+  // step before wrote too (the ends of every table and index).
   static constexpr std::int64_t kRowsPerStep = 2000;
+  // How long a step may go on while another command waits for the store.
+  static constexpr std::chrono::milliseconds kHoldBeforeGivingWay{4};
+  // Rows written (or deleted) between two checkpoints: about the thousand
+  // pages after which SQLite's own automatic checkpoint would run.
+  static constexpr std::int64_t kRowsPerCheckpoint = 2000;
   static constexpr std::chrono::milliseconds kGiveWayLimit{200};
 
   struct StepSetting {
@@ -287,11 +333,14 @@ class StagedSave {
 
   AppState& state_;
   std::optional<AppState::Guard> guard_;
-  std::array<StepSetting, 2> step_settings_{{{"foreign_keys", 0, std::nullopt}, {"synchronous", 1, std::nullopt}}};
+  std::array<StepSetting, 3> step_settings_{
+      {{"foreign_keys", 0, std::nullopt}, {"synchronous", 1, std::nullopt}, {"wal_autocheckpoint", 0, std::nullopt}}};
   std::optional<Transaction> transaction_;
   std::optional<RowStatements> statements_;
   std::optional<std::int64_t> previous_cache_size_;
   std::int64_t rows_ = 0;
+  std::int64_t rows_since_checkpoint_ = 0;
+  Clock::time_point began_;
 };
 
 std::expected<void, std::string> store_product(StagedSave& save, const SnapshotHeader& header, const Json& product) {
@@ -396,21 +445,25 @@ std::expected<void, std::string> store_stock(StagedSave& save, const SnapshotHea
   return {};
 }
 
-// Rows deleted per step. Deleting rows in steps costs more in all than
-// dropping each table at once, but a drop frees a whole table in one
-// statement, and on a large catalogue that held the store for longer than any
-// other step of the save.
+// Rows deleted by one statement, and at most by one step. Deleting rows in
+// steps costs more in all than dropping each table at once, but a drop frees
+// a whole table in one statement, and on a large catalogue that held the
+// store for longer than any other step of the save.
+constexpr std::int64_t kRowsDeletedPerStatement = 250;
 constexpr std::int64_t kRowsDeletedPerStep = 4000;
 
-// Empties and drops the staged tables, a few thousand rows per step.
+// Empties and drops the staged tables, in steps.
 std::expected<void, std::string> clear_staged_tables(StagedSave& save) {
   for (;;) {
     PDV_CHECK(save.begin_step());
-    PDV_TAKE(empty, delete_staged_rows(save.connection(), kRowsDeletedPerStep));
-    if (*empty) {
-      PDV_CHECK(drop_staged_tables(save.connection()));
-      return save.commit_step();
-    }
+    do {
+      PDV_TAKE(deleted, delete_staged_rows(save.connection(), kRowsDeletedPerStatement));
+      if (*deleted == 0) {
+        PDV_CHECK(drop_staged_tables(save.connection()));
+        return save.commit_step();
+      }
+      save.deleted(*deleted);
+    } while (!save.step_is_due(kRowsDeletedPerStep));
     PDV_CHECK(save.commit_step());
   }
 }
@@ -434,6 +487,7 @@ std::expected<void, std::string> stage_snapshot(StagedSave& save, const std::str
   PDV_CHECK(save.begin_step());
   PDV_CHECK(run(save.statements(), kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
                 header.generated_at));
+  save.wrote_large_value();
   PDV_CHECK(save.commit_step());
 
   PDV_CHECK(save.begin_step());
@@ -446,9 +500,27 @@ std::expected<void, std::string> stage_snapshot(StagedSave& save, const std::str
 
 }  // namespace
 
-std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
-                                                     const std::string& payload_json) {
-  std::lock_guard one_save_at_a_time(state.snapshot_save_turn());
+// What a replaced snapshot holds until its rows are gone: the save's turn,
+// so the next save waits for them, and the save's steps.
+struct ReplacedSnapshot::Rest {
+  Rest(AppState& state, std::unique_lock<std::mutex> turn) : turn(std::move(turn)), save(state) {}
+  std::unique_lock<std::mutex> turn;  // let go after the save below has put its settings back
+  StagedSave save;
+};
+
+ReplacedSnapshot::ReplacedSnapshot(std::unique_ptr<Rest> rest) : rest_(std::move(rest)) {}
+ReplacedSnapshot::ReplacedSnapshot(ReplacedSnapshot&&) noexcept = default;
+ReplacedSnapshot::~ReplacedSnapshot() { (void)clear(); }
+
+std::expected<void, std::string> ReplacedSnapshot::clear() {
+  if (!rest_) return {};
+  std::unique_ptr<Rest> rest = std::move(rest_);
+  return clear_staged_tables(rest->save);
+}
+
+std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& state, const std::string& terminal_id,
+                                                                   const std::string& payload_json) {
+  std::unique_lock one_save_at_a_time(state.snapshot_save_turn());
   // A poisoned lock is reported before anything else, as it always was.
   PDV_CHECK(state.lock());
   // Parsed and read without the lock: nothing of the store is needed yet.
@@ -461,7 +533,8 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
   header.tenant_id = string_or_empty(field(root, "tenantId"));
   header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
 
-  StagedSave save(state);
+  auto rest = std::make_unique<ReplacedSnapshot::Rest>(state, std::move(one_save_at_a_time));
+  StagedSave& save = rest->save;
   if (auto staged = stage_snapshot(save, terminal_id, payload_json, header, root); !staged) {
     save.end_step();
     (void)clear_staged_tables(save);  // what is left is dropped by the next save or start
@@ -471,9 +544,16 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
     PDV_TAKE(guard, state.lock());
     PDV_CHECK(swap_staged_tables(guard->connection()));
   }
-  // The previous snapshot, now in the staged tables. The save has succeeded
-  // whatever happens here; what stays is dropped by the next save or start.
-  (void)clear_staged_tables(save);
+  // The previous snapshot is now in the staged tables. The save has
+  // succeeded whatever happens to them; what stays is dropped by the next
+  // save or start.
+  return ReplacedSnapshot(std::move(rest));
+}
+
+std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
+                                                     const std::string& payload_json) {
+  PDV_TAKE(replaced, replace_sync_snapshot(state, terminal_id, payload_json));
+  (void)replaced->clear();
   return {};
 }
 

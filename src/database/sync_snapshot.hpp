@@ -5,6 +5,7 @@
 // keep running while a save writes (database/snapshot_staging.hpp).
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,32 @@
 
 namespace pdv::database {
 
+// The snapshot that a save replaced, whose rows wait in the staged tables
+// until they are cleared. A save is done once the new snapshot is in place,
+// so the caller can answer first and clear after: the rows are deleted in
+// steps, as they were written, while other commands keep running, and the
+// next save waits for them. Dropped uncleared, it clears them first.
+class ReplacedSnapshot {
+ public:
+  struct Rest;
+  explicit ReplacedSnapshot(std::unique_ptr<Rest> rest);
+  ReplacedSnapshot(ReplacedSnapshot&&) noexcept;
+  ReplacedSnapshot& operator=(ReplacedSnapshot&&) = delete;
+  ~ReplacedSnapshot();
+
+  // Deletes the replaced rows and the staged tables; at most once. A failure
+  // leaves them to the next save or start, which drop them.
+  std::expected<void, std::string> clear();
+
+ private:
+  std::unique_ptr<Rest> rest_;
+};
+
 // Stores the text unchanged under the terminal id and rebuilds the lookup
 // tables; a failure leaves the previous snapshot and its rows as they were.
+std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& state, const std::string& terminal_id,
+                                                                   const std::string& payload_json);
+// The same, and the replaced rows cleared before it returns.
 std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                      const std::string& payload_json);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "commands/command_harness.hpp"
+#include "database/snapshot_staging.hpp"
 
 namespace pdv::testing {
 namespace {
@@ -123,6 +126,24 @@ TEST(SyncCommands, SnapshotGoesBackAsOneJsonStringOrNull) {
   auto refused = harness.call("save_sync_snapshot", json{{"terminalId", "term1"}, {"payloadJson", "{nope"}});
   EXPECT_FALSE(refused.succeeded);
   EXPECT_EQ(json::parse(harness.call("get_sync_snapshot").value).get<std::string>(), payload);
+}
+
+// The command answers once the new snapshot is in place and deletes the
+// replaced rows after its answer; the save's turn is free once they are gone.
+TEST(SyncCommands, ASaveClearsTheReplacedRowsAfterItsAnswer) {
+  CommandHarness harness;
+  const std::string first = R"({"tenantId":"t1","products":[{"id":"p1","sku":"S1","name":"Café"}]})";
+  const std::string second = R"({"tenantId":"t1","products":[{"id":"p2","sku":"S2","name":"Chá"}]})";
+  for (const std::string& payload : {first, second}) {
+    EXPECT_EQ(harness.call("save_sync_snapshot", json{{"terminalId", "term1"}, {"payloadJson", payload}}),
+              success("null"));
+  }
+  EXPECT_EQ(json::parse(harness.call("get_sync_snapshot").value).get<std::string>(), second);
+  { std::lock_guard cleared(harness.state().snapshot_save_turn()); }
+  auto guard = harness.state().lock();
+  ASSERT_TRUE(guard);
+  EXPECT_FALSE(database::staged_tables_exist(guard->connection()).value());
+  EXPECT_EQ(guard->connection().query_value<std::string>("SELECT id FROM synced_products").value(), "p2");
 }
 
 TEST(SyncCommands, StatusAnswersTheCountersAndAPoisonedLockItsText) {

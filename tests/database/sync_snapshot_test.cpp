@@ -421,6 +421,51 @@ TEST(SyncSnapshot, OthersUseTheStoreWhileALargeSaveRunsAndSeeOneWholeSnapshot) {
   EXPECT_FALSE(staged_tables_exist(started.connection()).value());
 }
 
+// A save is done once the new snapshot is in place: the replaced rows wait in
+// the staged tables, nothing reads them, and the next save waits until they
+// are cleared (else its own staged rows could be deleted with them).
+TEST(SyncSnapshot, TheReplacedRowsWaitUntilClearedAndTheNextSaveWaitsForThem) {
+  StartedDatabase started;
+  const std::string old_snapshot = many_products(3'000, "antigo");
+  const std::string new_snapshot = many_products(2'000, "novo");
+  const std::string third_snapshot = many_products(1'000, "terceiro");
+  ASSERT_TRUE(store_sync_snapshot(started.state(), "t", old_snapshot));
+
+  auto replaced = replace_sync_snapshot(started.state(), "t", new_snapshot);
+  ASSERT_TRUE(replaced) << replaced.error();
+  {
+    auto guard = started.state().lock();
+    ASSERT_TRUE(guard);
+    Connection& db = guard->connection();
+    EXPECT_EQ(load_sync_snapshot(db).value().value(), new_snapshot);
+    EXPECT_EQ(rows_of(db, "SELECT DISTINCT name FROM synced_products"), std::vector<std::string>{"novo"});
+    EXPECT_EQ(count_of(db, "synced_products"), 2'000);
+    EXPECT_EQ(count_of(db, "staged_synced_products"), 3'000);
+  }
+
+  std::atomic<bool> next_began{false};
+  std::jthread next([&] {
+    next_began = true;
+    auto done = store_sync_snapshot(started.state(), "t", third_snapshot);
+    EXPECT_TRUE(done) << done.error();
+  });
+  while (!next_began) std::this_thread::yield();
+  {
+    auto guard = started.state().lock();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(count_of(guard->connection(), "staged_synced_products"), 3'000) << "the next save did not wait";
+  }
+  ASSERT_TRUE(replaced->clear());
+  next.join();
+
+  Connection& db = started.connection();
+  EXPECT_EQ(read_sync_snapshot(started.state()).value().value(), third_snapshot);
+  EXPECT_EQ(rows_of(db, "SELECT DISTINCT name FROM synced_products"), std::vector<std::string>{"terceiro"});
+  EXPECT_EQ(count_of(db, "synced_products"), 1'000);
+  EXPECT_EQ(count_of(db, "synced_barcodes"), 1'000);
+  EXPECT_FALSE(staged_tables_exist(db).value());
+}
+
 // Two saves at once take turns: each writes its staged tables alone, so the
 // one that ends last is the snapshot, whole.
 TEST(SyncSnapshot, TwoSavesAtOnceTakeTurns) {
