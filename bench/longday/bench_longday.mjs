@@ -77,7 +77,15 @@ async function oneSale(offline) {
   if (!number) throw new Error(`the sale never finished; the notice says ${JSON.stringify(await notice())}`);
   const took = Date.now() - start;
   lastFinished = number;
-  await until(async () => (await cartLength()) === 0 || !(await session().exists('.payment-dialog')), { timeout: 30000 });
+  // The next sale begins when the cashier's would: once the finalising cover
+  // has gone (after the notice the receipt still prints and the counter
+  // reloads, and then the counter starts a new sale, clearing its search
+  // field; keys typed before that are lost with it).
+  const ready = await until(
+    async () => !(await session().exists('.pos-finalizing')) && !(await session().exists('.payment-dialog')),
+    { timeout: 60000 },
+  );
+  if (!ready) throw new Error(`sale ${number} never gave the counter back`);
   return took;
 }
 
