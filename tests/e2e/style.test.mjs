@@ -153,8 +153,17 @@ function windowDriver() {
       await sleep(50);
     },
     screenshot: (name) => session().screenshot(`${name}-webkit`),
+    // Done once the new document has loaded: the old one is marked first.
+    // While the page navigates a script may find no document to run in, so
+    // a failed look in that time is a look at a page not yet there.
     reload: async () => {
-      await session().execute('location.reload()');
+      await session().execute('window.styleBeforeReload = true; location.reload();');
+      const loaded = await until(() =>
+        session()
+          .execute('return window.styleBeforeReload !== true && document.readyState === "complete";')
+          .catch(() => false),
+      );
+      assert.ok(loaded, 'the page never came back after the reload');
     },
     close: async () => {},
   };
