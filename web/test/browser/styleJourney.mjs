@@ -203,7 +203,9 @@ export async function walkEveryScreen(driver, erp, { missing = [] } = {}) {
   await driver.press('F2');
   await waitFor(driver, '.settings-panel');
   await look('device-centre-update', [[1280, 800], [1024, 640], [1920, 1080]]);
-  await driver.press('Escape');
+  // Closed by its button: an Escape pressed as the window leaves full screen
+  // was lost now and then in the real window (cause not found yet).
+  await driver.clickButton('Esc · Fechar', '.settings-panel');
   await waitGone(driver, '.settings-backdrop');
   await driver.click('.update-dismiss');
   await waitGone(driver, '.update-available');
