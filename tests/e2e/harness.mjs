@@ -351,10 +351,11 @@ export async function openProgram(display, binary, { home } = {}) {
 }
 
 // Ends the program under `driver` and waits until its process is gone, so a
-// new one may open the same data folder. The driver ends it with the session;
-// when it cannot (WebKitWebDriver answers "no such window" once it has lost
-// the window it drives), the program would run on unseen, so it is ended as
-// the system ends a program (SIGTERM), and that is said in the output.
+// new one may open the same data folder. The driver ends it with the session
+// (it asks the window to close, and the program ends with its window: e2e.window
+// holds that); when it cannot (a program that hangs, a window the driver has
+// lost), the program would run on unseen, so it is ended as the system ends
+// a program (SIGTERM), and that is said in the output.
 async function endProgram(driver, session, binary) {
   const running = programPid(driver.driverPid, binary);
   const closing = await session.close();
@@ -424,7 +425,7 @@ function threadStates(pid) {
 }
 
 // Whether a process still runs (a zombie waiting for its parent counts as gone).
-function processExists(pid) {
+export function processExists(pid) {
   const found = spawnSync('ps', ['-o', 'stat=', '-p', String(pid)], { encoding: 'utf8' });
   const state = found.stdout.trim();
   return state !== '' && !state.startsWith('Z');

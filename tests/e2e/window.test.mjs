@@ -10,7 +10,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { WAIT, newSession, startDriver, until } from './harness.mjs';
+import { WAIT, newSession, processExists, programPid, startDriver, until } from './harness.mjs';
 import { journeyEnvironment } from './journeySteps.mjs';
 
 const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
@@ -210,5 +210,18 @@ describe('window main', () => {
       const size = await inner();
       return size[0] === 1920 ? size : undefined;
     }), [1920, 1080]);
+  });
+
+  // Last, as it ends the program. WebKit leaves a close to the view's owner:
+  // a host that let it pass kept its window, and the driver then answered
+  // "no such window" when it looked for the window it had just closed.
+  test('closes its window and ends when the WebDriver session ends', async () => {
+    const program = programPid(driver.driverPid, binary);
+    assert.ok(program !== null, 'the program runs under the driver');
+    const closing = await session.close();
+    session = undefined;
+    assert.equal(closing, null, `ending the session failed: ${closing?.message}`);
+    const ended = await until(() => !processExists(program), { timeout: WAIT.screen });
+    assert.ok(ended, 'the program still runs after its window was closed');
   });
 });

@@ -126,6 +126,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     g_signal_connect(web_view_, "create", G_CALLBACK(&GtkWebviewHost::on_create), this);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(&GtkWebviewHost::on_web_process_terminated),
                      this);
+    g_signal_connect(web_view_, "close", G_CALLBACK(&GtkWebviewHost::on_close_requested), this);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
@@ -143,7 +144,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       g_object_unref(icon);
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
-    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebviewHost::on_window_destroyed), this);
     if (settings.fullscreen) gtk_window_fullscreen(window_);
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
@@ -240,6 +241,23 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+  // WebKit asks the owner of a view to close it (a WebDriver session that
+  // ends, the page's own window.close()) and does nothing itself: the
+  // window closes as it does by its close button, and the program ends.
+  static void on_close_requested(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    if (self->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(self->window_));
+  }
+
+  // The window and the view inside it are gone: nothing may reach them after
+  // this, a late command for the window included.
+  static void on_window_destroyed(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkWebviewHost*>(data);
+    self->window_ = nullptr;
+    self->web_view_ = nullptr;
+    gtk_main_quit();
+  }
+
   static PageProcessEnd page_process_end_of(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
       case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
@@ -324,7 +342,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   const EmbeddedPage& page_;
   GtkHostOptions options_;
   WebKitWebContext* context_ = nullptr;
-  WebKitWebView* web_view_ = nullptr;  // null once the page was given up
+  WebKitWebView* web_view_ = nullptr;  // null once the page was given up or the window is gone
   GtkWidget* given_up_view_ = nullptr;
   guint reload_source_ = 0;
   GtkWindow* window_ = nullptr;
