@@ -1,12 +1,13 @@
 // The root of the page: holds what every screen shares, boots the terminal,
 // runs the loops and subscriptions, and draws the screen of the moment.
 
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { CentralApiClient } from '../api/centralApiClient';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { createDeviceSet, INITIAL_DEVICE_CONFIGURATION } from '../devices/deviceSet';
 import { localStore } from '../native/localStore';
 import { PosWorkspace } from '../pos/PosWorkspace';
+import { createScreenStore, useScreenStore } from '../pos/screenStore';
 import { DeviceCenter } from '../settings/DeviceCenter';
 import { UpdateChecker, updateLabel } from '../update/updateChecker';
 import { activateTerminal } from './activation';
@@ -17,7 +18,7 @@ import { LoginScreen } from './LoginScreen';
 import { RecoveryScreen } from './RecoveryScreen';
 import { SetupScreen } from './SetupScreen';
 import { signIn, signOut } from './session';
-import { initialHolders, initialShellState, type ShellContext, type ShellState } from './shellState';
+import { initialHolders, initialShellState, type ShellContext } from './shellState';
 import { handleShortcut } from './shortcuts';
 import { startSyncLoop, syncLoopWanted } from './syncLoop';
 import { changeTerminal, resetAsNew } from './terminalRelease';
@@ -45,16 +46,11 @@ export const DEFAULT_SERVICES: ShellServices = {
 function useShellContext(services: Partial<ShellServices> | undefined) {
   const [made] = useState(() => {
     const all: ShellServices = { ...DEFAULT_SERVICES, ...services };
-    const first = initialShellState(all.makeDevices(INITIAL_DEVICE_CONFIGURATION));
-    const current = { state: first };
-    const listeners = { redraw: (_: ShellState) => {} };
+    const store = createScreenStore(initialShellState(all.makeDevices(INITIAL_DEVICE_CONFIGURATION)));
     const context: ShellContext = {
-      state: () => current.state,
       // Flows read the state they have just written, before React redraws.
-      apply: (patch) => {
-        current.state = { ...current.state, ...patch };
-        listeners.redraw(current.state);
-      },
+      state: store.get,
+      apply: store.apply,
       holders: initialHolders(),
       store: all.store,
       makeClient: all.makeClient,
@@ -63,10 +59,9 @@ function useShellContext(services: Partial<ShellServices> | undefined) {
       alert: all.alert,
       reload: all.reload,
     };
-    return { context, first, listeners, makeUpdateChecker: all.makeUpdateChecker };
+    return { context, store, makeUpdateChecker: all.makeUpdateChecker };
   });
-  const [state, setState] = useState(made.first);
-  made.listeners.redraw = setState;
+  const state = useScreenStore(made.store);
   return { ...made, state };
 }
 
@@ -74,6 +69,8 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
   const { context, state, makeUpdateChecker } = useShellContext(services);
   const bootStarted = useRef(false);
   const { bootstrapResult, devices, connectivity, screen, user } = state;
+  // One function for the whole life of the page: the counter keeps its flows' context while it is the same.
+  const showNotice = useCallback((notice: string) => context.apply({ notice }), [context]);
   const configuration = bootstrapResult?.configuration;
 
   // Once per page, even when strict mode runs effects twice in development.
@@ -174,6 +171,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
     client !== undefined && configuration.terminalId && configuration.businessUnitId ? (
       <PosWorkspace
         api={client}
+        store={context.store}
         terminalId={configuration.terminalId}
         businessUnitId={configuration.businessUnitId}
         companyId={configuration.companyId || state.snapshot?.companyId || ''}
@@ -187,7 +185,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
         configuration={configuration}
         updateLabel={updateLabel(state.updateResult)}
         notice={state.notice}
-        onNotice={(notice) => context.apply({ notice })}
+        onNotice={showNotice}
       />
     ) : (
       <div className="pos-workspace" />

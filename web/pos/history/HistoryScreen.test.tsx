@@ -288,7 +288,7 @@ describe('returns and exchanges', () => {
       reason: 'embalagem violada',
       items: [{ saleItemId: 'item-coffee', quantity: 1.5 }],
     });
-    expect(calls).toContain('loadPosContext');
+    expect(calls).toContain('reload');
     await waitFor(() => expect(erp.requestsTo('GET', '/pos/sales').length).toBeGreaterThan(0));
 
     const again = await openReturnOf(user, '1001');
@@ -332,7 +332,7 @@ describe('returns and exchanges', () => {
     expect((await screen.findByRole('alert')).textContent).toBe('Prazo de devolução encerrado');
     expect(screen.getByRole('dialog', { name: 'Trocar ou devolver' })).toBe(dialog);
     expect(within(dialog).getByRole<HTMLTextAreaElement>('textbox', { name: 'Motivo' }).value).toBe('cliente desistiu');
-    expect(calls).not.toContain('loadPosContext');
+    expect(calls).not.toContain('reload');
   });
 
   it('an exchange offers the same customer\'s finished sales and keeps the typing across the type switch', async () => {

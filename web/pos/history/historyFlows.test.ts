@@ -31,7 +31,7 @@ function context(online: boolean, failures: { print?: string } = {}) {
     api,
     printer,
     online,
-    runOperation: async (task) => {
+    run: async (task) => {
       try {
         return await task();
       } catch (failure) {

@@ -1,12 +1,13 @@
 // The history's actions on one listed sale. Each is a plain async function
 // over an explicit context: the ERP client, the printer port, whether the ERP
-// can be reached, and the workspace's runOperation (busy flag and error bar).
+// can be reached, and the counter's run (busy flag and error bar).
 // They answer what the workspace should show or keep; their own checks come
 // back as an error text, failures of calls are already on the error bar.
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import type { ThermalPrinterPort } from '../../devices';
+import type { RunOperation } from '../workspace/runOperation';
 import { buildNonFiscalReceipt } from './nonFiscalReceipt';
 import { buildReturnRequest, type ReturnFormValues } from './returnRequest';
 
@@ -15,14 +16,12 @@ export const RETURN_OFFLINE = 'Trocas e devoluções exigem conexão com o servi
 export const RETURN_DONE = 'Devolução concluída e crédito disponibilizado ao cliente.';
 export const EXCHANGE_DONE = 'Troca concluída e vinculada à nova venda.';
 
-/** Runs a task with the busy flag; its result, or undefined when it failed (the failure is on the error bar). */
-export type RunOperation = <T>(task: () => Promise<T>) => Promise<T | undefined>;
 
 export interface HistoryFlowContext {
   api: Pick<CentralApiClient, 'sale' | 'saleReceipt' | 'createSaleReturn'>;
   printer: Pick<ThermalPrinterPort, 'print'>;
   online: boolean;
-  runOperation: RunOperation;
+  run: RunOperation;
 }
 
 /** What a flow leaves to show: a notice, an error of its own check, or nothing. */
@@ -34,9 +33,9 @@ export interface HistoryOutcome {
 /** Prints the ERP's receipt of the sale once, as the ERP sent it. */
 export async function printSecondCopy(context: HistoryFlowContext, sale: Sale): Promise<HistoryOutcome> {
   if (!context.online) return { error: SECOND_COPY_OFFLINE };
-  const receipt = await context.runOperation(() => context.api.saleReceipt(sale.id));
+  const receipt = await context.run(() => context.api.saleReceipt(sale.id));
   if (receipt === undefined) return {};
-  const printed = await context.runOperation(async () => {
+  const printed = await context.run(async () => {
     await context.printer.print(receipt);
     return true;
   });
@@ -47,11 +46,11 @@ export async function printSecondCopy(context: HistoryFlowContext, sale: Sale): 
 export async function printNonFiscalCopy(context: HistoryFlowContext, sale: Sale): Promise<HistoryOutcome> {
   let record: Sale | undefined = sale;
   if (context.online) {
-    record = await context.runOperation(() => context.api.sale(sale.id));
+    record = await context.run(() => context.api.sale(sale.id));
     if (record === undefined) return {};
   }
   const source = record;
-  const printed = await context.runOperation(async () => {
+  const printed = await context.run(async () => {
     await context.printer.print(buildNonFiscalReceipt(source));
     return true;
   });
@@ -64,7 +63,7 @@ export async function openReturn(
   sale: Sale,
 ): Promise<{ returnSale?: Sale; error?: string }> {
   if (!context.online) return { error: RETURN_OFFLINE };
-  const loaded = await context.runOperation(() => context.api.sale(sale.id));
+  const loaded = await context.run(() => context.api.sale(sale.id));
   return loaded === undefined ? {} : { returnSale: loaded };
 }
 
@@ -77,7 +76,7 @@ export async function submitReturn(
   if (!sale) return { completed: false };
   const built = buildReturnRequest(sale, form);
   if ('error' in built) return { completed: false, error: built.error };
-  const answer = await context.runOperation(() => context.api.createSaleReturn(sale.id, built.request));
+  const answer = await context.run(() => context.api.createSaleReturn(sale.id, built.request));
   if (answer == null) return { completed: false };
   return { completed: true, notice: form.type === 'RETURN' ? RETURN_DONE : EXCHANGE_DONE };
 }

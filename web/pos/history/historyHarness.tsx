@@ -31,7 +31,7 @@ export function HistoryHarness({ api, online, businessUnitId, initialSales, prin
   const [errorText, setErrorText] = useState('');
   const [notice, setNotice] = useState('');
 
-  async function runOperation<T>(task: () => Promise<T>): Promise<T | undefined> {
+  async function run<T>(task: () => Promise<T>): Promise<T | undefined> {
     setBusy(true);
     setErrorText('');
     try {
@@ -48,7 +48,7 @@ export function HistoryHarness({ api, online, businessUnitId, initialSales, prin
     api,
     online,
     busy,
-    runOperation,
+    run,
     printer: {
       print: (document: PrintDocument) => {
         if (printerFailure) return Promise.reject(new Error(printerFailure));
@@ -65,14 +65,14 @@ export function HistoryHarness({ api, online, businessUnitId, initialSales, prin
     setReturnType,
     showNotice: setNotice,
     showError: setErrorText,
-    loadPosContext: async () => {
-      calls.push('loadPosContext');
-      const sales = await runOperation(() => api.sales(businessUnitId));
+    reload: async () => {
+      calls.push('reload');
+      const sales = await run(() => api.sales(businessUnitId));
       if (sales) setSalesHistory(sales);
     },
     openSaleDetail: async (saleId: string, resume = false) => {
       calls.push(`openSaleDetail ${saleId}${resume ? ' resume' : ''}`);
-      const sale = await runOperation(() => api.sale(saleId));
+      const sale = await run(() => api.sale(saleId));
       if (sale && !resume) setHistoryDetail(sale);
     },
     recoverSuspendedSale: (sale: Sale) => calls.push(`recoverSuspendedSale ${sale.id}`),

@@ -1,11 +1,10 @@
 // How the workspace hands its state to the history: the props of
 // HistoryScreen and of ReturnDialog, built from the workspace's state, its
-// runOperation and the sale-side flows the history calls.
+// run and the sale-side flows the history calls.
 
-import type { Sale } from '../../api/records';
+import type { ReturnType, Sale } from '../../api/records';
 import type { ReturnDialogProps } from './ReturnDialog';
 import type { HistoryScreenProps } from './HistoryScreen';
-import type { HistoryState } from './useHistoryState';
 import {
   openReturn,
   printNonFiscalCopy,
@@ -15,12 +14,23 @@ import {
   type HistoryOutcome,
 } from './historyFlows';
 
+/** The sale in the summary dialog, the sale in the return dialog and the chosen operation type. */
+export interface HistoryState {
+  historyDetail: Sale | null;
+  setHistoryDetail: (sale: Sale | null) => void;
+  returnSale: Sale | null;
+  setReturnSale: (sale: Sale | null) => void;
+  returnType: ReturnType;
+  setReturnType: (type: ReturnType) => void;
+}
+
 export interface HistoryWorkspace extends HistoryFlowContext, HistoryState {
   busy: boolean;
   salesHistory: readonly Sale[];
   showNotice: (text: string) => void;
   showError: (text: string) => void;
-  loadPosContext: () => unknown;
+  /** Loads the counter's lists again. */
+  reload: () => unknown;
   /** Loads a sale from the ERP into the summary, or (resume) into the sale view. */
   openSaleDetail: (saleId: string, resume?: boolean) => unknown;
   recoverSuspendedSale: (sale: Sale) => unknown;
@@ -39,7 +49,7 @@ export function historyScreenProps(workspace: HistoryWorkspace): HistoryScreenPr
     busy: workspace.busy,
     online: workspace.online,
     detail: workspace.historyDetail,
-    onRefresh: () => void workspace.loadPosContext(),
+    onRefresh: () => void workspace.reload(),
     onDetail: (sale) => {
       if (workspace.online) void workspace.openSaleDetail(sale.id);
       else workspace.setHistoryDetail(sale);
@@ -82,7 +92,7 @@ export function returnDialogProps(workspace: HistoryWorkspace): ReturnDialogProp
         show(workspace, outcome);
         if (outcome.completed) {
           workspace.setReturnSale(null);
-          void workspace.loadPosContext();
+          void workspace.reload();
         }
       }),
   };

@@ -3,7 +3,7 @@
 
 import type { CreateCustomerRequest, Customer, PersonType } from '../../api/records';
 import { withLocalCustomer } from '../offline/localSale';
-import { saleIsLocal, type WorkspaceFlowContext } from '../workspace/flowContext';
+import { applyChange, saleIsLocal, type CounterContext } from '../workspace/counterContext';
 
 export const CUSTOMER_NEEDS_CONNECTION_MESSAGE = 'O cadastro de clientes exige conexão com o servidor.';
 export const COMPANY_UNKNOWN_MESSAGE = 'A empresa do terminal não foi identificada.';
@@ -44,28 +44,27 @@ export function withCustomer(list: readonly Customer[], customer: Customer): Cus
 }
 
 /** Answers true when the customer was registered (the dialog then closes). */
-export async function registerCustomer(context: WorkspaceFlowContext, form: CustomerForm): Promise<boolean> {
-  if (!context.online) {
-    context.setError(CUSTOMER_NEEDS_CONNECTION_MESSAGE);
+export async function registerCustomer(context: CounterContext, form: CustomerForm): Promise<boolean> {
+  if (!context.counter.get().online) {
+    context.showError(CUSTOMER_NEEDS_CONNECTION_MESSAGE);
     return false;
   }
   if (context.companyId === '') {
-    context.setError(COMPANY_UNKNOWN_MESSAGE);
+    context.showError(COMPANY_UNKNOWN_MESSAGE);
     return false;
   }
   const request = customerRequest(context.companyId, form);
-  const customer = await context.runOperation(() => context.api.createPosCustomer(request));
+  const customer = await context.run(() => context.api.createPosCustomer(request));
   if (customer === undefined || customer === null) return false;
-  const customers = withCustomer(context.customers(), customer);
-  context.setCustomers(customers);
-  context.notify(`Cliente ${customer.name} cadastrado com sucesso.`);
-  const sale = context.sale();
+  const customers = withCustomer(context.counter.get().customers, customer);
+  applyChange(context, { customers, notice: `Cliente ${customer.name} cadastrado com sucesso.` });
+  const { sale } = context.counter.get();
   if (sale !== undefined && saleIsLocal(context, sale)) {
     // The ERP never saw a local sale: the customer is named on the screen's copy.
-    context.setSale(withLocalCustomer(sale, customers, customer.id));
+    applyChange(context, { sale: withLocalCustomer(sale, customers, customer.id) });
   } else if (sale !== undefined) {
-    const answer = await context.runOperation(() => context.api.identifySaleCustomer(sale.id, customer.id));
-    if (answer !== undefined && answer !== null) context.setSale(answer);
+    const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customer.id));
+    if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
   }
   return true;
 }

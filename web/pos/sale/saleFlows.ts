@@ -1,11 +1,13 @@
 // Building the sale at the counter: search, add, quantities, customer and
 // seller. Online every change is an ERP call whose answer (the whole sale)
 // replaces the screen's copy; offline, and for a local sale whatever the
-// connection, the same actions change the local sale.
+// connection, the same actions change the local sale. Each step works out
+// what changed and the counter applies it at once, inside the guard that
+// keeps a second add or change of the same sale from running beside it.
 
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
-import { findByCode, searchOfflineCatalogue } from '../offline/offlineCatalogue';
+import { catalogueOf, findByCode, searchOfflineCatalogue } from '../offline/offlineCatalogue';
 import {
   addLocalLine,
   changeLocalQuantity,
@@ -16,7 +18,8 @@ import {
   withLocalSeller,
 } from '../offline/localSale';
 import { failureText } from '../../api/failureText';
-import { saleIsLocal, worksOffline, type WorkspaceFlowContext } from '../workspace/flowContext';
+import { applyChange, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import type { CounterChange } from '../workspace/counterState';
 import { exactMatchIn } from './productMatch';
 import { parseUnitPrice } from './parseUnitPrice';
 
@@ -30,9 +33,9 @@ export function scanHeldBackMessage(code: string): string {
 export type AddOutcome = 'added' | 'held' | 'stopped';
 
 /** Whether an open dialog or a finalisation holds adds back. */
-export function addsHeldBack(context: WorkspaceFlowContext): boolean {
-  const dialogs = context.dialogs();
-  return context.holders.finalizing || dialogs.paymentDialogOpen || dialogs.payerRecoveryOpen || dialogs.promptOpen;
+export function addsHeldBack(context: Pick<CounterContext, 'counter' | 'holders'>): boolean {
+  const state = context.counter.get();
+  return context.holders.finalizing || state.paymentDialogOpen || state.payerRecoveryOpen || state.prompt !== undefined;
 }
 
 export interface SearchOptions {
@@ -46,7 +49,7 @@ export interface SearchOptions {
  * when nothing was to be added.
  */
 export async function searchProducts(
-  context: WorkspaceFlowContext,
+  context: CounterContext,
   text: string,
   options: SearchOptions = {},
 ): Promise<AddOutcome | undefined> {
@@ -56,25 +59,27 @@ export async function searchProducts(
   if (trimmed === '') return undefined;
   const code = sanitizeScannedCode(trimmed);
 
-  if (!context.online) {
-    const exact = code === '' ? undefined : findByCode(context.catalogue(), code);
+  const { online, snapshot } = context.counter.get();
+  if (!online) {
+    const catalogue = catalogueOf(snapshot);
+    const exact = code === '' ? undefined : findByCode(catalogue, code);
     if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-    context.setProductResults(searchOfflineCatalogue(context.catalogue(), trimmed, code).list);
+    applyChange(context, { productResults: searchOfflineCatalogue(catalogue, trimmed, code).list });
     return undefined;
   }
 
   // The ERP searches names as typed; the cleaned code only decides the exact match.
-  const answer = await context.runOperation(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
+  const answer = await context.run(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
   if (answer === undefined) return 'stopped';
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
   if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-  context.setProductResults(products);
+  applyChange(context, { productResults: products });
   return undefined;
 }
 
 /** Waits until no add is under way. */
-export async function waitForRunningAdd(context: Pick<WorkspaceFlowContext, 'holders'>): Promise<void> {
+export async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Promise<void> {
   while (context.holders.addingProduct !== undefined) {
     await context.holders.addingProduct.catch(() => undefined);
   }
@@ -82,28 +87,38 @@ export async function waitForRunningAdd(context: Pick<WorkspaceFlowContext, 'hol
 
 /** Adds one unit of the product (or of its variant) to the sale, creating the sale online when needed. */
 export async function addProduct(
-  context: WorkspaceFlowContext,
+  context: CounterContext,
   product: Product,
   variantId: string | undefined,
   options: SearchOptions = {},
 ): Promise<AddOutcome> {
   if (options.waitForAdd) await waitForRunningAdd(context);
   if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return 'held';
-  if (context.cashSession() === undefined) {
-    context.setError(OPEN_CASH_FIRST_MESSAGE);
+  if (context.counter.get().cashSession === undefined) {
+    context.showError(OPEN_CASH_FIRST_MESSAGE);
     return 'stopped';
   }
-  context.setError('');
-  const running = runAdd(context, product, variantId);
+  context.showError('');
+  const running = addToSale(context, product, variantId);
   context.holders.addingProduct = running;
   try {
-    return await running;
+    const { outcome, change } = await running;
+    applyChange(context, change);
+    return outcome;
   } finally {
     context.holders.addingProduct = undefined;
   }
 }
 
-async function runAdd(context: WorkspaceFlowContext, product: Product, variantId: string | undefined): Promise<AddOutcome> {
+interface AddStep {
+  outcome: AddOutcome;
+  change: CounterChange;
+}
+
+const stopped = (change: CounterChange = {}): AddStep => ({ outcome: 'stopped', change });
+
+/** The add itself: the price prompt, then the local line or the ERP's calls; answers what changed. */
+async function addToSale(context: CounterContext, product: Product, variantId: string | undefined): Promise<AddStep> {
   let manualPrice: number | undefined;
   if (product.allowPosPriceOverride) {
     const typed = await context.askPrompt({
@@ -111,36 +126,27 @@ async function runAdd(context: WorkspaceFlowContext, product: Product, variantId
       label: 'Valor unitário (R$)',
       required: true,
     });
-    if (typed === null) return 'stopped';
+    if (typed === null) return stopped();
     try {
       manualPrice = parseUnitPrice(typed);
     } catch (error) {
-      context.setError(failureText(error, 'Operação não concluída'));
-      return 'stopped';
+      return stopped({ error: failureText(error, 'Operação não concluída') });
     }
   }
   const variant = variantId === undefined ? undefined : product.variants?.find((entry) => entry.id === variantId);
-  const current = context.sale();
+  const { sale: current, cashSession, posContext } = context.counter.get();
 
   if (worksOffline(context, current)) {
     let price: number;
     try {
       price = offlinePrice(product, variant, manualPrice);
     } catch (error) {
-      context.setError(failureText(error, 'Operação não concluída'));
-      return 'stopped';
+      return stopped({ error: failureText(error, 'Operação não concluída') });
     }
-    const line = createLocalLine(
-      { product, variant, price, manualPrice, cashSession: context.cashSession() },
-      context.newId,
-    );
+    const line = createLocalLine({ product, variant, price, manualPrice, cashSession }, context.newId);
     const sale = addLocalLine(current ?? createLocalSale(context.now(), context.newId), line);
     context.holders.localSaleIds.add(sale.id);
-    context.setSale(sale);
-    context.setProductResults([]);
-    context.setSearchText('');
-    context.notify(`${product.name} incluído no modo offline.`);
-    return 'added';
+    return { outcome: 'added', change: { sale, productResults: [], searchText: '', notice: `${product.name} incluído no modo offline.` } };
   }
 
   let target = current;
@@ -148,13 +154,13 @@ async function runAdd(context: WorkspaceFlowContext, product: Product, variantId
     const request: CreateSaleRequest = {
       id: context.newId(),
       terminalId: context.terminalId,
-      cashSessionId: context.cashSession()!.id,
+      cashSessionId: cashSession!.id,
       idempotencyKey: context.newId(),
     };
-    const channel = context.posContext()?.salesChannels?.[0]?.id;
+    const channel = posContext?.salesChannels?.[0]?.id;
     if (channel !== undefined) request.salesChannelId = channel;
-    const created = await context.runOperation(() => context.api.createSale(withKeyOrder(request)));
-    if (created === undefined) return 'stopped';
+    const created = await context.run(() => context.api.createSale(withKeyOrder(request)));
+    if (created === undefined) return stopped();
     target = created;
   }
   const item: AddSaleItemRequest = { productId: product.id, unitId: variant?.unitId ?? product.baseUnitId, quantity: 1 };
@@ -166,12 +172,8 @@ async function runAdd(context: WorkspaceFlowContext, product: Product, variantId
     await context.holders.saleChange.catch(() => undefined);
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
-  if (answer === undefined || answer === null) return 'stopped';
-  context.setSale(answer);
-  context.setProductResults([]);
-  context.setSearchText('');
-  context.notify(`${product.name} incluído.`);
-  return 'added';
+  if (answer === undefined || answer === null) return stopped();
+  return { outcome: 'added', change: { sale: answer, productResults: [], searchText: '', notice: `${product.name} incluído.` } };
 }
 
 // The bodies go out with their fields in the record's order.
@@ -197,32 +199,32 @@ function itemKeyOrder(item: AddSaleItemRequest): AddSaleItemRequest {
  * a double press cannot be lost or answered out of order.
  */
 export async function changeItemQuantity(
-  context: WorkspaceFlowContext,
+  context: CounterContext,
   lineId: string,
   quantity: number | undefined,
 ): Promise<void> {
-  const sale = context.sale();
+  const { sale } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
     const changed = changeLocalQuantity(sale, lineId, quantity);
     context.holders.localSaleIds.add(changed.id);
-    context.setSale(changed);
+    applyChange(context, { sale: changed });
     return;
   }
   if (context.holders.changingSaleId === sale.id) return;
   const answer = await changeSale(context, sale.id, () =>
     quantity === undefined ? context.api.removeSaleItem(sale.id, lineId) : context.api.updateSaleItem(sale.id, lineId, quantity),
   );
-  if (answer !== undefined && answer !== null) context.setSale(answer);
+  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
 }
 
 /** One change of the sale's lines at the ERP, marked in the holders while it is on its way. */
 async function changeSale(
-  context: WorkspaceFlowContext,
+  context: CounterContext,
   saleId: string,
   call: () => Promise<Sale>,
 ): Promise<Sale | undefined> {
-  const change = context.runOperation(call);
+  const change = context.run(call);
   context.holders.changingSaleId = saleId;
   context.holders.saleChange = change;
   try {
@@ -236,34 +238,40 @@ async function changeSale(
 }
 
 /** Whether a line button press would be taken now (false while a change of the same sale is under way). */
-export function lineChangesAllowed(context: WorkspaceFlowContext, sale: Sale | undefined): boolean {
+export function lineChangesAllowed(context: Pick<CounterContext, 'holders'>, sale: Sale | undefined): boolean {
   return sale !== undefined && (saleIsLocal(context, sale) || context.holders.changingSaleId !== sale.id);
 }
 
-export async function selectCustomer(context: WorkspaceFlowContext, customerId: string): Promise<void> {
-  const sale = context.sale();
+export async function selectCustomer(context: CounterContext, customerId: string): Promise<void> {
+  const { sale, customers } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    context.setSale(withLocalCustomer(sale, context.customers(), customerId));
+    applyChange(context, { sale: withLocalCustomer(sale, customers, customerId) });
     return;
   }
-  const answer = await context.runOperation(() =>
-    context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId),
-  );
-  if (answer !== undefined && answer !== null) context.setSale(answer);
+  const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId));
+  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
 }
 
-export async function selectSeller(context: WorkspaceFlowContext, sellerId: string): Promise<void> {
-  const sale = context.sale();
+export async function selectSeller(context: CounterContext, sellerId: string): Promise<void> {
+  const { sale, sellers } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    context.setSale(withLocalSeller(sale, context.sellers(), sellerId));
+    applyChange(context, { sale: withLocalSeller(sale, sellers, sellerId) });
     return;
   }
-  const answer = await context.runOperation(() =>
-    context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId]),
-  );
-  if (answer !== undefined && answer !== null) context.setSale(answer);
+  const answer = await context.run(() => context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId]));
+  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+}
+
+/**
+ * A scanned code, taken in its turn: it waits for an add under way instead of
+ * being dropped by it; one that an open dialog holds back is named on the error bar.
+ */
+export async function scanCode(context: CounterContext, code: string): Promise<void> {
+  await waitForRunningAdd(context);
+  const outcome = await searchProducts(context, code, { waitForAdd: true });
+  if (outcome === 'held') context.showError(scanHeldBackMessage(code));
 }

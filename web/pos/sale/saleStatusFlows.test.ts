@@ -1,12 +1,12 @@
-// The status flows over a hand-made context: the branches the screen tests
+// @vitest-environment node
+// The status flows over the counter's own store and context: the branches the screen tests
 // do not reach (a Payer attempt kept after a cancellation, empty answers, the
 // resume of a sale another terminal finished meanwhile).
 
 import { describe, expect, it, vi } from 'vitest';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
-import { buildOfflineCatalogue } from '../offline/offlineCatalogue';
-import type { WorkspaceFlowContext } from '../workspace/flowContext';
+import { counterFixture } from '../workspace/counterFixture';
 import {
   cancelCurrentSale,
   LOCAL_SALE_DROPPED_NOTICE,
@@ -34,51 +34,26 @@ const sale = (fields: Partial<Sale> = {}): Sale => ({
   ...fields,
 });
 
+/** The six calls of a reload, answering empty lists. */
+const reloadCalls = () => ({
+  posContext: vi.fn(() => Promise.resolve({ salesChannels: [], warehouses: [] })),
+  currentCash: vi.fn(() => Promise.resolve(null)),
+  cashHistory: vi.fn(() => Promise.resolve([])),
+  posCustomers: vi.fn(() => Promise.resolve([])),
+  posSellers: vi.fn(() => Promise.resolve([])),
+  sales: vi.fn(() => Promise.resolve([])),
+});
+
 function context(api: Partial<CentralApiClient>, options: { online?: boolean; sale?: Sale; prompt?: string | null } = {}) {
-  let current: Sale | undefined = options.sale ?? sale();
-  const notices: string[] = [];
-  const errors: string[] = [];
-  const flow: WorkspaceFlowContext = {
-    api: api as CentralApiClient,
-    terminalId: 'terminal-1',
-    companyId: 'company-1',
-    businessUnitId: 'unit-1',
-    online: options.online ?? true,
-    snapshot: undefined,
-    catalogue: () => buildOfflineCatalogue(undefined),
-    identity: { userId: 'user-1', deviceId: 'device-1' },
-    holders: { addingProduct: undefined, changingSaleId: undefined, finalizing: false, localSaleIds: new Set() },
-    dialogs: () => ({ paymentDialogOpen: false, payerRecoveryOpen: false, promptOpen: false }),
-    sale: () => current,
-    setSale: (next) => {
-      current = next;
-    },
-    cashSession: () => undefined,
-    posContext: () => undefined,
-    customers: () => [],
-    setCustomers: () => undefined,
-    sellers: () => [],
-    setProductResults: () => undefined,
-    setSearchText: () => undefined,
-    runOperation: async (task) => {
-      try {
-        return await task();
-      } catch (error) {
-        errors.push((error as Error).message);
-        return undefined;
-      }
-    },
-    askPrompt: () => Promise.resolve(options.prompt === undefined ? 'motivo' : options.prompt),
-    setError: (text) => errors.push(text),
-    notify: (text) => notices.push(text),
-    loadPosContext: vi.fn(() => Promise.resolve()),
-    startNewSale: () => {
-      current = undefined;
-    },
-    now: () => new Date(),
-    newId: () => 'id',
+  const reload = reloadCalls();
+  const fixture = counterFixture({ ...reload, ...api }, { online: options.online, sale: options.sale ?? sale(), prompt: options.prompt === undefined ? 'motivo' : options.prompt });
+  return {
+    flow: fixture.context,
+    notices: fixture.notices,
+    errors: fixture.errors,
+    current: () => fixture.counter.get().sale,
+    reloaded: () => reload.posContext.mock.calls.length > 0,
   };
-  return { flow, notices, errors, current: () => current };
 }
 
 describe('cancelCurrentSale', () => {
@@ -88,12 +63,12 @@ describe('cancelCurrentSale', () => {
     ['no sale', null, SALE_CANCELLED_NOTICE],
   ])('with a pending Payer attempt of %s gives its notice', async (_name, attempt, notice) => {
     const api = { cancelSale: vi.fn(() => Promise.resolve(sale({ status: 'CANCELLED' }))) };
-    const { flow, notices, current } = context(api);
+    const { flow, notices, current, reloaded } = context(api);
     await cancelCurrentSale(flow, { loadPayerAttempt: () => Promise.resolve(attempt) });
     expect(api.cancelSale).toHaveBeenCalledWith('sale-1', 'motivo');
     expect(current()).toBeUndefined();
     expect(notices).toEqual([notice]);
-    expect(flow.loadPosContext).toHaveBeenCalled();
+    expect(reloaded()).toBe(true);
   });
 
   it('gives the plain notice when the attempt cannot be read', async () => {

@@ -3,7 +3,9 @@
 // open one. The ERP keeps the status; a local sale is only ever dropped.
 
 import type { Sale } from '../../api/records';
-import { worksOffline, type WorkspaceFlowContext } from '../workspace/flowContext';
+import { reloadCounter } from '../workspace/loadPosContext';
+import { startNewSale } from '../workspace/newSale';
+import { applyChange, worksOffline, type CounterContext } from '../workspace/counterContext';
 
 export const SUSPEND_NEEDS_CONNECTION_MESSAGE = 'Suspensão e pré-venda exigem conexão.';
 export const RECOVER_NEEDS_CONNECTION_MESSAGE = 'Recuperação de vendas exige conexão.';
@@ -13,43 +15,43 @@ export const SALE_CANCELLED_NOTICE = 'Venda cancelada. O caixa está pronto para
 export const SALE_CANCELLED_PAYER_NOTICE =
   'Venda cancelada no TORVIN. A pendência Payer foi preservada para consulta; outras vendas podem continuar por meios independentes.';
 
-export async function suspendCurrentSale(context: WorkspaceFlowContext): Promise<void> {
-  const sale = context.sale();
+export async function suspendCurrentSale(context: CounterContext): Promise<void> {
+  const { sale } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
-    context.setError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
+    context.showError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
     return;
   }
   const reason = await context.askPrompt({ title: 'Suspender venda', label: 'Motivo da suspensão', required: false });
   if (reason === null) return;
-  const answer = await context.runOperation(() => context.api.suspendSale(sale.id, reason === '' ? undefined : reason));
+  const answer = await context.run(() => context.api.suspendSale(sale.id, reason === '' ? undefined : reason));
   if (answer === undefined || answer === null || answer === '') return;
-  context.setSale(undefined);
-  await context.loadPosContext();
+  applyChange(context, { sale: undefined });
+  await reloadCounter(context);
 }
 
-export async function markCurrentAsPreSale(context: WorkspaceFlowContext): Promise<void> {
-  const sale = context.sale();
+export async function markCurrentAsPreSale(context: CounterContext): Promise<void> {
+  const { sale } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
-    context.setError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
+    context.showError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
     return;
   }
-  const answer = await context.runOperation(() => context.api.markPreSale(sale.id));
+  const answer = await context.run(() => context.api.markPreSale(sale.id));
   if (answer === undefined || answer === null) return;
-  context.setSale(answer);
-  context.notify('Venda marcada como pré-venda.');
+  applyChange(context, { sale: answer });
+  context.showNotice('Venda marcada como pré-venda.');
 }
 
 /** Brings a suspended sale back from the history; it replaces whatever sale is on the screen. */
-export async function recoverSuspendedSale(context: WorkspaceFlowContext, saleId: string): Promise<boolean> {
-  if (!context.online) {
-    context.setError(RECOVER_NEEDS_CONNECTION_MESSAGE);
+export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<boolean> {
+  if (!context.counter.get().online) {
+    context.showError(RECOVER_NEEDS_CONNECTION_MESSAGE);
     return false;
   }
-  const answer = await context.runOperation(() => context.api.recoverSale(saleId));
+  const answer = await context.run(() => context.api.recoverSale(saleId));
   if (answer === undefined || answer === null) return false;
-  context.setSale(answer);
+  applyChange(context, { sale: answer });
   return true;
 }
 
@@ -59,17 +61,17 @@ export async function recoverSuspendedSale(context: WorkspaceFlowContext, saleId
  * the read sale as { detail } when it is not, for the history to show.
  */
 export async function resumeOpenSale(
-  context: WorkspaceFlowContext,
+  context: CounterContext,
   saleId: string,
 ): Promise<{ resumed: Sale } | { detail: Sale } | undefined> {
-  if (!context.online) {
-    context.setError(DETAIL_NEEDS_CONNECTION_MESSAGE);
+  if (!context.counter.get().online) {
+    context.showError(DETAIL_NEEDS_CONNECTION_MESSAGE);
     return undefined;
   }
-  const answer = await context.runOperation(() => context.api.sale(saleId));
+  const answer = await context.run(() => context.api.sale(saleId));
   if (answer === undefined || answer === null) return undefined;
   if (answer.status === 'DRAFT' || answer.status === 'PRE_SALE') {
-    context.setSale(answer);
+    applyChange(context, { sale: answer });
     return { resumed: answer };
   }
   return { detail: answer };
@@ -80,22 +82,22 @@ export interface CancelOptions {
   loadPayerAttempt?: () => Promise<{ saleId: string } | null | undefined>;
 }
 
-export async function cancelCurrentSale(context: WorkspaceFlowContext, options: CancelOptions = {}): Promise<void> {
-  const sale = context.sale();
+export async function cancelCurrentSale(context: CounterContext, options: CancelOptions = {}): Promise<void> {
+  const { sale } = context.counter.get();
   if (sale === undefined) return;
   if (worksOffline(context, sale)) {
     // Nothing of a local sale has reached the ERP: dropping it is the whole cancellation.
-    context.startNewSale();
-    context.notify(LOCAL_SALE_DROPPED_NOTICE);
+    startNewSale(context);
+    context.showNotice(LOCAL_SALE_DROPPED_NOTICE);
     return;
   }
   const reason = await context.askPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required: true });
   if (reason === null || reason === '') return;
-  const answer = await context.runOperation(() => context.api.cancelSale(sale.id, reason));
+  const answer = await context.run(() => context.api.cancelSale(sale.id, reason));
   if (answer === undefined || answer === null) return;
-  context.startNewSale();
-  const attempt = options.loadPayerAttempt ? await context.runOperation(options.loadPayerAttempt) : undefined;
+  startNewSale(context);
+  const attempt = options.loadPayerAttempt ? await context.run(options.loadPayerAttempt) : undefined;
   const cancelledId = typeof answer.id === 'string' ? answer.id : sale.id;
-  context.notify(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE);
-  await context.loadPosContext();
+  context.showNotice(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE);
+  await reloadCounter(context);
 }

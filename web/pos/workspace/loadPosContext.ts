@@ -6,6 +6,8 @@
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Customer, PosContext, Sale, Seller } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
+import { applyChange, type CounterContext } from './counterContext';
+import type { CounterChange } from './counterState';
 
 export const NO_LOCAL_CATALOGUE_MESSAGE = 'Este terminal ainda não possui um catálogo local sincronizado.';
 
@@ -57,5 +59,31 @@ export function posContextFromSnapshot(
     cashSession: heldCashSession ?? snapshot.currentCash ?? undefined,
     customers: listOr<Customer>(snapshot.customers),
     sellers: listOr<Seller>(snapshot.users),
+  };
+}
+
+/**
+ * Loads the counter's context into the screen: from the ERP online, from the
+ * snapshot offline (the lists of the cash and history views then keep what
+ * they hold). A failure leaves every list as it was; the error bar says why.
+ */
+export async function reloadCounter(context: CounterContext): Promise<void> {
+  const { online, snapshot, cashSession } = context.counter.get();
+  if (!online) {
+    const loaded = posContextFromSnapshot(snapshot, cashSession);
+    if (loaded === undefined) context.showError(NO_LOCAL_CATALOGUE_MESSAGE);
+    else applyChange(context, loadedChange(loaded));
+    return;
+  }
+  const loaded = await context.run(() => fetchPosContext(context.api, context.terminalId, context.businessUnitId));
+  if (loaded !== undefined) applyChange(context, loadedChange(loaded));
+}
+
+function loadedChange(loaded: LoadedPosContext): CounterChange {
+  const { cashHistory, salesHistory, ...always } = loaded;
+  return {
+    ...always,
+    ...(cashHistory !== undefined ? { cashHistory } : {}),
+    ...(salesHistory !== undefined ? { salesHistory } : {}),
   };
 }

@@ -6,6 +6,9 @@ import { failureText } from '../../api/failureText';
 
 export const OPERATION_FALLBACK_MESSAGE = 'Operação não concluída';
 
+/** Runs one step with the busy flag and the error bar; undefined when it failed (the bar shows why). */
+export type RunOperation = <T>(task: () => Promise<T>) => Promise<T | undefined>;
+
 export interface OperationFrame {
   setBusy: (busy: boolean) => void;
   setError: (text: string) => void;

@@ -8,28 +8,12 @@ import { act, render } from '@testing-library/react';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { SyncSnapshot } from '../../api/syncRecords';
 import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../devices';
-import type { TerminalConfiguration } from '../../native/types';
+import { localStore } from '../../native/localStore';
 import { PosWorkspace } from '../PosWorkspace';
+import { TEST_CONFIGURATION } from './counterFixture';
 import type { BarcodeEvent } from './workspaceTypes';
 
-export const TEST_CONFIGURATION: TerminalConfiguration = {
-  apiBaseUrl: 'http://127.0.0.1/api',
-  companyId: 'company-1',
-  businessUnitId: 'unit-1',
-  terminalId: 'terminal-1',
-  touchMode: false,
-  autoFullscreen: false,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SIMULATED',
-  printerWidth: 80,
-  autoPrintNonFiscal: false,
-  autoPrintFiscal: false,
-  printCopies: 1,
-  openDrawerOnCash: false,
-  tefMode: 'DISABLED',
-  tefTimeoutSeconds: 45,
-};
+export { TEST_CONFIGURATION };
 
 export interface HarnessControls {
   setOnline: (online: boolean) => void;
@@ -65,6 +49,7 @@ function Harness({ api, online: initialOnline, snapshot: initialSnapshot, compan
   return (
     <PosWorkspace
       api={api}
+      store={localStore}
       terminalId="terminal-1"
       companyId={companyId}
       businessUnitId="unit-1"

@@ -3,6 +3,7 @@
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { SyncSnapshot } from '../../api/syncRecords';
 import type { DeviceHealth, DeviceSet } from '../../devices';
+import type { LocalStore } from '../../native/localStore';
 import type { SyncStatus, TerminalConfiguration } from '../../native/types';
 
 export type PosView = 'SALE' | 'CASH' | 'HISTORY';
@@ -21,6 +22,8 @@ export interface OfflineIdentity {
 
 export interface PosWorkspaceProps {
   api: CentralApiClient;
+  /** The host's store (the outbox, the manager PIN). */
+  store: LocalStore;
   terminalId: string;
   /** The configuration's companyId, else the snapshot's, else "". */
   companyId: string;

@@ -1,0 +1,76 @@
+// The payment side's pieces on the counter screen: the payment dialog, the
+// Payer recovery dialog, the finalising cover and the diagnostics strip's
+// Payer button, each drawn from the counter's store.
+
+import { openSaleDetail } from '../history/CounterHistory';
+import { PaymentDialog } from '../payment/PaymentDialog';
+import { useScreenStore } from '../screenStore';
+import type { CounterContext } from '../workspace/counterContext';
+import { FinalizingOverlay } from './FinalizingOverlay';
+import { PayerRecoveryDialog } from './PayerRecoveryDialog';
+import { confirmCurrentPayment, consultPayer, openPayerRecovery } from './paymentActions';
+
+interface CounterProps {
+  context: CounterContext;
+}
+
+export function CounterPaymentDialog({ context }: CounterProps) {
+  const { counter } = context;
+  const state = useScreenStore(counter);
+  const { sale, payment } = state;
+  if (!state.paymentDialogOpen || !sale) return null;
+  return (
+    <PaymentDialog
+      sale={sale}
+      rows={payment.rows}
+      onRowsChange={(rows) => counter.apply({ payment: { ...counter.get().payment, rows } })}
+      busy={state.busy}
+      errorText={state.errorText}
+      payerLocked={payment.payerLocked}
+      pendingPayerAttempt={state.pendingPayerAttempt}
+      issueFiscal={payment.issueFiscal}
+      onIssueFiscalChange={(issueFiscal) => counter.apply({ payment: { ...counter.get().payment, issueFiscal } })}
+      online={state.online}
+      tefMode={state.configuration.tefMode}
+      newId={context.newId}
+      onConfirm={() => void confirmCurrentPayment(context)}
+      onClose={() => counter.apply({ paymentDialogOpen: false })}
+      onCalculator={() => counter.apply({ calculatorOpen: true })}
+    />
+  );
+}
+
+export function CounterPayerRecovery({ context }: CounterProps) {
+  const { counter } = context;
+  const state = useScreenStore(counter);
+  if (!state.payerRecoveryOpen) return null;
+  return (
+    <PayerRecoveryDialog
+      attempt={state.pendingPayerAttempt}
+      busy={state.busy}
+      errorText={state.errorText}
+      message={state.payerRecoveryMessage}
+      onConsult={() => void consultPayer(context)}
+      onOpenSale={(saleId) => {
+        counter.apply({ payerRecoveryOpen: false });
+        void openSaleDetail(context, saleId, true);
+      }}
+      onClose={() => counter.apply({ payerRecoveryOpen: false })}
+    />
+  );
+}
+
+export function CounterFinalizingCover({ context }: CounterProps) {
+  return useScreenStore(context.counter).finalizing ? <FinalizingOverlay /> : null;
+}
+
+/** Shown with the Payer adapter configured, or while an attempt of an earlier configuration is pending. */
+export function PayerButton({ context }: CounterProps) {
+  const state = useScreenStore(context.counter);
+  if (state.configuration.tefMode !== 'PAYER' && state.pendingPayerAttempt === null) return null;
+  return (
+    <button type="button" disabled={state.busy} onClick={() => void openPayerRecovery(context)}>
+      Consultar pendência Payer
+    </button>
+  );
+}

@@ -1,0 +1,108 @@
+// What the counter's flows work on: the ports (the ERP client, the host's
+// store, the devices, the clock), the counter's store, which they read after
+// every wait, and the guards that must hold before a flow's first wait. The
+// screen builds one when its ports change; tests build their own.
+
+import type { CentralApiClient } from '../../api/centralApiClient';
+import type { Sale } from '../../api/records';
+import type { LocalStore } from '../../native/localStore';
+import type { CounterChange, CounterStore } from './counterState';
+import { runOperation, type RunOperation } from './runOperation';
+import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
+
+/** Guards read synchronously before a flow's first wait; changing them draws nothing. */
+export interface CounterHolders {
+  /** The add under way, until it ends however it ends. */
+  addingProduct: Promise<unknown> | undefined;
+  /** The id of the sale whose lines are being changed at the ERP. */
+  changingSaleId: string | undefined;
+  /** That change, for an add to wait on: two changes of one sale in flight could answer out of order. */
+  saleChange?: Promise<unknown>;
+  /** A finalisation runs. */
+  finalizing: boolean;
+  /** Sales changed on this screen while offline: they stay local until completed or dropped. */
+  localSaleIds: Set<string>;
+}
+
+export function createCounterHolders(): CounterHolders {
+  return { addingProduct: undefined, changingSaleId: undefined, finalizing: false, localSaleIds: new Set() };
+}
+
+/** What the counter reaches the world through. */
+export interface CounterPorts {
+  api: CentralApiClient;
+  /** The host's store: the outbox, the manager PIN. */
+  store: LocalStore;
+  terminalId: string;
+  companyId: string;
+  businessUnitId: string;
+  identity: OfflineIdentity;
+  /** The shell's notice bar. */
+  showNotice: (text: string) => void;
+  /** Puts the cursor in the search field once the screen has drawn. */
+  focusSearch: () => void;
+  now: () => Date;
+  newId: () => string;
+}
+
+export interface CounterContext extends CounterPorts {
+  counter: CounterStore;
+  holders: CounterHolders;
+  /** Runs an ERP call or a host command with the busy flag and the error bar; undefined when it failed. */
+  run: RunOperation;
+  showError: (text: string) => void;
+  /** Opens the prompt and waits for the cashier's text (null on "Cancelar"). */
+  askPrompt: (request: PromptRequestInput) => Promise<string | null>;
+}
+
+export function createCounterContext(ports: CounterPorts, counter: CounterStore, holders: CounterHolders): CounterContext {
+  const showError = (errorText: string) => counter.apply({ errorText });
+  return {
+    ...ports,
+    counter,
+    holders,
+    run: (task) =>
+      runOperation({ setBusy: (busy) => counter.apply({ busy }), setError: showError, finalizing: () => holders.finalizing }, task),
+    showError,
+    askPrompt: (input) =>
+      new Promise<string | null>((resolve) => {
+        const request: PromptRequest = { ...input, resolve };
+        counter.get().prompt?.resolve(null); // a caller left waiting would never finish
+        counter.apply({ prompt: request, promptValue: '' });
+      }),
+  };
+}
+
+/** Closes the prompt with the cashier's answer. */
+export function answerPrompt(context: Pick<CounterContext, 'counter'>, value: string | null): void {
+  const request = context.counter.get().prompt;
+  context.counter.apply({ prompt: undefined });
+  request?.resolve(value);
+}
+
+/** Applies what a flow handed back: the fields, then its notice and its error text. */
+export function applyChange(context: Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>, change: CounterChange): void {
+  const { notice, error, ...fields } = change;
+  if (Object.keys(fields).length > 0) context.counter.apply(fields);
+  if (notice !== undefined) context.showNotice(notice);
+  if (error !== undefined) context.showError(error);
+}
+
+/** Whether the sale on the screen is local: built or changed offline, or numbered "OFF-". */
+export function saleIsLocal(context: Pick<CounterContext, 'holders'>, sale: Sale | undefined): boolean {
+  if (sale === undefined) return false;
+  return (typeof sale.number === 'string' && sale.number.startsWith('OFF-')) || context.holders.localSaleIds.has(sale.id);
+}
+
+/**
+ * Whether an action on the sale takes the offline branch: offline, or a local
+ * sale whatever the connection says (the ERP never heard of its id or lines).
+ */
+export function worksOffline(context: Pick<CounterContext, 'holders' | 'counter'>, sale: Sale | undefined): boolean {
+  return !context.counter.get().online || saleIsLocal(context, sale);
+}
+
+/** Whether the current sale takes the ERP's branch, read now. */
+export function currentSaleOnline(context: Pick<CounterContext, 'holders' | 'counter'>): boolean {
+  return !worksOffline(context, context.counter.get().sale);
+}

@@ -1,0 +1,106 @@
+// Everything the counter screen draws, in one record: the data loaded from
+// the ERP or the snapshot, the sale being built, the open dialogs and the
+// payment side's rows. The counter's store holds it; flows read it after
+// every wait and hand back what changed.
+
+import type { CashSession, Customer, PersonType, PosContext, Product, ReturnType, Sale, Seller } from '../../api/records';
+import type { SyncSnapshot } from '../../api/syncRecords';
+import type { DeviceSet, PayerAttempt } from '../../devices';
+import type { TerminalConfiguration } from '../../native/types';
+import type { DiscountRequest } from '../discount/manualDiscount';
+import type { Cents } from '../money';
+import type { PaymentState } from '../finalise/openPayment';
+import { createScreenStore, type ScreenStore } from '../screenStore';
+import type { PosView, PromptRequest } from './workspaceTypes';
+
+export const NO_PAYMENT: PaymentState = { rows: [], saleId: '', payerLocked: false, issueFiscal: false };
+
+/** The discount dialog while a flow waits for it. */
+export interface OpenDiscountRequest {
+  base: Cents;
+  resolve: (request: DiscountRequest | null) => void;
+}
+
+export interface CounterState {
+  /** The shell's connection (ONLINE), snapshot, device set and configuration, read by flows after every wait. */
+  online: boolean;
+  snapshot: SyncSnapshot | undefined;
+  devices: DeviceSet;
+  configuration: TerminalConfiguration;
+
+  view: PosView;
+  posContext: PosContext | undefined;
+  cashSession: CashSession | undefined;
+  cashHistory: CashSession[];
+  sale: Sale | undefined;
+  salesHistory: Sale[];
+  productResults: Product[];
+  customers: Customer[];
+  sellers: Seller[];
+  searchText: string;
+  busy: boolean;
+  errorText: string;
+
+  calculatorOpen: boolean;
+  /** The quick customer form's person type while it is open. */
+  customerDialog: PersonType | null;
+  prompt: PromptRequest | undefined;
+  promptValue: string;
+  discountRequest: OpenDiscountRequest | null;
+
+  paymentDialogOpen: boolean;
+  payerRecoveryOpen: boolean;
+  payment: PaymentState;
+  pendingPayerAttempt: PayerAttempt | null;
+  payerRecoveryMessage: string;
+  /** The finalising cover is shown. */
+  finalizing: boolean;
+
+  /** The sale in the history's summary dialog, the sale in the return dialog and the operation type. */
+  historyDetail: Sale | null;
+  returnSale: Sale | null;
+  returnType: ReturnType;
+}
+
+export type CounterStore = ScreenStore<CounterState>;
+
+/** What the shell hands down and the counter keeps in step with it. */
+export type ShellFacts = Pick<CounterState, 'online' | 'snapshot' | 'devices' | 'configuration'>;
+
+export function createCounterStore(facts: ShellFacts): CounterStore {
+  return createScreenStore<CounterState>({
+    ...facts,
+    view: 'SALE',
+    posContext: undefined,
+    cashSession: undefined,
+    cashHistory: [],
+    sale: undefined,
+    salesHistory: [],
+    productResults: [],
+    customers: [],
+    sellers: [],
+    searchText: '',
+    busy: false,
+    errorText: '',
+    calculatorOpen: false,
+    customerDialog: null,
+    prompt: undefined,
+    promptValue: '',
+    discountRequest: null,
+    paymentDialogOpen: false,
+    payerRecoveryOpen: false,
+    payment: NO_PAYMENT,
+    pendingPayerAttempt: null,
+    payerRecoveryMessage: '',
+    finalizing: false,
+    historyDetail: null,
+    returnSale: null,
+    returnType: 'RETURN',
+  });
+}
+
+/**
+ * What a flow hands back: fields of the screen to replace, and a notice or an
+ * error text to show. The counter applies it in one step.
+ */
+export type CounterChange = Partial<CounterState> & { notice?: string; error?: string };

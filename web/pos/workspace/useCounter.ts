@@ -1,0 +1,66 @@
+// The counter's store and context for the screen's life: the store is made
+// once, kept in step with what the shell hands down, and loaded again
+// whenever the ERP, the terminal, the connection or the snapshot changes.
+// Scanned codes go through one queue per context, in the order read.
+
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { readPendingPayerAttempt } from '../finalise/paymentActions';
+import { scanCode } from '../sale/saleFlows';
+import { createScanQueue } from '../sale/scanQueue';
+import { createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
+import { createCounterStore } from './counterState';
+import { reloadCounter } from './loadPosContext';
+import type { PosWorkspaceProps } from './workspaceTypes';
+
+const focusSearch = () => requestAnimationFrame(() => document.getElementById('pos-search')?.focus());
+const now = () => new Date();
+const newId = () => crypto.randomUUID();
+
+export function useCounter(props: PosWorkspaceProps): CounterContext {
+  const { api, store, terminalId, companyId, businessUnitId, onNotice, online, offlineSnapshot: snapshot, hardware: devices, configuration } = props;
+  const { userId, deviceId } = props.offlineIdentity;
+  const [counter] = useState(() => createCounterStore({ online, snapshot, devices, configuration }));
+  const [holders] = useState(createCounterHolders);
+  const context = useMemo(
+    () =>
+      createCounterContext(
+        { api, store, terminalId, companyId, businessUnitId, identity: { userId, deviceId }, showNotice: onNotice, focusSearch, now, newId },
+        counter,
+        holders,
+      ),
+    [api, store, terminalId, companyId, businessUnitId, userId, deviceId, onNotice, counter, holders],
+  );
+
+  useEffect(() => counter.apply({ online, snapshot, devices, configuration }), [counter, online, snapshot, devices, configuration]);
+
+  // Deferred, so a burst of changes loads once.
+  useEffect(() => {
+    let current = true;
+    queueMicrotask(() => {
+      if (current) void reloadCounter(context);
+    });
+    return () => {
+      current = false;
+    };
+  }, [context, online, snapshot]);
+
+  // The pending Payer attempt is read at start and whenever the card terminal changes.
+  useEffect(() => readPendingPayerAttempt(counter), [counter, devices.tef]);
+
+  const scans = useMemo(() => createScanQueue((code) => scanCode(context, code)), [context]);
+  const lastSequence = useRef(0);
+  const { barcodeEvent } = props;
+  useEffect(() => {
+    let current = true;
+    queueMicrotask(() => {
+      if (!current || barcodeEvent.code === '' || barcodeEvent.sequence <= lastSequence.current) return;
+      lastSequence.current = barcodeEvent.sequence;
+      scans.push(barcodeEvent.code);
+    });
+    return () => {
+      current = false;
+    };
+  }, [barcodeEvent, scans]);
+
+  return context;
+}
