@@ -1,11 +1,16 @@
 // Lint of the page, its tests, scripts and test servers. Type-aware rules come
-// from the same tsconfig as the type check; the hooks rules are errors, since
-// a missing effect dependency or a hook called conditionally is exactly the
-// kind of fault a timer or a subscription of the screens would hide.
+// from the same tsconfig as the type check; the hooks plugin's recommended
+// rules are all errors, since a missing effect dependency, a hook called
+// conditionally or a ref read while drawing is exactly the kind of fault a
+// timer or a subscription of the screens would hide.
 import js from '@eslint/js';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
+
+const hooksRulesAsErrors = Object.fromEntries(
+  Object.keys(reactHooks.configs.recommended.rules).map((rule) => [rule, 'error']),
+);
 
 export default tseslint.config(
   { ignores: ['dist/**', 'node_modules/**'] },
@@ -23,8 +28,7 @@ export default tseslint.config(
     },
     plugins: { 'react-hooks': reactHooks },
     rules: {
-      'react-hooks/rules-of-hooks': 'error',
-      'react-hooks/exhaustive-deps': 'error',
+      ...hooksRulesAsErrors,
       // Unused names are the type check's job (noUnusedLocals/Parameters);
       // an underscore marks a parameter kept for its position.
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],

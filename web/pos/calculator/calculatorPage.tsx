@@ -2,7 +2,7 @@
 // calculator (opened again on demand) and the prompt, with a window key
 // listener standing in for the workspace's shortcuts.
 
-import { useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { PromptDialog } from '../workspace/PromptDialog';
 import type { PromptRequest } from '../workspace/workspaceTypes';
@@ -36,11 +36,14 @@ function Page() {
   const [calculator, setCalculator] = useState(false);
   const [prompt, setPrompt] = useState<PromptRequest | undefined>(undefined);
   const [value, setValue] = useState('');
-  probe.openCalculator = () => setCalculator(true);
-  probe.openPrompt = (required) => {
-    setValue('');
-    setPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required, resolve: (given) => probe.prompted.push(given) });
-  };
+  // Before the first paint, so the probe works as soon as the page shows.
+  useLayoutEffect(() => {
+    probe.openCalculator = () => setCalculator(true);
+    probe.openPrompt = (required) => {
+      setValue('');
+      setPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required, resolve: (given) => probe.prompted.push(given) });
+    };
+  }, []);
   return (
     <>
       <button type="button">Fundo</button>

@@ -3,7 +3,7 @@
 
 import { cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';
@@ -17,7 +17,7 @@ const sale = { id: 'sale-1', number: '1001', total: '50.00', customer: null } as
 function Dialog(props: Partial<PaymentDialogProps> & { initialRows: PaymentRow[] }) {
   const [rows, setRows] = useState(props.initialRows);
   const [issueFiscal, setIssueFiscal] = useState(props.issueFiscal ?? false);
-  let ids = 0;
+  const ids = useRef(0);
   return (
     <PaymentDialog
       sale={sale}
@@ -27,7 +27,7 @@ function Dialog(props: Partial<PaymentDialogProps> & { initialRows: PaymentRow[]
       pendingPayerAttempt={null}
       online
       tefMode="SIMULATED"
-      newId={() => `new-${(ids += 1)}`}
+      newId={() => `new-${(ids.current += 1)}`}
       onConfirm={() => undefined}
       onClose={() => undefined}
       onCalculator={() => undefined}

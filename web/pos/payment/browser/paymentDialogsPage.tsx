@@ -1,6 +1,6 @@
 // The payment and discount dialogs on a page of their own, with the style
 // sheet, for the real-engine test: what they give back is kept on window.
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../styles/app.css';
 import type { Sale } from '../../../api/records';
@@ -22,8 +22,11 @@ function Page() {
   const [rows, setRows] = useState([{ ...newPaymentRow('r1', 'CASH', '18.90'), tenderedAmount: '' }]);
   const [discountOpen, setDiscountOpen] = useState(false);
   const [issueFiscal, setIssueFiscal] = useState(false);
-  window.paymentProbe.openDiscount = () => setDiscountOpen(true);
-  let ids = 1;
+  // Before the first paint, so the probe works as soon as the page shows.
+  useLayoutEffect(() => {
+    window.paymentProbe.openDiscount = () => setDiscountOpen(true);
+  }, []);
+  const ids = useRef(1);
   return (
     <>
       <PaymentDialog
@@ -38,7 +41,7 @@ function Page() {
         onIssueFiscalChange={setIssueFiscal}
         online
         tefMode="LOCAL_REST"
-        newId={() => `r${(ids += 1)}`}
+        newId={() => `r${(ids.current += 1)}`}
         onConfirm={() => (window.paymentProbe.confirms += 1)}
         onClose={() => undefined}
         onCalculator={() => undefined}
