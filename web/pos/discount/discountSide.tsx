@@ -3,7 +3,7 @@
 
 import { useCallback, useState, type ReactNode } from 'react';
 import { localStore } from '../../native/localStore';
-import type { Cents } from '../money';
+import type { Cents } from '../../api/decimal';
 import { worksOffline, type WorkspaceFlowContext } from '../workspace/flowContext';
 import { applyManualDiscount } from './applyManualDiscount';
 import { DiscountDialog } from './DiscountDialog';
