@@ -41,7 +41,7 @@ export {
   PayerTef,
   isPayerOperationInFlight,
   isPayerTef,
-  toCents,
+  payerCents,
   type PayerTefOptions,
 } from './payerTef';
 export {

@@ -7,7 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { installFakeCardHost, type FakeCardHost } from '../test/fake-card/fakeCardHost';
 import { startFakePayer, type FakePayer } from '../test/fake-card/fakePayer.mjs';
 import { isNoPreviousOrderBody, parsePayerResponse, payerPorts, readUnsettledPayerAttempt } from './payerPorts';
-import { PayerTef, toCents } from './payerTef';
+import { PayerTef, payerCents } from './payerTef';
 import type { PayerAttempt, TefAuthorizationRequest } from './ports';
 
 const SCOPE = 'company-1:unit-1:terminal-1';
@@ -437,7 +437,7 @@ describe('Payer answers', () => {
     [0.1 + 0.2, 30],
     ['10.5', Number.NaN],
     [null, Number.NaN],
-  ])('toCents(%j)', (value, cents) => {
-    expect(toCents(value)).toBe(cents);
+  ])('payerCents(%j)', (value, cents) => {
+    expect(payerCents(value)).toBe(cents);
   });
 });

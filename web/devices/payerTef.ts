@@ -4,6 +4,8 @@
 // before the order is sent, and a result counts only once it proves this very
 // order.
 
+import { compareDecimals, toCents, toMicros, type Cents } from '../api/decimal';
+import { centsToNumber } from '../api/decimalText';
 import { failureText } from '../api/failureText';
 import { normalizeLocalEndpoint } from './localEndpoint';
 import type {
@@ -47,13 +49,16 @@ export function isPayerOperationInFlight(): boolean {
   return payerOperationInFlight;
 }
 
-/** Amount in whole cents for comparison; anything that is not a finite number equals nothing. */
-export function toCents(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? Math.round(value * 100) : Number.NaN;
+/** A JSON number the checkout answers, in whole cents for comparison; anything that is not a finite number equals nothing. */
+export function payerCents(value: unknown): number {
+  return typeof value === 'number' ? (toCents(value) ?? Number.NaN) : Number.NaN;
 }
 
-function isWholeCents(amount: number): boolean {
-  return Math.abs(amount * 100 - Math.round(amount * 100)) <= 0.00001;
+/** The cents of an amount to charge: whole cents to the millionth, so binary64 noise such as 0.1 + 0.2 still charges 0.30; null otherwise. */
+function chargeCents(amount: unknown): Cents | null {
+  if (typeof amount !== 'number') return null;
+  const micros = toMicros(amount);
+  return micros !== null && micros % 10_000 === 0 ? toCents(amount) : null;
 }
 
 function asObject(value: unknown): Record<string, unknown> {
@@ -82,7 +87,7 @@ function sameOrder(left: PayerAttempt, right: PayerAttempt): boolean {
     left.saleId === right.saleId &&
     left.scope === right.scope &&
     left.endpoint === right.endpoint &&
-    left.amount === right.amount &&
+    compareDecimals(left.amount, right.amount) === 0 &&
     left.paymentType === right.paymentType
   );
 }
@@ -139,34 +144,26 @@ export class PayerTef implements PayerTefPort {
 
   async authorize(request: TefAuthorizationRequest): Promise<TefAuthorization> {
     if (payerOperationInFlight) throw new Error(TEXT.inFlight);
-    const amount = request.amount;
-    if (
-      !request.saleId ||
-      this.scope === '' ||
-      !request.idempotencyKey ||
-      typeof amount !== 'number' ||
-      !Number.isFinite(amount) ||
-      amount <= 0 ||
-      !isWholeCents(amount)
-    ) {
+    const cents = chargeCents(request.amount);
+    if (!request.saleId || this.scope === '' || !request.idempotencyKey || cents === null || cents <= 0) {
       throw new Error(TEXT.badRequest);
     }
     payerOperationInFlight = true;
     try {
-      return await this.charge(request);
+      return await this.charge(request, cents);
     } finally {
       payerOperationInFlight = false;
     }
   }
 
-  private async charge(request: TefAuthorizationRequest): Promise<TefAuthorization> {
+  private async charge(request: TefAuthorizationRequest, cents: Cents): Promise<TefAuthorization> {
     const paymentType: CardType = request.cardType === 'CREDIT' ? 'CREDIT' : 'DEBIT';
     const attempt: PayerAttempt = {
       id: request.idempotencyKey,
       saleId: request.saleId,
       scope: this.scope,
       endpoint: normalizeLocalEndpoint(this.endpoint),
-      amount: Math.round(request.amount * 100) / 100,
+      amount: centsToNumber(cents),
       paymentType,
       status: 'PENDING',
     };
@@ -243,7 +240,7 @@ export class PayerTef implements PayerTefPort {
     if (
       echo.documentNumber !== `${DOCUMENT_PREFIX}${attempt.id}` ||
       echo.command !== 'PAYMENT' ||
-      toCents(echo.value) !== toCents(attempt.amount)
+      payerCents(echo.value) !== payerCents(attempt.amount)
     ) {
       return null;
     }
@@ -261,7 +258,7 @@ export class PayerTef implements PayerTefPort {
       transactionId === undefined ||
       authorizationCode === undefined ||
       answer.operationType !== 'PAYMENT' ||
-      toCents(answer.value) !== toCents(attempt.amount) ||
+      payerCents(answer.value) !== payerCents(attempt.amount) ||
       answer.paymentMethod !== 'CARD' ||
       answer.paymentType !== attempt.paymentType ||
       answer.paymentProvider === 'SIMULATOR'

@@ -4,7 +4,7 @@
 import type { FormEvent } from 'react';
 import type { CashSession, PosContext, Seller } from '../../api/records';
 import { labelOf } from '../../update/statusLabels';
-import { formatMoney } from '../money';
+import { formatMoney } from '../../api/decimalText';
 
 export interface CashViewProps {
   cashSession: CashSession | null | undefined;

@@ -3,14 +3,13 @@
 // change of operator, which need the ERP.
 
 import type { CentralApiClient } from '../../api/centralApiClient';
-import { readDecimalOr } from '../../api/decimal';
-import type { Decimal } from '../../api/decimal';
+import { centsOr, type Decimal } from '../../api/decimal';
+import { centsToNumber, formatMoney } from '../../api/decimalText';
 import type { CashMovementKind, CashSession, PosContext } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
 import type { DeviceSet } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { RunOperation } from '../finalise/finaliseContext';
-import { formatMoney } from '../money';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { cashMovementPayload, cashOpenedPayload, localCashSession } from '../outbox/payloads';
 import type { OfflineIdentity, PromptRequestInput } from '../workspace/workspaceTypes';
@@ -43,9 +42,9 @@ function eventContext(context: CashContext) {
   };
 }
 
-/** Amounts typed in the cash forms go to the ERP as numbers, unrounded. */
+/** Amounts typed in the cash forms (fields of step 0.01) go to the ERP as numbers. */
 function typedAmount(text: string): number {
-  return readDecimalOr(text, 0);
+  return centsToNumber(centsOr(text));
 }
 
 /** The drawer opens at every opening and withdrawal; its simulator never fails, a real one tells why. */

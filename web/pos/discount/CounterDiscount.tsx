@@ -2,7 +2,7 @@
 // and its dialog while the flow waits for the cashier.
 
 import type { Sale } from '../../api/records';
-import type { Cents } from '../money';
+import type { Cents } from '../../api/decimal';
 import { useScreenStore } from '../screenStore';
 import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
 import { applyManualDiscount, type DiscountContext } from './applyManualDiscount';

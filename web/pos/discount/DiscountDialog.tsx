@@ -3,7 +3,8 @@
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { DiscountType } from '../../api/records';
-import { formatCents, type Cents } from '../money';
+import type { Cents } from '../../api/decimal';
+import { centsToDecimalText, formatCents } from '../../api/decimalText';
 import { openAsModal } from '../openAsModal';
 import { computeManualDiscount, type DiscountRequest } from './manualDiscount';
 
@@ -71,7 +72,7 @@ export function DiscountDialog({ base, onClose }: DiscountDialogProps) {
             required
             min="0.01"
             step="0.01"
-            max={percentage ? '100' : String(base / 100)}
+            max={percentage ? '100' : centsToDecimalText(base)}
             value={value}
             onChange={(event) => setValue(event.target.value)}
           />

@@ -6,7 +6,8 @@ import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale, SaleDiscount } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
 import type { LocalStore } from '../../native/localStore';
-import { centsOr, centsToDecimalText } from '../money';
+import { centsOr } from '../../api/decimal';
+import { centsToDecimalText } from '../../api/decimalText';
 import type { RunOperation } from '../finalise/finaliseContext';
 import type { PromptRequestInput } from '../workspace/workspaceTypes';
 import {

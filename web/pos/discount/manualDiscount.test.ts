@@ -23,6 +23,9 @@ describe('computeManualDiscount (cents)', () => {
     ['above 100 %', 1000, 'MANUAL_PERCENTAGE', 100.01, 'O desconto não pode ultrapassar o valor da venda.'],
     ['one cent above the base', 1000, 'MANUAL_AMOUNT', 10.01, 'O desconto não pode ultrapassar o valor da venda.'],
     ['0.01 % of 10.00 rounds below a cent', 1000, 'MANUAL_PERCENTAGE', 0.01, 'O desconto deve ser de pelo menos R$ 0,01.'],
+    ['an amount above zero but below a cent', 1000, 'MANUAL_AMOUNT', 0.001, 'O desconto deve ser de pelo menos R$ 0,01.'],
+    ['a percentage above 100 by less than a hundredth', 1000, 'MANUAL_PERCENTAGE', 100.001, 'O desconto não pode ultrapassar o valor da venda.'],
+    ['a negative amount', 1000, 'MANUAL_AMOUNT', -1, 'Informe um desconto maior que zero.'],
   ] as const)('refuses %s', (_name, base, type, value, message) => {
     expect(computeManualDiscount(base, { type, value })).toBe(message);
   });

@@ -3,11 +3,11 @@
 // integers, so a half cent always rounds up whatever the size of the base.
 
 import type { DiscountType, Sale } from '../../api/records';
-import { centsOr, toCents, type Cents } from '../money';
+import { centsOr, compareDecimals, percentOf, toCents, type Cents } from '../../api/decimal';
 
 export interface DiscountRequest {
   type: DiscountType;
-  /** As typed: percent for MANUAL_PERCENTAGE, reais for MANUAL_AMOUNT. */
+  /** As typed, the JSON number the ERP receives: percent for MANUAL_PERCENTAGE, reais for MANUAL_AMOUNT. */
   value: number;
 }
 
@@ -25,9 +25,10 @@ export function discountBase(sale: Pick<Sale, 'originalSubtotal' | 'promotionDis
 export function computeManualDiscount(base: Cents, request: DiscountRequest): ManualDiscount | string {
   if (!Number.isFinite(base) || base <= 0) return 'A venda não possui saldo para desconto.';
   const { type, value } = request;
-  const valueCents = Number.isFinite(value) ? toCents(value) : null;
-  if (valueCents === null || !(value > 0)) return 'Informe um desconto maior que zero.';
-  const tooLarge = type === 'MANUAL_PERCENTAGE' ? value > 100 : valueCents > base;
+  const valueCents = toCents(value);
+  // The sign and the 100 % limit are asked of the exact value: 0.001 is above zero though below a cent.
+  if (valueCents === null || compareDecimals(value, 0) !== 1) return 'Informe um desconto maior que zero.';
+  const tooLarge = type === 'MANUAL_PERCENTAGE' ? compareDecimals(value, 100) === 1 : valueCents > base;
   if (tooLarge) return 'O desconto não pode ultrapassar o valor da venda.';
   // valueCents of a percentage is the percentage in hundredths (12.5 % -> 1250).
   const amount = type === 'MANUAL_PERCENTAGE' ? Math.floor((base * valueCents + 5000) / 10000) : valueCents;
@@ -47,5 +48,5 @@ export function checkOfflineDiscountCap(amount: Cents, originalSubtotal: Cents, 
   const capHundredths = Number.isFinite(cap) ? toCents(cap) : null;
   if (!(originalSubtotal > 0) || capHundredths === null) return refusal;
   if (amount * 10000 > capHundredths * originalSubtotal) return refusal;
-  return (amount * 100) / originalSubtotal;
+  return percentOf(amount, originalSubtotal);
 }

@@ -2,7 +2,7 @@
 // actions (consult it, go to its sale, or go on with other means).
 
 import type { PayerAttempt } from '../../devices';
-import { formatMoney } from '../money';
+import { formatMoney } from '../../api/decimalText';
 
 export interface PayerRecoveryDialogProps {
   attempt: PayerAttempt | null;

@@ -5,7 +5,8 @@
 import { failureText } from '../../api/failureText';
 import type { Sale } from '../../api/records';
 import { isPayerTef, type TefAuthorization } from '../../devices';
-import { centsOr, centsToNumber, formatMoney } from '../money';
+import { centsOr } from '../../api/decimal';
+import { centsToNumber, formatMoney } from '../../api/decimalText';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { finishedLocalSale, paymentInput, saleCompletedPayload } from '../outbox/payloads';
 import type { PaymentRow } from '../payment/paymentRow';

@@ -5,7 +5,7 @@
 import type { SyncSnapshot } from '../../api/syncRecords';
 import { labelOf } from '../../update/statusLabels';
 import type { PaymentRow } from '../payment/paymentRow';
-import { addCents, toCents } from '../money';
+import { addCents, toCents } from '../../api/decimal';
 import { wholeCents } from '../payment/paymentRules';
 
 const NEVER_OFFLINE = new Set(['STORE_CREDIT', 'SIGNED_ACCOUNT']);

@@ -1,8 +1,9 @@
 // Preparing the payment dialog for the sale on the screen.
 
+import { centsOr } from '../../api/decimal';
+import { centsToTwoDecimals } from '../../api/decimalText';
 import type { CashSession, Sale } from '../../api/records';
 import { isPayerTef } from '../../devices';
-import { centsOr, centsToNumber } from '../money';
 import { hasCardReference, newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import type { FinaliseContext } from './finaliseContext';
 import { loadPayerAttempt } from './payerAttempt';
@@ -17,7 +18,7 @@ export interface PaymentState {
 
 /** Two decimals with a dot (12.5 -> "12.50"). */
 export function twoDecimals(value: unknown): string {
-  return centsToNumber(centsOr(value)).toFixed(2);
+  return centsToTwoDecimals(centsOr(value));
 }
 
 export const NO_CASH_SESSION_TEXT = 'Abra o caixa antes de finalizar a venda.';
@@ -60,7 +61,7 @@ export async function openPayment(
       { ...newPaymentRow(attempt.id, 'CARD_TEF', twoDecimals(attempt.amount)), cardType: attempt.paymentType },
     ];
     const rest = centsOr(sale.total) - centsOr(attempt.amount);
-    if (rest > 0) rows.push(newPaymentRow(context.newId(), 'CASH', twoDecimals(centsToNumber(rest))));
+    if (rest > 0) rows.push(newPaymentRow(context.newId(), 'CASH', centsToTwoDecimals(rest)));
     return { rows, saleId: sale.id, payerLocked: true, issueFiscal: previous.issueFiscal };
   }
   if (previous.saleId === sale.id && hasCardReference(previous.rows)) {

@@ -2,8 +2,8 @@
 // sale may only go on with that very row, and other sales may not use the
 // Payer checkout at all.
 
+import { compareDecimals } from '../../api/decimal';
 import type { PayerAttempt } from '../../devices';
-import { readDecimal } from '../../api/decimal';
 import type { PaymentRow } from '../payment/paymentRow';
 
 export function checkPayerGuard(attempt: PayerAttempt | null, saleId: string, rows: readonly PaymentRow[]): string | null {
@@ -18,7 +18,7 @@ export function checkPayerGuard(attempt: PayerAttempt | null, saleId: string, ro
   const sameRow =
     cardRows.length === 1 &&
     row.id === attempt.id &&
-    readDecimal(row.amount) === attempt.amount &&
+    compareDecimals(row.amount, attempt.amount) === 0 &&
     (row.cardType || 'DEBIT') === attempt.paymentType;
   return sameRow
     ? null

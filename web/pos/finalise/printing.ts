@@ -4,7 +4,7 @@
 import type { Sale } from '../../api/records';
 import { failureText } from '../../api/failureText';
 import type { PrintDocument } from '../../devices';
-import { formatMoney } from '../money';
+import { formatMoney } from '../../api/decimalText';
 import type { FinaliseContext } from './finaliseContext';
 
 type PrintContext = Pick<FinaliseContext, 'devices' | 'configuration' | 'showError'>;

@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import type { Sale } from '../../api/records';
 import { labelOf } from '../../update/statusLabels';
-import { formatCents, formatMoney } from '../money';
+import { formatCents, formatMoney } from '../../api/decimalText';
 import { formatDateTime } from './dateTime';
 import { filterSales, HISTORY_STATUS_FILTERS, summarizeSales } from './historyFilter';
 import { SaleActions, type SaleActionHandlers } from './SaleActions';

@@ -4,10 +4,10 @@
 // the typed quantities and reason stay when the type is switched.
 
 import { useState, type FormEvent, type ReactNode } from 'react';
+import { formatMoney, microsToText } from '../../api/decimalText';
 import type { ReturnType, Sale } from '../../api/records';
-import { formatMoney } from '../money';
 import { formatQuantity } from './dateTime';
-import { microsToText, QUANTITY_STEP, returnLines } from './returnQuantities';
+import { QUANTITY_STEP, returnLines } from './returnQuantities';
 import { initialReturnQuantities, replacementCandidates, type ReturnFormValues } from './returnRequest';
 
 export const RETURN_NEEDS_CUSTOMER = 'A venda precisa ter um cliente identificado para receber o crédito.';

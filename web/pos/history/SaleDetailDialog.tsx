@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 import type { Sale, SalePayment } from '../../api/records';
 import { labelOf } from '../../update/statusLabels';
-import { formatCents, formatMoney } from '../money';
+import { formatCents, formatMoney } from '../../api/decimalText';
 import { formatDateTime, formatQuantity } from './dateTime';
 import { SaleActions, type SaleActionHandlers } from './SaleActions';
 import { customerNameOf, discountCentsOf, fiscalStatusOf, NOT_INFORMED, sellerNamesOf } from './saleFacts';

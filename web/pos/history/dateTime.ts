@@ -1,5 +1,8 @@
 // Times as the history shows them: the platform's pt-BR date and time.
 
+import { toMicros } from '../../api/decimal';
+import { microsToNumber } from '../../api/decimalText';
+
 const PT_BR_DATE_TIME = new Intl.DateTimeFormat('pt-BR', { dateStyle: 'short', timeStyle: 'medium' });
 const PT_BR_NUMBER = new Intl.NumberFormat('pt-BR', { maximumFractionDigits: 6 });
 
@@ -12,7 +15,7 @@ export function formatDateTime(text: string | null | undefined): string {
 
 /** A quantity as a pt-BR number (up to the six decimals a quantity may carry). */
 export function formatQuantity(value: unknown): string {
-  const number = typeof value === 'number' ? value : Number(typeof value === 'string' ? value.trim() : Number.NaN);
-  if (Number.isFinite(number)) return PT_BR_NUMBER.format(number);
+  const micros = toMicros(value);
+  if (micros !== null) return PT_BR_NUMBER.format(microsToNumber(micros));
   return typeof value === 'string' ? value : '';
 }

@@ -1,7 +1,7 @@
 // Which listed sales the history shows, and the three figures over them.
 
 import type { Sale } from '../../api/records';
-import { addCents, centsOr, type Cents } from '../money';
+import { addCents, centsOr, type Cents } from '../../api/decimal';
 import { isOpenSale } from './saleFacts';
 
 /** The status filter's choices, in the order the list offers them ('' = all). */

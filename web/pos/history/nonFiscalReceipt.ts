@@ -4,7 +4,7 @@
 import type { Sale } from '../../api/records';
 import type { PrintDocument, PrintLine } from '../../devices';
 import { labelOf } from '../../update/statusLabels';
-import { formatCents, formatMoney } from '../money';
+import { formatCents, formatMoney } from '../../api/decimalText';
 import { formatDateTime } from './dateTime';
 import { discountCentsOf, NO_CUSTOMER } from './saleFacts';
 

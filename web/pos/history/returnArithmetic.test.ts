@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { microsToText, returnLines, toMicros } from './returnQuantities';
+import { returnLines } from './returnQuantities';
 import {
   buildReturnRequest,
   initialReturnQuantities,
@@ -10,29 +10,6 @@ import {
   type ReturnFormValues,
 } from './returnRequest';
 import { testItem, testSale } from './testSales';
-
-describe('toMicros', () => {
-  it.each([
-    ['3', 3_000_000],
-    ['0.000001', 1],
-    [' 1.5 ', 1_500_000],
-    [0.1, 100_000],
-    [1e-6, 1],
-    ['2.0000005', 2_000_001],
-    ['.5', 500_000],
-    ['-1', -1_000_000],
-    ['', null],
-    ['1,5', null],
-    ['abc', null],
-    [null, null],
-  ])('%j is %j millionths', (value, micros) => {
-    expect(toMicros(value)).toBe(micros);
-  });
-
-  it('adds tenths as integers: 0.1 + 0.2 gives 0.3 back', () => {
-    expect(microsToText((toMicros('0.1') ?? 0) + (toMicros(0.2) ?? 0))).toBe('0.3');
-  });
-});
 
 const coffee = testItem({ id: 'coffee', name: 'Café', quantity: '3' });
 const bread = testItem({ id: 'bread', name: 'Pão', quantity: '0.75' });

@@ -1,8 +1,10 @@
 // The body of a return or exchange, from what the cashier typed in the
 // return form, and the finished sales an exchange may be tied to.
 
+import { isWholeMicros, toMicros } from '../../api/decimal';
+import { microsToNumber, microsToText } from '../../api/decimalText';
 import type { ReturnType, Sale, SaleReturnFields } from '../../api/records';
-import { isWholeMicros, microsToNumber, microsToText, returnLines, toMicros } from './returnQuantities';
+import { returnLines } from './returnQuantities';
 
 export const NO_RETURN_ITEMS = 'Informe ao menos um item para devolver.';
 export const REASON_TOO_SHORT = 'Informe o motivo com ao menos 3 caracteres.';

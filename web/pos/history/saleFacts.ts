@@ -2,7 +2,7 @@
 // finished state, who bought and who sold, and its discounts in cents.
 
 import type { Sale } from '../../api/records';
-import { addCents, centsOr, type Cents } from '../money';
+import { addCents, centsOr, type Cents } from '../../api/decimal';
 
 export const NO_CUSTOMER = 'Consumidor não identificado';
 export const NOT_INFORMED = 'Não informado';

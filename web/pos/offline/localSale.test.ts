@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { toMicros } from '../../api/decimal';
 import type { Product, Sale, SaleItem } from '../../api/records';
 import {
   addLocalLine,
@@ -23,12 +24,13 @@ const product = (fields: Partial<Product> = {}): Product => ({
   ...fields,
 });
 
+/** A local sale of lines priced in reais. */
 function saleWith(...lines: { price: number; manual?: number; product?: Product; variantId?: string }[]): Sale {
   let sale = createLocalSale(new Date('2026-03-01T10:00:00.000Z'), newId);
   for (const line of lines) {
     const chosen = line.product ?? product();
     const variant = line.variantId === undefined ? undefined : { id: line.variantId, name: 'Variação', sku: 'V' };
-    sale = addLocalLine(sale, createLocalLine({ product: chosen, variant, price: line.price, manualPrice: line.manual, cashSession: undefined }, newId));
+    sale = addLocalLine(sale, createLocalLine({ product: chosen, variant, price: toMicros(line.price) ?? 0, manualPrice: line.manual, cashSession: undefined }, newId));
   }
   return sale;
 }
@@ -153,11 +155,12 @@ describe('offlinePrice', () => {
     ['a number from the ERP', product({ offlinePrice: 2.75 }), undefined, undefined, 2.75],
     ['nothing: zero', product({ offlinePrice: undefined, suggestedPrice: undefined as unknown as string }), undefined, undefined, 0],
     ['zero is a price', product({ offlinePrice: '0' }), undefined, undefined, 0],
+    ['a price finer than a cent', product({ offlinePrice: '1.234' }), undefined, undefined, 1.234],
   ])('%s', (_name, chosen, variant, manual, price) => {
-    expect(offlinePrice(chosen, variant, manual)).toBe(price);
+    expect(offlinePrice(chosen, variant, manual)).toBe(toMicros(price));
   });
 
-  it.each([['-1'], ['abc']])('refuses the price %j', (price) => {
+  it.each([['-1'], ['abc'], ['-0.0000001']])('refuses the price %j', (price) => {
     expect(() => offlinePrice(product({ offlinePrice: price }), undefined, undefined)).toThrow('Preço local inválido');
   });
 });

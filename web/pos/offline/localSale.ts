@@ -2,11 +2,21 @@
 // creation, its lines priced from the snapshot, and its totals. Totals are
 // whole cents: each line total is the exact product rounded half-up to the
 // cent, sums add cents, and every amount is written as the ERP's shortest
-// decimal text (3 x 1.10 is "3.3").
+// decimal text (3 x 1.10 is "3.3"). Prices and quantities are millionths.
 
-import { decimalText, readDecimal } from '../../api/decimal';
+import {
+  addCents,
+  centsOr,
+  compareDecimals,
+  isDecimal,
+  MICROS_PER_UNIT,
+  productCents,
+  toMicros,
+  type Cents,
+  type Micros,
+} from '../../api/decimal';
+import { centsToDecimalText, decimalText, microsToText } from '../../api/decimalText';
 import type { CashSession, Customer, Product, ProductVariant, Sale, SaleItem, Seller } from '../../api/records';
-import { addCents, centsOr, centsToDecimalText, productCents, type Cents } from '../money';
 
 export const LOCAL_PRICE_INVALID_MESSAGE = 'Preço local inválido';
 export const LOCAL_SALE_PREFIX = 'OFF-';
@@ -43,28 +53,32 @@ function present(value: unknown): boolean {
 }
 
 /**
- * The price of an offline line: the typed price, else the variant's suggested
- * price, else the product's offline price, else its suggested price, else 0.
+ * The price of an offline line, in millionths: the typed price (reais), else
+ * the variant's suggested price, else the product's offline price, else its
+ * suggested price, else 0.
  */
-export function offlinePrice(product: Product, variant: ProductVariant | undefined, manualPrice: number | undefined): number {
+export function offlinePrice(product: Product, variant: ProductVariant | undefined, manualPrice: number | undefined): Micros {
   const candidates: unknown[] = [manualPrice, variant?.suggestedPrice, product.offlinePrice, product.suggestedPrice];
   const chosen = candidates.find(present);
-  const price = chosen === undefined ? 0 : readDecimal(chosen);
-  if (!Number.isFinite(price) || price < 0) throw new Error(LOCAL_PRICE_INVALID_MESSAGE);
-  return price + 0; // + 0: never write "-0"
+  const price = toMicros(chosen ?? 0);
+  // Asked of the exact value: a price just below zero still rounds to 0 millionths.
+  if (price === null || compareDecimals(chosen ?? 0, 0) === -1) throw new Error(LOCAL_PRICE_INVALID_MESSAGE);
+  return price;
 }
 
 export interface LocalLineInput {
   product: Product;
   variant: ProductVariant | undefined;
-  price: number;
+  /** The line's price in millionths (offlinePrice). */
+  price: Micros;
+  /** The typed price in reais, as the ERP would receive it. */
   manualPrice: number | undefined;
   cashSession: CashSession | undefined;
 }
 
 export function createLocalLine(input: LocalLineInput, newId: () => string): SaleItem {
   const { product, variant, price, manualPrice } = input;
-  const priceText = decimalText(price);
+  const priceText = microsToText(price);
   const line: SaleItem = {
     id: newId(),
     productId: product.id,
@@ -86,7 +100,13 @@ export function createLocalLine(input: LocalLineInput, newId: () => string): Sal
 
 function sameManualPrice(left: unknown, right: unknown): boolean {
   if (!present(left) || !present(right)) return !present(left) && !present(right);
-  return readDecimal(left) === readDecimal(right);
+  return compareDecimals(left, right) === 0;
+}
+
+function quantityMicros(quantity: unknown): Micros {
+  const micros = toMicros(quantity);
+  if (micros === null) throw new RangeError(`not a quantity: ${String(quantity)}`);
+  return micros;
 }
 
 /** Adds the line to the sale, or raises by one the quantity of a line of the same product, variant and typed price. */
@@ -101,24 +121,24 @@ export function addLocalLine(sale: Sale, line: SaleItem): Sale {
     index < 0
       ? [...sale.items, line]
       : sale.items.map((item, position) =>
-          position === index ? { ...item, quantity: decimalText(readDecimal(item.quantity) + 1) } : item,
+          position === index ? { ...item, quantity: microsToText(quantityMicros(item.quantity) + MICROS_PER_UNIT) } : item,
         );
   return recomputeSale({ ...sale, items });
 }
 
-/** Removes the line (quantity undefined) or sets its quantity, never below 1. */
+/** Removes the line (quantity undefined) or sets its quantity (the JSON number of the cart's buttons), never below 1. */
 export function changeLocalQuantity(sale: Sale, lineId: string, quantity: number | undefined): Sale {
   const items =
     quantity === undefined
       ? sale.items.filter((item) => item.id !== lineId)
-      : sale.items.map((item) => (item.id === lineId ? { ...item, quantity: decimalText(Math.max(1, quantity)) } : item));
+      : sale.items.map((item) =>
+          item.id === lineId ? { ...item, quantity: microsToText(Math.max(MICROS_PER_UNIT, quantityMicros(quantity))) } : item,
+        );
   return recomputeSale({ ...sale, items });
 }
 
 function lineCents(price: unknown, quantity: unknown): Cents {
-  const readablePrice = Number.isFinite(readDecimal(price)) ? (price as string | number) : 0;
-  const readableQuantity = Number.isFinite(readDecimal(quantity)) ? (quantity as string | number) : 0;
-  return productCents(readablePrice, readableQuantity);
+  return productCents(isDecimal(price) ? price : 0, isDecimal(quantity) ? quantity : 0);
 }
 
 /**

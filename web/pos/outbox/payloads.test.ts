@@ -191,6 +191,41 @@ describe('offline payloads, as exact JSON', () => {
     expect('warehouseId' in payload.items[1]).toBe(false);
   });
 
+  it.each([
+    ['a fractional quantity', { quantity: '1.5' }, { quantity: 1.5 }],
+    ['a quantity to the millionth', { quantity: '0.000001' }, { quantity: 0.000001 }],
+    ['a quantity as a JSON number', { quantity: 0.75 }, { quantity: 0.75 }],
+    ['a unit price finer than a cent', { originalUnitPrice: '1.234', unitPrice: '1.234' }, { originalUnitPrice: 1.234, unitPrice: 1.234 }],
+    ['amounts written with trailing zeros', { finalTotal: '18.90', discountTotal: '0.50' }, { finalTotal: 18.9, discountTotal: 0.5 }],
+    ['an exponent text', { quantity: '1e3', originalTotal: '2.5E1' }, { quantity: 1000, originalTotal: 25 }],
+    ['a typed price as a number', { manualUnitPrice: 12.5 }, { manualUnitPrice: 12.5 }],
+    ['an unreadable typed price, left out', { manualUnitPrice: 'abc' }, { manualUnitPrice: undefined }],
+    ['an unreadable amount, counted 0', { finalTotal: '' }, { finalTotal: 0 }],
+  ])('an item with %s goes as the JSON number the ERP reads', (_name, fields, sent) => {
+    const payload = saleCompletedPayload({
+      sale: { ...sale, items: [{ ...sale.items[0], ...fields }] },
+      rows: [],
+      cashSession: session,
+      posContext: undefined,
+      priceCapturedAt: 'x',
+      issueFiscal: false,
+    });
+    const item = JSON.parse(JSON.stringify(payload.items[0])) as Record<string, unknown>;
+    expect(item).toMatchObject(Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== undefined)));
+    for (const [field, value] of Object.entries(sent)) if (value === undefined) expect(field in item).toBe(false);
+  });
+
+  it.each([
+    ['12.5', '12.5'],
+    ['12.50', '12.5'],
+    ['0.10', '0.1'],
+    ['1e3', '1000'],
+    ['1234567.89', '1234567.89'],
+  ])('a typed amount %j goes as %s', (typed, sent) => {
+    expect(JSON.stringify(cashMovementPayload('c', typed, null))).toBe(`{"cashSessionId":"c","amount":${sent}}`);
+    expect(JSON.stringify(cashOpenedPayload('c', 'w', typed))).toBe(`{"cashSessionId":"c","warehouseId":"w","openingAmount":${sent}}`);
+  });
+
   it('cash opening and movements', () => {
     expect(JSON.stringify(cashOpenedPayload('c', 'w', '0.00'))).toBe('{"cashSessionId":"c","warehouseId":"w","openingAmount":0}');
     expect(JSON.stringify(cashMovementPayload('c', '12.5', null))).toBe('{"cashSessionId":"c","amount":12.5}');

@@ -2,9 +2,9 @@
 // by field in the order the ERP reads them. Absent values are left out, never
 // written as null; amounts the ERP reads as numbers are JSON numbers.
 
-import { decimalText, readDecimal, readDecimalOr } from '../../api/decimal';
+import { addCents, centsOr, microsOr, percentOf, toCents, toMicros } from '../../api/decimal';
+import { centsToDecimalText, centsToNumber, microsToNumber } from '../../api/decimalText';
 import type { CashSession, PaymentInput, PosContext, Sale, SaleItem, SalePayment } from '../../api/records';
-import { addCents, centsToDecimalText, centsToNumber, centsOr, toCents } from '../money';
 import type { PaymentRow } from '../payment/paymentRow';
 
 export interface CashOpenedPayload {
@@ -52,18 +52,23 @@ function withoutAbsent<T extends object>(value: T): T {
   return Object.fromEntries(Object.entries(value).filter(([, member]) => member !== undefined && member !== null)) as T;
 }
 
-/** A typed amount read as a number: the ERP receives what was typed, unrounded. */
-function typedNumber(text: string): number {
-  return readDecimalOr(text, 0);
+/** An amount (typed in a field of step 0.01, or one of the sale's) as a JSON number; an unreadable one counts 0. */
+function amountNumber(value: unknown): number {
+  return centsToNumber(centsOr(value));
+}
+
+/** A quantity, or a unit price (which may be finer than a cent: 1.234 per kg), as a JSON number; an unreadable one counts 0. */
+function fineNumber(value: unknown): number {
+  return microsToNumber(microsOr(value));
 }
 
 export function cashOpenedPayload(cashSessionId: string, warehouseId: string, openingAmount: string): CashOpenedPayload {
-  return { cashSessionId, warehouseId, openingAmount: typedNumber(openingAmount) };
+  return { cashSessionId, warehouseId, openingAmount: amountNumber(openingAmount) };
 }
 
 /** A cancelled reason prompt (null) leaves the reason out; an empty answer is an empty reason. */
 export function cashMovementPayload(cashSessionId: string, amount: string, reason: string | null): CashMovementPayload {
-  return withoutAbsent({ cashSessionId, amount: typedNumber(amount), reason: reason ?? undefined });
+  return withoutAbsent({ cashSessionId, amount: amountNumber(amount), reason: reason ?? undefined });
 }
 
 export const OFFLINE_OPERATOR_NAME = 'Operador offline';
@@ -81,7 +86,7 @@ export function localCashSession(input: {
   return {
     id: input.id,
     status: 'OPEN',
-    openingAmount: decimalText(typedNumber(input.openingAmount)),
+    openingAmount: centsToDecimalText(centsOr(input.openingAmount)),
     openedAt: input.openedAt,
     operator: { id: input.userId, name: OFFLINE_OPERATOR_NAME },
     cashRegister: { id: `local-${input.terminalId}`, name: OFFLINE_REGISTER_NAME, defaultWarehouseId: input.warehouseId },
@@ -91,8 +96,8 @@ export function localCashSession(input: {
 
 /** One payment of a finished sale, as the finalize call and the offline event send it. */
 export function paymentInput(row: PaymentRow): PaymentInput {
-  const amount = centsToNumber(centsOr(row.amount));
-  const tendered = row.tenderedAmount.trim() === '' ? amount : centsToNumber(centsOr(row.tenderedAmount));
+  const amount = amountNumber(row.amount);
+  const tendered = row.tenderedAmount.trim() === '' ? amount : amountNumber(row.tenderedAmount);
   return withoutAbsent({
     method: row.method,
     amount,
@@ -103,22 +108,18 @@ export function paymentInput(row: PaymentRow): PaymentInput {
   });
 }
 
-function numberOr(value: unknown): number {
-  return readDecimalOr(value, 0);
-}
-
 function itemPayload(item: SaleItem, defaultWarehouseId: string | null | undefined): SaleItemPayload {
-  const manual = item.manualUnitPrice == null ? undefined : readDecimal(item.manualUnitPrice);
+  const manual = item.manualUnitPrice == null ? null : toMicros(item.manualUnitPrice);
   return withoutAbsent({
     ...item,
     warehouseId: item.warehouseId ?? defaultWarehouseId ?? undefined,
-    quantity: numberOr(item.quantity),
-    originalUnitPrice: numberOr(item.originalUnitPrice),
-    manualUnitPrice: manual !== undefined && Number.isFinite(manual) ? manual : undefined,
-    unitPrice: numberOr(item.unitPrice),
-    originalTotal: numberOr(item.originalTotal),
-    discountTotal: numberOr(item.discountTotal),
-    finalTotal: numberOr(item.finalTotal),
+    quantity: fineNumber(item.quantity),
+    originalUnitPrice: fineNumber(item.originalUnitPrice),
+    manualUnitPrice: manual === null ? undefined : microsToNumber(manual),
+    unitPrice: fineNumber(item.unitPrice),
+    originalTotal: amountNumber(item.originalTotal),
+    discountTotal: amountNumber(item.discountTotal),
+    finalTotal: amountNumber(item.finalTotal),
   });
 }
 
@@ -130,7 +131,7 @@ function discountAuthorization(sale: Sale): DiscountAuthorizationPayload | undef
   return {
     id: approved.authorizationId as string,
     authorizedById: approved.authorizedById ?? '',
-    requestedValue: subtotal > 0 ? (centsOr(sale.manualDiscount) * 100) / subtotal : 0,
+    requestedValue: subtotal > 0 ? percentOf(centsOr(sale.manualDiscount), subtotal) : 0,
     reason: approved.description,
   };
 }
@@ -154,10 +155,10 @@ export function saleCompletedPayload(input: SaleCompletedInput): SaleCompletedPa
     sellerIds: sale.sellers.map((entry) => entry.seller.id),
     number: sale.number,
     currency: 'BRL' as const,
-    originalSubtotal: numberOr(sale.originalSubtotal),
-    promotionDiscount: numberOr(sale.promotionDiscount),
-    manualDiscount: numberOr(sale.manualDiscount),
-    total: numberOr(sale.total),
+    originalSubtotal: amountNumber(sale.originalSubtotal),
+    promotionDiscount: amountNumber(sale.promotionDiscount),
+    manualDiscount: amountNumber(sale.manualDiscount),
+    total: amountNumber(sale.total),
     priceCapturedAt: input.priceCapturedAt,
     items: sale.items.map((item) => itemPayload(item, cashSession?.cashRegister?.defaultWarehouseId)),
     payments: input.rows.map(paymentInput),

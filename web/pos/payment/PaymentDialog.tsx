@@ -4,7 +4,7 @@
 
 import type { CardType, PaymentMethod, Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';
-import { formatCents, formatMoney } from '../money';
+import { formatCents, formatMoney } from '../../api/decimalText';
 import {
   MANUAL_CARD_BRANDS,
   PAYMENT_METHODS,

@@ -3,7 +3,8 @@
 // number of cents cannot be paid.
 
 import type { Customer, PaymentMetadata, Sale, SalePayment } from '../../api/records';
-import { addCents, formatMoney, toCents, type Cents } from '../money';
+import { addCents, toCents, type Cents } from '../../api/decimal';
+import { formatMoney } from '../../api/decimalText';
 import { FISCAL_UNSUPPORTED_METHODS, MANUAL_CARD_BRANDS, type PaymentRow } from './paymentRow';
 
 export interface PaymentBalance {

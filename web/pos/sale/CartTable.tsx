@@ -1,14 +1,19 @@
 // The sale's lines: quantity buttons, prices and removal.
 
-import { readDecimal } from '../../api/decimal';
+import { MICROS_PER_UNIT, microsOr, toMicros, type Micros } from '../../api/decimal';
+import { formatMoney, microsToNumber } from '../../api/decimalText';
 import type { Sale } from '../../api/records';
-import { formatMoney } from '../money';
 
 const quantityFormat = new Intl.NumberFormat('pt-BR');
 
+/** A quantity as a pt-BR number; an unreadable one shows as 0. */
 export function formatQuantity(value: unknown): string {
-  const number = readDecimal(value);
-  return quantityFormat.format(Number.isFinite(number) ? number : 0);
+  return quantityFormat.format(microsToNumber(microsOr(value)));
+}
+
+/** The quantity one unit up or down, as the JSON number a change carries (2.3 - 1 is 1.3); NaN when unreadable. */
+function stepped(quantity: Micros | null, units: 1 | -1): number {
+  return quantity === null ? Number.NaN : microsToNumber(quantity + units * MICROS_PER_UNIT);
 }
 
 interface CartTableProps {
@@ -32,7 +37,7 @@ export function CartTable({ sale, onQuantity }: CartTableProps) {
         </thead>
         <tbody>
           {items.map((item) => {
-            const quantity = readDecimal(item.quantity);
+            const quantity = toMicros(item.quantity);
             return (
               <tr key={item.id}>
                 <td>
@@ -46,13 +51,13 @@ export function CartTable({ sale, onQuantity }: CartTableProps) {
                   <button
                     type="button"
                     aria-label={`Diminuir ${item.name}`}
-                    disabled={!(quantity > 1)}
-                    onClick={() => onQuantity(item.id, quantity - 1)}
+                    disabled={quantity === null || quantity <= MICROS_PER_UNIT}
+                    onClick={() => onQuantity(item.id, stepped(quantity, -1))}
                   >
                     −
                   </button>
                   <span>{formatQuantity(item.quantity)}</span>
-                  <button type="button" aria-label={`Aumentar ${item.name}`} onClick={() => onQuantity(item.id, quantity + 1)}>
+                  <button type="button" aria-label={`Aumentar ${item.name}`} onClick={() => onQuantity(item.id, stepped(quantity, 1))}>
                     +
                   </button>
                 </td>

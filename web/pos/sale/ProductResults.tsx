@@ -1,7 +1,7 @@
 // The search hits under the search field: "Adicionar", or a variant select.
 
 import type { Product } from '../../api/records';
-import { formatMoney } from '../money';
+import { formatMoney } from '../../api/decimalText';
 
 interface ProductResultsProps {
   products: readonly Product[];

@@ -1,9 +1,9 @@
 // The summary column: the total, "Finalizar", customer and seller, the
 // totals, and the sale's actions.
 
-import { readDecimal } from '../../api/decimal';
+import { toMicros } from '../../api/decimal';
+import { formatMoney, microsToText } from '../../api/decimalText';
 import type { Customer, Sale, Seller } from '../../api/records';
-import { formatMoney } from '../money';
 import { formatQuantity } from './CartTable';
 
 export interface SaleSummaryProps {
@@ -30,10 +30,7 @@ function customerLabel(customer: Customer): string {
 export function SaleSummary(props: SaleSummaryProps) {
   const { sale, busy } = props;
   const items = sale?.items ?? [];
-  const quantity = items.reduce((sum, item) => {
-    const value = readDecimal(item.quantity);
-    return Number.isFinite(value) ? sum + value : sum;
-  }, 0);
+  const quantity = items.reduce((micros, item) => micros + (toMicros(item.quantity) ?? 0), 0);
   const open = sale?.status === 'DRAFT' || sale?.status === 'PRE_SALE';
   const canFinalize = items.length > 0 && !busy && props.hasCashSession && open;
   const noSaleOrBusy = sale === undefined || busy;
@@ -43,7 +40,7 @@ export function SaleSummary(props: SaleSummaryProps) {
       <section className="checkout-summary">
         <p className="eyebrow">{sale ? `Venda ${sale.number}` : 'Nova venda'}</p>
         <span>Total da venda</span>
-        <small>{formatQuantity(quantity)} un. no carrinho</small>
+        <small>{formatQuantity(microsToText(quantity))} un. no carrinho</small>
         <strong className="total-amount">{formatMoney(sale?.total)}</strong>
         <button type="button" className="finalize" disabled={!canFinalize} onClick={props.onFinalize}>
           Finalizar <kbd>F10</kbd>

@@ -8,7 +8,7 @@ import type { SyncSnapshot } from '../../api/syncRecords';
 import type { DeviceSet, PayerAttempt } from '../../devices';
 import type { TerminalConfiguration } from '../../native/types';
 import type { DiscountRequest } from '../discount/manualDiscount';
-import type { Cents } from '../money';
+import type { Cents } from '../../api/decimal';
 import type { PaymentState } from '../finalise/openPayment';
 import { createScreenStore, type ScreenStore } from '../screenStore';
 import type { PosView, PromptRequest } from './workspaceTypes';

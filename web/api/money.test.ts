@@ -1,16 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  addCents,
-  centsOr,
-  centsToDecimalText,
-  centsToNumber,
-  formatCents,
-  formatMoney,
-  multiplyCents,
-  percentageOfCents,
-  productCents,
-  toCents,
-} from './money';
+import { addCents, centsOr, multiplyCents, percentageOfCents, percentOf, productCents, toCents } from './decimal';
+import { centsToDecimalText, centsToNumber, centsToTwoDecimals, formatCents, formatMoney } from './decimalText';
 
 // Intl writes a no-break space between the symbol and the amount.
 const nbsp = (text: string) => text.replace(/ /g, '\u00a0');
@@ -130,5 +120,31 @@ describe('texts', () => {
     ['', 'R$ 0,00'],
   ])('the ERP value %j shows as %s', (value, text) => {
     expect(formatMoney(value)).toBe(nbsp(text));
+  });
+});
+
+describe('for fields and bodies', () => {
+  it.each([
+    [1250, '12.50'],
+    [0, '0.00'],
+    [5, '0.05'],
+    [-5, '-0.05'],
+    [100, '1.00'],
+    [Number.MAX_SAFE_INTEGER, '90071992547409.91'],
+  ])('%i cents fills a money field as %s', (cents, text) => {
+    expect(centsToTwoDecimals(cents)).toBe(text);
+  });
+
+  it('refuses what is not whole cents', () => {
+    expect(() => centsToTwoDecimals(1.5)).toThrow(RangeError);
+    expect(() => centsToDecimalText(Number.NaN)).toThrow(RangeError);
+  });
+
+  it.each([
+    [1000, 20000, 5],
+    [750, 10000, 7.5],
+    [1, 3, 33.333333333333336],
+  ])('%i of %i cents is %f percent', (part, whole, percent) => {
+    expect(percentOf(part, whole)).toBe(percent);
   });
 });
