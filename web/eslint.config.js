@@ -91,6 +91,7 @@ function folderDirection() {
     { target: pageFolders, from: './styles', message: 'styles/ stands alone: only the entries (src/, browser/ test pages) load the style sheet.' },
     { target: pageFolders, from: './test', message: 'test/ holds test fixtures: only tests and their harnesses import them.' },
   ];
+  /** @param {object[]} zones @returns {import('eslint').Linter.RulesRecord} */
   const rule = (zones) => ({
     'import-x/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones }],
   });
