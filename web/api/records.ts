@@ -162,6 +162,12 @@ export interface Sale {
   [key: string]: unknown;
 }
 
+/** The ERP's answer to a cancellation, as far as the page reads it. */
+export interface CancelAnswer {
+  id?: string | null;
+  [key: string]: unknown;
+}
+
 /** A document to print, as the ERP sends its receipts. */
 export interface PrintLine {
   text: string;

@@ -32,7 +32,8 @@ export interface SyncEventsRequest {
 }
 
 export interface SyncEventsResponse {
-  results: SyncEventResult[];
+  /** Absent in an answer that the engine counts as a failed push. */
+  results?: SyncEventResult[];
 }
 
 /** Strips the outbox's own bookkeeping from an event. */
