@@ -32,12 +32,14 @@ import type {
   Seller,
 } from './records';
 import type { Decimal } from './decimal';
-import { anything, decimal, isObject, listOf, objectWith, optional, text, type Check } from './recordChecks';
+import { anything, isObject, listOf, type Check } from './recordChecks';
 import {
+  isAuthorizationAnswer,
   isAuthResponse,
   isBusinessUnit,
   isCancelAnswer,
   isCashSession,
+  isClosingAnswer,
   isCompany,
   isCustomer,
   isPosContext,
@@ -68,9 +70,6 @@ function segment(value: string): string {
   return encodeURIComponent(value);
 }
 
-const isClosingAnswer = objectWith<{ differenceAmount?: Decimal | null }>({ differenceAmount: optional(decimal) });
-const isAuthorizationAnswer = objectWith<{ id?: string | null }>({ id: optional(text) });
-
 /** The answer that is no JSON, or not the record the call answers with. */
 function invalidAnswer(): Error {
   return new Error(INVALID_ANSWER_MESSAGE);
@@ -88,11 +87,12 @@ function listOrEmpty<T>(answer: unknown, entry: Check<T>): T[] {
 }
 
 /**
- * The record of a call typed for its record: an empty answer (204, or 200
- * without a body) still reaches the caller as null, and the flows test for it.
+ * The record of a call typed for its record. An empty answer (204, or 200
+ * without a body) still reaches the caller as null, as it always has: the
+ * flows that call these test the answer for null themselves.
  */
 function recordOrEmpty<T>(answer: T | null): T {
-  return answer as T; // the one cast: null passes through, as the callers expect
+  return answer as T; // the one cast: an empty answer passes on as null, unchanged
 }
 
 function newKey(): string {

@@ -6,10 +6,13 @@
 // offline event). Fields the page only compares (a card's type, a line's
 // alignment) or never reads pass as they came.
 
+import type { Decimal } from './decimal';
 import type {
   AuthResponse,
   AuthUser,
+  Barcode,
   BusinessUnit,
+  CancelAnswer,
   CashSession,
   Company,
   CreditLimit,
@@ -38,7 +41,7 @@ const optionalText = optional(text);
 const optionalDecimal = optional(decimal);
 const optionalFlag = optional(flag);
 const optionalNumber = optional(numeric);
-const barcodes = optional(listOf(objectWith<{ code: string }>({ code: optionalText })));
+const barcodes = optional(listOf(objectWith<Barcode>({ code: optionalText })));
 
 // Authentication and organisation
 
@@ -80,6 +83,9 @@ export const isPosContext = objectWith<PosContext>({
   warehouses: optional(listOf(objectWith<{ id: string; name: string }>({ id: text, name: optionalText }))),
   terminal: optional(isTerminalRecord),
 });
+
+/** The answer to a closing: the page reads the difference the ERP worked out. */
+export const isClosingAnswer = objectWith<{ differenceAmount?: Decimal | null }>({ differenceAmount: optionalDecimal });
 
 export const isCashSession = objectWith<CashSession>({
   id: text,
@@ -178,7 +184,7 @@ const isSalePayment = objectWith<SalePayment>({
 const isSaleReturn = objectWith<SaleReturnRecord>({
   status: optionalText,
   items: optional(
-    listOf(objectWith<{ saleItemId: string; quantity: string | number }>({ saleItemId: optionalText, quantity: optionalDecimal })),
+    listOf(objectWith<{ saleItemId: string; quantity: Decimal }>({ saleItemId: optionalText, quantity: optionalDecimal })),
   ),
 });
 
@@ -213,8 +219,11 @@ export const isSale = objectWith<Sale>({
   returns: optional(listOf(isSaleReturn)),
 });
 
+/** The answer to a discount authorisation: the page reads its id. */
+export const isAuthorizationAnswer = objectWith<{ id?: string | null }>({ id: optionalText });
+
 /** The answer to a cancellation: the page only reads the cancelled sale's id, when there is one. */
-export const isCancelAnswer = objectWith<{ id?: string }>({ id: optionalText });
+export const isCancelAnswer = objectWith<CancelAnswer>({ id: optionalText });
 
 export const isPrintDocument = objectWith<PrintDocument>({
   title: optionalText,
