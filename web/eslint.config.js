@@ -4,6 +4,7 @@
 // conditionally or a ref read while drawing is exactly the kind of fault a
 // timer or a subscription of the screens would hide.
 import js from '@eslint/js';
+import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
@@ -62,4 +63,56 @@ export default tseslint.config(
     files: ['**/*.{js,mjs}'],
     ...tseslint.configs.disableTypeChecked,
   },
+  ...folderDirection(),
 );
+
+// ---------------------------------------------------------------------------
+// The folder direction: a folder imports only the folders below it. Bottom
+// up: native, api, update, devices, then pos and settings (neither imports
+// the other), then shell. styles stands alone: only entries load the sheet
+// (src/, and the pages of the real-engine tests under a browser/ folder).
+// Test fixtures under test/ serve tests only: the page's code never imports
+// them, while a folder's tests and their harnesses may. Tests otherwise keep
+// the direction of the code beside them.
+// ---------------------------------------------------------------------------
+
+function folderDirection() {
+  const levels = [['native'], ['api'], ['update'], ['devices'], ['pos', 'settings'], ['shell']];
+  const order = 'native → api → update → devices → pos | settings → shell';
+  const directionZones = levels.flatMap((level, index) =>
+    level.map((folder) => ({
+      target: `./${folder}`,
+      from: [
+        ...level.filter((other) => other !== folder),
+        ...levels.slice(index + 1).flat(),
+        'src',
+      ].map((other) => `./${other}`),
+      message: `${folder}/ imports only the folders below it (${order}); a type two folders share lives in the lower one.`,
+    })),
+  );
+  const pageFolders = levels.flat().map((folder) => `./${folder}`);
+  const codeOnlyZones = [
+    { target: pageFolders, from: './styles', message: 'styles/ stands alone: only the entries (src/, browser/ test pages) load the style sheet.' },
+    { target: pageFolders, from: './test', message: 'test/ holds test fixtures: only tests and their harnesses import them.' },
+  ];
+  /** @param {object[]} zones @returns {import('eslint').Linter.RulesRecord} */
+  const rule = (zones) => ({
+    'import-x/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones }],
+  });
+  return [
+    {
+      files: ['**/*.{ts,tsx,js,mjs}'],
+      plugins: { 'import-x': importX },
+      settings: {
+        'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.mjs', '.js'] })],
+      },
+      rules: rule(directionZones),
+    },
+    {
+      // The page's own code: everything but tests, their harnesses and fixtures, and the test pages.
+      files: ['**/*.{ts,tsx,js,mjs}'],
+      ignores: ['**/*.test.{ts,tsx}', '**/*Harness.tsx', '**/*Fixture.ts', '**/testing/**', '**/browser/**', 'test/**'],
+      rules: rule([...directionZones, ...codeOnlyZones]),
+    },
+  ];
+}

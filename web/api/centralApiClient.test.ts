@@ -120,6 +120,20 @@ describe('answers', () => {
   });
 
   it.each([
+    ['a sale whose number is an object', '/pos/sales/sale-1', { id: 'sale-1', number: { value: '1001' }, status: 'DRAFT', items: [] }, (c: CentralApiClient) => c.sale('sale-1')],
+    ['a list holding one sale without items', '/pos/sales', [{ id: 'sale-1', status: 'DRAFT', items: [] }, { id: 'sale-2', status: 'DRAFT' }], (c: CentralApiClient) => c.sales('unit-1')],
+    ['an open cash session whose status is a number', '/pos/cash-sessions/current/terminal-1', { id: 'cash-1', status: 1 }, (c: CentralApiClient) => c.currentCash('terminal-1')],
+    ['companies that are no list', '/companies', { items: [] }, (c: CentralApiClient) => c.companies()],
+  ])('a 200 with %s fails as an unreadable answer does', async (_name, path, body, call) => {
+    await signedIn();
+    erp.script('GET', path, { body });
+    const failure = await failureOf(call(client));
+    expect(failure).not.toBeInstanceOf(CentralApiError);
+    expect((failure as Error).message).toBe('A API retornou uma resposta inválida');
+    expect(client.authenticated).toBe(true);
+  });
+
+  it.each([
     ['a 200 with an empty body', { status: 200, text: '' }],
     ['a 204', { status: 204 }],
   ])('%s gives null', async (_name, answer) => {

@@ -9,6 +9,7 @@ import type {
   AddSaleItemRequest,
   AuthResponse,
   BusinessUnit,
+  CancelAnswer,
   CashMovementKind,
   CashMovementRequest,
   CashSession,
@@ -31,6 +32,24 @@ import type {
   Seller,
 } from './records';
 import type { Decimal } from './decimal';
+import { anything, isObject, listOf, type Check } from './recordChecks';
+import {
+  isAuthorizationAnswer,
+  isAuthResponse,
+  isBusinessUnit,
+  isCancelAnswer,
+  isCashSession,
+  isClosingAnswer,
+  isCompany,
+  isCustomer,
+  isPosContext,
+  isPrintDocument,
+  isProduct,
+  isSale,
+  isSeller,
+  isSyncEventsResponse,
+  isSyncSnapshot,
+} from './recordShapes';
 import { syncEventsRequest, type SyncEventsResponse, type SyncSnapshot } from './syncRecords';
 import type { SyncEvent } from '../native/types';
 
@@ -51,8 +70,29 @@ function segment(value: string): string {
   return encodeURIComponent(value);
 }
 
-function listOrEmpty<T>(value: unknown): T[] {
-  return Array.isArray(value) ? (value as T[]) : [];
+/** The answer that is no JSON, or not the record the call answers with. */
+function invalidAnswer(): Error {
+  return new Error(INVALID_ANSWER_MESSAGE);
+}
+
+/**
+ * A list answer whose entries pass the check; an answer that is no list
+ * counts as empty, as the callers of these lists have always taken it.
+ */
+function listOrEmpty<T>(answer: unknown, entry: Check<T>): T[] {
+  if (!Array.isArray(answer)) return [];
+  const list: unknown[] = answer;
+  if (!list.every((value) => entry(value))) throw invalidAnswer();
+  return list;
+}
+
+/**
+ * The record of a call typed for its record. An empty answer (204, or 200
+ * without a body) still reaches the caller as null, as it always has: the
+ * flows that call these test the answer for null themselves.
+ */
+function recordOrEmpty<T>(answer: T | null): T {
+  return answer as T; // the one cast: an empty answer passes on as null, unchanged
 }
 
 function newKey(): string {
@@ -60,8 +100,8 @@ function newKey(): string {
 }
 
 function messageOf(body: unknown, status: number): string {
-  if (body !== null && typeof body === 'object' && !Array.isArray(body)) {
-    const member = (body as { message?: unknown }).message;
+  if (isObject(body)) {
+    const member = body.message;
     if (Array.isArray(member)) return member.join(', ');
     // eslint-disable-next-line @typescript-eslint/no-base-to-string -- the ERP's message is shown as it converts, whatever its type
     if (member !== undefined && member !== null) return String(member);
@@ -99,12 +139,13 @@ export class CentralApiClient {
   // Authentication
 
   async login(email: string, password: string): Promise<AuthResponse> {
-    const answer = await this.request<AuthResponse>('/auth/login', {
-      method: 'POST',
-      body: JSON.stringify({ email, password }),
-    });
+    const answer = await this.request(
+      '/auth/login',
+      { method: 'POST', body: JSON.stringify({ email, password }) },
+      isAuthResponse,
+    );
     this.accessToken = answer?.accessToken ?? undefined;
-    return answer as AuthResponse;
+    return recordOrEmpty(answer);
   }
 
   /** One renewal at a time: callers that ask meanwhile share the one under way. */
@@ -122,9 +163,9 @@ export class CentralApiClient {
 
   async performRefresh(): Promise<AuthResponse> {
     try {
-      const answer = await this.request<AuthResponse>('/auth/refresh', { method: 'POST', body: '{}' }, false);
+      const answer = await this.request('/auth/refresh', { method: 'POST', body: '{}' }, isAuthResponse, false);
       this.accessToken = answer?.accessToken ?? undefined;
-      return answer as AuthResponse;
+      return recordOrEmpty(answer);
     } catch (error) {
       this.accessToken = undefined;
       throw error;
@@ -135,7 +176,7 @@ export class CentralApiClient {
   async logout(): Promise<void> {
     if (!this.authenticated) return;
     try {
-      await this.request('/auth/logout', { method: 'POST' });
+      await this.request('/auth/logout', { method: 'POST' }, anything);
     } finally {
       this.accessToken = undefined;
     }
@@ -143,7 +184,13 @@ export class CentralApiClient {
 
   // The request pipeline
 
-  async request<T = unknown>(path: string, init: RequestInit = {}, retry = true): Promise<T | null> {
+  /**
+   * The answer's JSON when it passes the check, null for an empty answer. A
+   * successful answer that is no JSON, or that fails the check, fails with
+   * INVALID_ANSWER_MESSAGE, so the operator reads that instead of a screen
+   * drawn from a malformed record.
+   */
+  async request<T>(path: string, init: RequestInit, check: Check<T>, retry = true): Promise<T | null> {
     const method = (init.method ?? 'GET').toUpperCase();
     const headers: Record<string, string> = { ...(init.headers ?? {}) };
     headers['content-type'] = 'application/json';
@@ -168,21 +215,25 @@ export class CentralApiClient {
     if (response.status === 401 && retry && !AUTH_PATHS.has(path)) {
       await discardBody(response);
       await this.refresh();
-      return this.request<T>(path, init, false);
+      return this.request(path, init, check, false);
     }
 
     const ok = response.status >= 200 && response.status <= 299;
-    const text = await response.text();
+    const bodyText = await response.text();
     let body: unknown = undefined;
-    if (text !== '') {
+    if (bodyText !== '') {
       try {
-        body = JSON.parse(text);
+        body = JSON.parse(bodyText);
       } catch {
-        if (ok) throw new Error(INVALID_ANSWER_MESSAGE);
+        if (ok) throw invalidAnswer();
         body = undefined;
       }
     }
-    if (ok) return (body ?? null) as T | null;
+    if (ok) {
+      if (body === undefined || body === null) return null;
+      if (!check(body)) throw invalidAnswer();
+      return body;
+    }
 
     if (response.status === 401) this.accessToken = undefined;
     throw new CentralApiError(messageOf(body, response.status), response.status, path);
@@ -206,15 +257,15 @@ export class CentralApiClient {
   // Organisation and terminal
 
   async companies(): Promise<Company[]> {
-    return (await this.request<Company[]>('/companies')) ?? [];
+    return (await this.get('/companies', listOf(isCompany))) ?? [];
   }
 
   async businessUnits(): Promise<BusinessUnit[]> {
-    return (await this.request<BusinessUnit[]>('/business-units')) ?? [];
+    return (await this.get('/business-units', listOf(isBusinessUnit))) ?? [];
   }
 
   async selectContext(companyId: string, businessUnitId: string): Promise<void> {
-    await this.post('/context/select', { companyId, businessUnitId });
+    await this.post('/context/select', { companyId, businessUnitId }, anything);
   }
 
   async registerTerminal(terminalId: string, appVersion: string): Promise<void> {
@@ -224,188 +275,185 @@ export class CentralApiClient {
       deviceName: typeof navigator !== 'undefined' ? navigator.userAgent : '',
       appVersion,
     };
-    await this.post(`/terminals/${segment(terminalId)}/register-device`, body);
+    await this.post(`/terminals/${segment(terminalId)}/register-device`, body, anything);
   }
 
   async authorizeDeviceReset(fields: DeviceResetFields): Promise<void> {
-    await this.post('/terminals/device-reset', { deviceId: this.device.deviceId, ...fields });
+    await this.post('/terminals/device-reset', { deviceId: this.device.deviceId, ...fields }, anything);
   }
 
   // Synchronisation
 
   async syncBootstrap(terminalId: string): Promise<SyncSnapshot> {
-    return (await this.request<SyncSnapshot>(`/sync/bootstrap/${segment(terminalId)}`)) as SyncSnapshot;
+    return recordOrEmpty(await this.get(`/sync/bootstrap/${segment(terminalId)}`, isSyncSnapshot));
   }
 
-  async syncEvents(events: readonly SyncEvent[]): Promise<SyncEventsResponse> {
-    return (await this.post<SyncEventsResponse>('/sync/events', syncEventsRequest(events))) as SyncEventsResponse;
+  /** The ERP's verdicts; null for an empty answer, which the engine counts as a failed push like one without results. */
+  async syncEvents(events: readonly SyncEvent[]): Promise<SyncEventsResponse | null> {
+    return this.post('/sync/events', syncEventsRequest(events), isSyncEventsResponse);
   }
 
   async authorizeSyncReprocess(eventId: string): Promise<void> {
-    await this.post(`/sync/events/${segment(eventId)}/reprocess`, {});
+    await this.post(`/sync/events/${segment(eventId)}/reprocess`, {}, anything);
   }
 
   // Point of sale: context and cash
 
   async posContext(terminalId: string): Promise<PosContext> {
-    return (await this.request<PosContext>(`/pos/context/${segment(terminalId)}`)) as PosContext;
+    return recordOrEmpty(await this.get(`/pos/context/${segment(terminalId)}`, isPosContext));
   }
 
   /** The open cash session, or null when the answer names none. */
   async currentCash(terminalId: string): Promise<CashSession | null> {
-    const answer = await this.request<CashSession>(`/pos/cash-sessions/current/${segment(terminalId)}`);
-    return answer !== null && typeof answer === 'object' && answer.id ? answer : null;
+    const answer = await this.get(`/pos/cash-sessions/current/${segment(terminalId)}`, anything);
+    if (!isObject(answer) || !answer.id) return null;
+    if (!isCashSession(answer)) throw invalidAnswer();
+    return answer;
   }
 
   async cashHistory(businessUnitId: string): Promise<CashSession[]> {
-    return listOrEmpty(await this.request(`/pos/cash-sessions?businessUnitId=${segment(businessUnitId)}`));
+    return listOrEmpty(await this.get(`/pos/cash-sessions?businessUnitId=${segment(businessUnitId)}`, anything), isCashSession);
   }
 
   async openCash(request: OpenCashRequest): Promise<CashSession> {
-    return (await this.post<CashSession>('/pos/cash-sessions/open', request)) as CashSession;
+    return recordOrEmpty(await this.post('/pos/cash-sessions/open', request, isCashSession));
   }
 
   async cashMovement(cashSessionId: string, movement: CashMovementKind, request: CashMovementRequest): Promise<unknown> {
-    return this.post(`/pos/cash-sessions/${segment(cashSessionId)}/${segment(movement)}`, request);
+    return this.post(`/pos/cash-sessions/${segment(cashSessionId)}/${segment(movement)}`, request, anything);
   }
 
   /** Answers the session's difference between counted and expected cash. */
   async closeCash(cashSessionId: string, request: CloseCashRequest): Promise<Decimal | undefined> {
-    const answer = await this.post<{ differenceAmount?: Decimal }>(
-      `/pos/cash-sessions/${segment(cashSessionId)}/close`,
-      request,
-    );
+    const answer = await this.post(`/pos/cash-sessions/${segment(cashSessionId)}/close`, request, isClosingAnswer);
     return answer?.differenceAmount ?? undefined;
   }
 
   async switchCashOperator(cashSessionId: string, operatorId: string, reason: string): Promise<unknown> {
-    return this.post(`/pos/cash-sessions/${segment(cashSessionId)}/switch-operator`, { operatorId, reason });
+    return this.post(`/pos/cash-sessions/${segment(cashSessionId)}/switch-operator`, { operatorId, reason }, anything);
   }
 
   // Catalogue, customers and sellers
 
   async searchPosProducts(query: string, businessUnitId: string): Promise<Product[]> {
-    return (
-      (await this.request<Product[]>(
+    return listOrEmpty(
+      await this.get(
         `/pos/products/search?query=${encodeURIComponent(query)}&businessUnitId=${segment(businessUnitId)}`,
-      )) ?? []
+        anything,
+      ),
+      isProduct,
     );
   }
 
   async posCustomers(query = ''): Promise<Customer[]> {
-    return listOrEmpty(await this.request(`/pos/customers?query=${encodeURIComponent(query)}`));
+    return listOrEmpty(await this.get(`/pos/customers?query=${encodeURIComponent(query)}`, anything), isCustomer);
   }
 
   async createPosCustomer(request: CreateCustomerRequest): Promise<Customer> {
-    return (await this.post<Customer>('/pos/customers', request)) as Customer;
+    return recordOrEmpty(await this.post('/pos/customers', request, isCustomer));
   }
 
   async posSellers(businessUnitId: string): Promise<Seller[]> {
-    return listOrEmpty(await this.request(`/pos/sellers/${segment(businessUnitId)}`));
+    return listOrEmpty(await this.get(`/pos/sellers/${segment(businessUnitId)}`, anything), isSeller);
   }
 
   // Sales
 
   async createSale(request: CreateSaleRequest): Promise<Sale> {
-    return (await this.post<Sale>('/pos/sales', request)) as Sale;
+    return recordOrEmpty(await this.post('/pos/sales', request, isSale));
   }
 
   async sale(saleId: string): Promise<Sale> {
-    return (await this.request<Sale>(`/pos/sales/${segment(saleId)}`)) as Sale;
+    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}`, isSale));
   }
 
   async sales(businessUnitId: string, status?: string): Promise<Sale[]> {
     let path = `/pos/sales?businessUnitId=${segment(businessUnitId)}`;
     if (status) path += `&status=${segment(status)}`;
-    return listOrEmpty(await this.request(path));
+    return listOrEmpty(await this.get(path, anything), isSale);
   }
 
   async addSaleItem(saleId: string, request: AddSaleItemRequest): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/items`, request)) as Sale;
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/items`, request, isSale));
   }
 
   async updateSaleItem(saleId: string, itemId: string, quantity: number): Promise<Sale> {
-    return (await this.send<Sale>('PATCH', `/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, {
-      quantity,
-    })) as Sale;
+    return recordOrEmpty(
+      await this.send('PATCH', `/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { quantity }, isSale),
+    );
   }
 
   async removeSaleItem(saleId: string, itemId: string): Promise<Sale> {
-    return (await this.request<Sale>(`/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, {
-      method: 'DELETE',
-    })) as Sale;
+    return recordOrEmpty(
+      await this.request(`/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { method: 'DELETE' }, isSale),
+    );
   }
 
   /** Without a customer id the sale's customer is removed. */
   async identifySaleCustomer(saleId: string, customerId?: string | null): Promise<Sale> {
     const body = customerId ? { customerId } : {};
-    return (await this.send<Sale>('PATCH', `/pos/sales/${segment(saleId)}/customer`, body)) as Sale;
+    return recordOrEmpty(await this.send('PATCH', `/pos/sales/${segment(saleId)}/customer`, body, isSale));
   }
 
   async identifySaleSellers(saleId: string, sellerIds: string[]): Promise<Sale> {
-    return (await this.send<Sale>('PUT', `/pos/sales/${segment(saleId)}/sellers`, { sellerIds })) as Sale;
+    return recordOrEmpty(await this.send('PUT', `/pos/sales/${segment(saleId)}/sellers`, { sellerIds }, isSale));
   }
 
   async applySaleDiscount(saleId: string, request: SaleDiscountRequest): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/discounts`, request)) as Sale;
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/discounts`, request, isSale));
   }
 
   /** Answers the id of the manager's authorisation. */
   async authorizeSaleDiscount(saleId: string, request: DiscountAuthorizationRequest): Promise<string | undefined> {
-    const answer = await this.post<{ id?: string }>(
-      `/pos/sales/${segment(saleId)}/discount-authorizations`,
-      request,
-    );
+    const answer = await this.post(`/pos/sales/${segment(saleId)}/discount-authorizations`, request, isAuthorizationAnswer);
     return answer?.id ?? undefined;
   }
 
   async suspendSale(saleId: string, reason?: string | null): Promise<unknown> {
-    return this.post(`/pos/sales/${segment(saleId)}/suspend`, reason ? { reason } : {});
+    return this.post(`/pos/sales/${segment(saleId)}/suspend`, reason ? { reason } : {}, anything);
   }
 
   async recoverSale(saleId: string): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/recover`, {})) as Sale;
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/recover`, {}, isSale));
   }
 
   async markPreSale(saleId: string): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/pre-sale`, {})) as Sale;
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/pre-sale`, {}, isSale));
   }
 
   async finalizeSale(saleId: string, payments: PaymentInput[], issueFiscal = false): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/finalize`, {
-      idempotencyKey: newKey(),
-      payments,
-      issueFiscal,
-    })) as Sale;
+    const body = { idempotencyKey: newKey(), payments, issueFiscal };
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/finalize`, body, isSale));
   }
 
-  async cancelSale(saleId: string, reason: string): Promise<Sale> {
-    return (await this.post<Sale>(`/pos/sales/${segment(saleId)}/cancel`, {
-      reason,
-      idempotencyKey: newKey(),
-    })) as Sale;
+  /** The page reads only the cancelled sale's id from the answer, and goes on without one. */
+  async cancelSale(saleId: string, reason: string): Promise<CancelAnswer> {
+    const body = { reason, idempotencyKey: newKey() };
+    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/cancel`, body, isCancelAnswer));
   }
 
   async createSaleReturn(saleId: string, request: SaleReturnFields): Promise<unknown> {
-    return this.post(`/pos/sales/${segment(saleId)}/returns`, { ...request, idempotencyKey: newKey() });
+    return this.post(`/pos/sales/${segment(saleId)}/returns`, { ...request, idempotencyKey: newKey() }, anything);
   }
 
   async saleReceipt(saleId: string): Promise<PrintDocument> {
-    return (await this.request<PrintDocument>(`/pos/sales/${segment(saleId)}/receipt`)) as PrintDocument;
+    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}/receipt`, isPrintDocument));
   }
 
   async signedAccountReceipt(saleId: string): Promise<PrintDocument> {
-    return (await this.request<PrintDocument>(
-      `/pos/sales/${segment(saleId)}/signed-account-receipt`,
-    )) as PrintDocument;
+    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}/signed-account-receipt`, isPrintDocument));
   }
 
-  private post<T = unknown>(path: string, body: unknown): Promise<T | null> {
-    return this.send<T>('POST', path, body);
+  private get<T>(path: string, check: Check<T>): Promise<T | null> {
+    return this.request(path, {}, check);
   }
 
-  private send<T = unknown>(method: string, path: string, body: unknown): Promise<T | null> {
-    return this.request<T>(path, { method, body: JSON.stringify(body) });
+  private post<T>(path: string, body: unknown, check: Check<T>): Promise<T | null> {
+    return this.send('POST', path, body, check);
+  }
+
+  private send<T>(method: string, path: string, body: unknown, check: Check<T>): Promise<T | null> {
+    return this.request(path, { method, body: JSON.stringify(body) }, check);
   }
 }
 

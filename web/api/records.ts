@@ -1,7 +1,23 @@
 // The ERP's records as far as the page reads or writes them. Answers are
 // passed on whole: fields not listed here are kept, neither read nor required.
 
+import type { Customer, Seller, TerminalRecord } from '../native/snapshotRecords';
 import type { Decimal } from './decimal';
+
+// The records the offline snapshot is made of are declared with it, below this
+// folder, since the local store keeps them too.
+export type {
+  Barcode,
+  CashSession,
+  CentralPrinterProfile,
+  CreditLimit,
+  Customer,
+  PosContext,
+  Product,
+  ProductVariant,
+  Seller,
+  TerminalRecord,
+} from '../native/snapshotRecords';
 
 /** Version the terminal registers itself with at the ERP. */
 export const REGISTRATION_APP_VERSION = '0.1.23';
@@ -44,102 +60,11 @@ export interface Company {
   [key: string]: unknown;
 }
 
-export interface CentralPrinterProfile {
-  printerProfileManaged?: boolean;
-  printerMode?: string | null;
-  printerName?: string | null;
-  printerWidth?: number;
-  autoPrintNonFiscal?: boolean | null;
-  autoPrintFiscal?: boolean | null;
-  printCopies?: number | null;
-}
-
-export interface TerminalRecord extends CentralPrinterProfile {
-  id: string;
-  name: string;
-  status: string;
-  deviceId?: string | null;
-  [key: string]: unknown;
-}
-
 export interface BusinessUnit {
   id: string;
   name: string;
   legalEntity?: { company?: { id: string } };
   terminals?: TerminalRecord[];
-  [key: string]: unknown;
-}
-
-// Point of sale context and cash
-
-export interface PosContext {
-  salesChannels: { id: string; [key: string]: unknown }[];
-  warehouses: { id: string; name: string; [key: string]: unknown }[];
-  terminal?: TerminalRecord;
-  [key: string]: unknown;
-}
-
-export interface CashSession {
-  id: string;
-  status: 'OPEN' | 'CLOSED' | string;
-  openingAmount: Decimal;
-  openedAt: string;
-  operator?: { id: string; name: string };
-  cashRegister?: { id: string; name: string; defaultWarehouseId?: string | null };
-  movements?: unknown[];
-  differenceAmount?: Decimal | null;
-  [key: string]: unknown;
-}
-
-// Catalogue, customers and sellers
-
-export interface Barcode {
-  code: string;
-  [key: string]: unknown;
-}
-
-export interface ProductVariant {
-  id: string;
-  name: string;
-  sku?: string;
-  barcodes?: Barcode[];
-  suggestedPrice?: Decimal | null;
-  unitId?: string | null;
-  [key: string]: unknown;
-}
-
-export interface Product {
-  id: string;
-  name: string;
-  sku: string;
-  barcodes?: Barcode[];
-  variants?: ProductVariant[];
-  suggestedPrice: Decimal;
-  offlinePrice?: Decimal | null;
-  baseUnitId: string;
-  allowPosPriceOverride?: boolean;
-  [key: string]: unknown;
-}
-
-export interface CreditLimit {
-  companyId: string;
-  active: boolean;
-  availableAmount: Decimal;
-  [key: string]: unknown;
-}
-
-export interface Customer {
-  id: string;
-  name: string;
-  document?: string | null;
-  creditLimits?: CreditLimit[] | null;
-  user?: { status: string } | null;
-  [key: string]: unknown;
-}
-
-export interface Seller {
-  id: string;
-  name: string;
   [key: string]: unknown;
 }
 
@@ -234,6 +159,12 @@ export interface Sale {
   fiscalRequest?: FiscalRequest | null;
   fiscalDocuments?: { status: string }[] | null;
   returns?: SaleReturnRecord[] | null;
+  [key: string]: unknown;
+}
+
+/** The ERP's answer to a cancellation, as far as the page reads it. */
+export interface CancelAnswer {
+  id?: string | null;
   [key: string]: unknown;
 }
 

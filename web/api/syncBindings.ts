@@ -3,14 +3,14 @@
 import { localStore } from '../native/localStore';
 import type { CentralApiClient } from './centralApiClient';
 import type { SyncStore, SyncTransport } from './syncEngine';
-import type { SyncEventResult, SyncSnapshot } from './syncRecords';
+import type { SyncSnapshot } from './syncRecords';
 
 export function centralSyncTransport(client: CentralApiClient, terminalId: string): SyncTransport {
   return {
     async send(events) {
       const answer = await client.syncEvents(events);
       // An answer without a results list is a failed request for the engine.
-      return (answer as { results?: SyncEventResult[] } | null)?.results as SyncEventResult[];
+      return answer?.results;
     },
     bootstrap: () => client.syncBootstrap(terminalId),
   };

@@ -35,7 +35,8 @@ export interface SyncStore {
 }
 
 export interface SyncTransport {
-  send(events: SyncEvent[]): Promise<SyncEventResult[]>;
+  /** The verdicts; undefined when the answer holds no results list, which fails the push. */
+  send(events: SyncEvent[]): Promise<SyncEventResult[] | undefined>;
   bootstrap(): Promise<SyncSnapshot>;
 }
 

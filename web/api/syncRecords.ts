@@ -1,47 +1,12 @@
 // Records of the synchronisation endpoints: the offline snapshot, its policy,
 // and the batch of outbox events with the server's verdicts.
 
-import type { SyncEvent } from '../native/types';
-import type { CashSession, Customer, PosContext, Product, Seller } from './records';
+import type { SyncEvent, SyncEventResult } from '../native/types';
 
-export interface OfflinePolicy {
-  enabled: boolean;
-  allowCashOpen: boolean;
-  allowCashMovements: boolean;
-  maxOfflineHours: number;
-  allowedPaymentMethods: string[];
-  maxOfflineDiscountPct?: number | null;
-  [key: string]: unknown;
-}
-
-/** The offline snapshot of one terminal, stored whole. */
-export interface SyncSnapshot {
-  terminalId: string;
-  tenantId: string;
-  companyId: string;
-  businessUnitId: string;
-  generatedAt: string;
-  permissions: string[];
-  context: PosContext;
-  currentCash: CashSession | null;
-  customers: Customer[];
-  users: Seller[];
-  products: Product[];
-  policy: OfflinePolicy;
-  [key: string]: unknown;
-}
-
-export type SyncResultStatus = 'APPLIED' | 'DUPLICATE' | 'REJECTED' | 'CONFLICT' | 'RETRY';
-export type SyncConflictCode = 'OUT_OF_ORDER' | 'PARTIAL_ACK' | 'SERVER_UNAVAILABLE' | 'MAX_ATTEMPTS';
-
-export interface SyncEventResult {
-  eventId: string;
-  status: SyncResultStatus | string;
-  retryable?: boolean;
-  conflictCode?: SyncConflictCode | string | null;
-  message?: string | null;
-  [key: string]: unknown;
-}
+// The snapshot is declared with the local store that keeps it, and an event's
+// result with the store that records it.
+export type { OfflinePolicy, SyncSnapshot } from '../native/snapshotRecords';
+export type { SyncConflictCode, SyncEventResult, SyncResultStatus } from '../native/types';
 
 /** One event as it travels to the ERP: exactly these members, in this order. */
 export interface OutgoingSyncEvent {
@@ -67,7 +32,8 @@ export interface SyncEventsRequest {
 }
 
 export interface SyncEventsResponse {
-  results: SyncEventResult[];
+  /** Absent in an answer that the engine counts as a failed push. */
+  results?: SyncEventResult[];
 }
 
 /** Strips the outbox's own bookkeeping from an event. */

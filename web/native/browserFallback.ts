@@ -2,7 +2,7 @@
 // Every call reads the state afresh and writes it back whole when it changed
 // something, so nothing is cached between calls.
 
-import type { SyncEventResult, SyncSnapshot } from '../api/syncRecords';
+import type { SyncSnapshot } from './snapshotRecords';
 import {
   computeSyncStatus,
   nowIso,
@@ -19,6 +19,7 @@ import {
   type ResetTerminalResult,
   type SyncEvent,
   type SyncEventInput,
+  type SyncEventResult,
   type SyncStatus,
   type TerminalConfiguration,
 } from './types';

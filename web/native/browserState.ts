@@ -1,7 +1,7 @@
 // The browser-storage copy of the local store, used when the page runs
 // without the desktop host. One JSON document under one local-storage key.
 
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SyncSnapshot } from './snapshotRecords';
 import type {
   BootstrapResult,
   LocalLog,

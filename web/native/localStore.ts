@@ -2,7 +2,7 @@
 // invokes its command; in an ordinary browser the BrowserState fallback keeps
 // the same data. The choice is made again at every call.
 
-import type { SyncEventResult, SyncSnapshot } from '../api/syncRecords';
+import type { SyncSnapshot } from './snapshotRecords';
 import { browserFallback } from './browserFallback';
 import { invokeCommand, isNativeShell } from './hostBridge';
 import type {
@@ -13,6 +13,7 @@ import type {
   ResetTerminalResult,
   SyncEvent,
   SyncEventInput,
+  SyncEventResult,
   SyncStatus,
   TerminalConfiguration,
 } from './types';

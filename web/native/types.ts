@@ -107,6 +107,19 @@ export interface SyncEvent extends SyncEventInput {
   conflictCode?: string | null;
 }
 
+export type SyncResultStatus = 'APPLIED' | 'DUPLICATE' | 'REJECTED' | 'CONFLICT' | 'RETRY';
+export type SyncConflictCode = 'OUT_OF_ORDER' | 'PARTIAL_ACK' | 'SERVER_UNAVAILABLE' | 'MAX_ATTEMPTS';
+
+/** The ERP's verdict on one pushed event, as the store records it against the event. */
+export interface SyncEventResult {
+  eventId: string;
+  status: SyncResultStatus | string;
+  retryable?: boolean;
+  conflictCode?: SyncConflictCode | string | null;
+  message?: string | null;
+  [key: string]: unknown;
+}
+
 export type LogLevel = 'INFO' | 'WARN' | 'ERROR';
 export type LogCategory = 'session' | 'sync' | 'device' | 'printer' | 'settings' | 'hardware.barcode' | 'renderer';
 

@@ -8,7 +8,6 @@ import { isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { SyncEngine } from '../api/syncEngine';
-import type { SyncEventResult } from '../api/syncRecords';
 import { configurationOf, type ShellContext, type ShellState } from './shellState';
 import { adoptPrinterProfile, log, saveSnapshot, terminalNameOf } from './sharedOperations';
 import { storeLocalSession } from './session';
@@ -57,7 +56,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
       async send(events) {
         const answer = await withTimeout(client.syncEvents(events));
         // An answer without a results list is a failed request for the engine.
-        return (answer as { results?: SyncEventResult[] } | null)?.results as SyncEventResult[];
+        return answer?.results;
       },
       bootstrap: () => withTimeout(client.syncBootstrap(terminalId)),
     },
