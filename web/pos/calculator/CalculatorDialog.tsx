@@ -60,7 +60,6 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
       ref={dialog}
       className="prompt-dialog calculator-dialog"
       aria-label="Calculadora"
-      style={{ width: 340, maxWidth: 'calc(100vw - 24px)' }}
       tabIndex={-1}
       onKeyDown={onKeyDown}
       onClose={onClose}
@@ -80,7 +79,7 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
           ? `${calculatorText(state.accumulator)} ${state.operator}`
           : 'Cálculo livre — não altera a venda'}
       </small>
-      <output className="calculator-display" aria-live="polite" style={{ fontSize: 30, textAlign: 'right', overflowWrap: 'anywhere' }}>
+      <output className="calculator-display" aria-live="polite">
         {displayText(state.display)}
       </output>
       {state.error !== '' && (
@@ -88,9 +87,9 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
           {state.error}
         </p>
       )}
-      <div className="calculator-keypad" style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)' }}>
+      <div className="calculator-keypad">
         {KEYPAD.flat().map(({ key, label }) => (
-          <button key={key} type="button" style={{ minHeight: 44 }} onClick={() => press(key)}>
+          <button key={key} type="button" onClick={() => press(key)}>
             {label}
           </button>
         ))}

@@ -47,7 +47,7 @@ export function SaleSummary(props: SaleSummaryProps) {
         </button>
       </section>
       <section className="sale-summary-details">
-        <div className="customer-field" style={{ display: 'grid', gap: 6 }}>
+        <div className="customer-field">
           <label htmlFor="pos-customer">
             <span>Cliente</span>
           </label>
