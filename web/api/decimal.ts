@@ -5,8 +5,10 @@
 // body. Rounding is half-up, away from zero (2.345 -> 2.35, -2.345 -> -2.35),
 // the way receipts round. The texts live beside this, in decimalText.ts.
 
-/** A decimal as the ERP sends it. */
-export type Decimal = string | number;
+import type { Decimal } from '../native/snapshotRecords';
+
+/** A decimal as the ERP sends it (declared beside the snapshot's records, which hold such values). */
+export type { Decimal };
 
 /** An amount in whole cents. */
 export type Cents = number;

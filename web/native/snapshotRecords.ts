@@ -4,7 +4,7 @@
 // api/syncRecords.ts re-export them for the rest of the page.
 
 /** A decimal as the ERP sends it: a text, or from some servers a JSON number (api/decimal.ts reads it). */
-type Decimal = string | number;
+export type Decimal = string | number;
 
 export interface CentralPrinterProfile {
   printerProfileManaged?: boolean;
