@@ -69,14 +69,34 @@ export async function startDisplay() {
   // Full screen needs a window manager that honours it.
   if (spawnSync('sh', ['-c', 'command -v openbox']).status === 0) {
     const env = { ...process.env, DISPLAY: display };
-    children.push(spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env }));
+    const manager = { child: undefined, errors: '', starts: 0 };
+    // A manager that ends before it has taken the display (one that reached a
+    // server going away under the same number, as the journeys' displays come
+    // and go side by side) is started again; its own words go into the error.
+    const startManager = () => {
+      manager.starts += 1;
+      const child = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'], env });
+      child.stderr.on('data', (chunk) => {
+        manager.errors = (manager.errors + chunk).slice(-2000);
+      });
+      child.once('exit', (code, signal) => {
+        manager.errors += `\n[openbox ended: ${signal ?? code}]`;
+        if (manager.child === child) manager.child = undefined;
+      });
+      manager.child = child;
+      children.push(child);
+    };
+    startManager();
     // The window manager has taken the display once it names its window on
     // the root window (as every EWMH manager does).
-    const managing = () =>
-      spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8', env }).stdout?.includes('window id');
+    const managing = () => {
+      if (spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8', env }).stdout?.includes('window id')) return true;
+      if (manager.child === undefined && manager.starts < 5) startManager();
+      return false;
+    };
     if (!(await until(managing, { every: 100 }))) {
       for (const child of children.reverse()) child.kill();
-      throw new Error(`openbox did not take the display ${display} in ${WAIT.control} ms`);
+      throw new Error(`openbox did not take the display ${display} in ${WAIT.control} ms (started ${manager.starts} times): ${manager.errors.trim()}`);
     }
   }
   return {
