@@ -76,7 +76,7 @@ describe('the style sheet in chromium', { concurrency: true }, () => {
     const crashing = await openChromium(`${page.origin}/index.html`, screenshots);
     try {
       const faults = await walkToFatalError(crashing, fresh);
-      if (faults === null) console.log('# the page drew an unreadable sale without failing: no fatal error screen to look at');
+      if (faults === null) console.log('# the page drew the history without failing: no fatal error screen to look at');
       assert.deepEqual(faults ?? [], []);
     } finally {
       await crashing.close();

@@ -448,9 +448,11 @@ export async function activateFirstTerminal(driver) {
 }
 
 /**
- * The fatal error screen, as a cashier meets it when an ERP answer cannot be
- * drawn: a listed sale whose number is a record. Gives the faults found, or
- * null when the page draws such a sale without failing.
+ * The fatal error screen, as a cashier meets it when the drawing itself
+ * fails. The ERP's answers are checked before anything is drawn from them, so
+ * the failure is made in the page: from here on every amount the page formats
+ * throws, and the history (F6) is the next screen to draw amounts. Gives the
+ * faults found, or null when the page drew it without failing.
  * @param {StyleDriver} driver
  * @param {import('../fake-erp/fakeErp.mjs').FakeErp} erp
  * @returns {Promise<string[] | null>}
@@ -461,7 +463,14 @@ export async function walkToFatalError(driver, erp) {
   await waitFor(driver, '.setup-shell', WAIT.screen);
   await activateFirstTerminal(driver);
   await waitFor(driver, '.terminal-shell .pos-workspace', WAIT.screen);
-  erp.state.sales.push({ id: 'unreadable-sale', businessUnitId: 'unit-1', number: { value: 1 }, status: 'FINALIZED', total: '1.00', items: [], payments: [] });
+  await driver.evaluate(() => {
+    Object.defineProperty(Intl.NumberFormat.prototype, 'format', {
+      configurable: true,
+      get() {
+        throw new Error('Falha ao desenhar um valor');
+      },
+    });
+  });
   await driver.press('F6');
   try {
     await waitFor(driver, '.fatal-error-screen', WAIT.screen);
