@@ -68,17 +68,18 @@ export default tseslint.config(
 
 // ---------------------------------------------------------------------------
 // The folder direction: a folder imports only the folders below it. Bottom
-// up: native, api, update, devices, then pos and settings (neither imports
-// the other), then shell. styles stands alone: only entries load the sheet
-// (src/, and the pages of the real-engine tests under a browser/ folder).
+// up: native, api, update, devices, ui (what the screens share), then pos
+// and settings (neither imports the other), then shell. styles stands alone:
+// only entries load the sheet (src/, and the pages of the real-engine tests
+// under a browser/ folder).
 // Test fixtures under test/ serve tests only: the page's code never imports
 // them, while a folder's tests and their harnesses may. Tests otherwise keep
 // the direction of the code beside them.
 // ---------------------------------------------------------------------------
 
 function folderDirection() {
-  const levels = [['native'], ['api'], ['update'], ['devices'], ['pos', 'settings'], ['shell']];
-  const order = 'native → api → update → devices → pos | settings → shell';
+  const levels = [['native'], ['api'], ['update'], ['devices'], ['ui'], ['pos', 'settings'], ['shell']];
+  const order = 'native → api → update → devices → ui → pos | settings → shell';
   const directionZones = levels.flatMap((level, index) =>
     level.map((folder) => ({
       target: `./${folder}`,

@@ -11,7 +11,7 @@ import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, Pay
 import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
 import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
 import { CounterSale } from './sale/CounterSale';
-import { useScreenStore } from './screenStore';
+import { useScreenStore } from '../ui/screenStore';
 import { answerPrompt } from './workspace/counterContext';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { reloadCounter } from './workspace/loadPosContext';

@@ -6,8 +6,8 @@
 import type { SyncMetrics } from '../api/syncEngine';
 import type { SyncSnapshot } from '../api/syncRecords';
 import type { LocalLog, SyncEvent, SyncStatus } from '../native/types';
-import { labelOf } from '../update/statusLabels';
-import { formatDateTime } from './dateTimeText';
+import { labelOf } from '../ui/codeLabels';
+import { formatDateTime } from '../ui/dateTimeText';
 import { HardwareNotice } from './HardwareNotice';
 import type { Notice } from './notice';
 

@@ -7,7 +7,7 @@ import { startRepeatingTask } from '../api/repeatingTask';
 import { createDeviceSet, INITIAL_DEVICE_CONFIGURATION } from '../devices/deviceSet';
 import { localStore } from '../native/localStore';
 import { PosWorkspace } from '../pos/PosWorkspace';
-import { createScreenStore, useScreenStore } from '../pos/screenStore';
+import { createScreenStore, useScreenStore } from '../ui/screenStore';
 import { DeviceCenter } from '../settings/DeviceCenter';
 import { UpdateChecker, updateLabel } from '../update/updateChecker';
 import { activateTerminal } from './activation';

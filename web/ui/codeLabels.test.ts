@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { STATUS_LABELS, labelOf } from './statusLabels';
+import { STATUS_LABELS, labelOf } from './codeLabels';
 
 describe('labelOf', () => {
   it.each([

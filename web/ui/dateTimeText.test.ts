@@ -10,9 +10,14 @@ describe('time texts', () => {
     expect(parseTimeText('2026-12-16T11:37:08.250Z')?.toISOString()).toBe('2026-12-16T11:37:08.250Z');
   });
 
-  it('shows pt-BR date and time, and a text that is no time as it stands', () => {
+  it('shows pt-BR date and time with seconds, a text that is no time as it stands and an absent one as nothing', () => {
     const time = new Date('2026-12-16T11:37:08Z');
     expect(formatDateTime('2026-12-16 11:37:08')).toBe(time.toLocaleString('pt-BR'));
+    expect(formatDateTime('2026-12-16T11:37:08.000Z')).toBe(time.toLocaleString('pt-BR'));
+    expect(formatDateTime('2026-12-16T11:37:08.000Z')).toMatch(/^16\/12\/2026, \d\d:37:08$/);
     expect(formatDateTime('ontem')).toBe('ontem');
+    expect(formatDateTime('')).toBe('');
+    expect(formatDateTime(null)).toBe('');
+    expect(formatDateTime(undefined)).toBe('');
   });
 });

@@ -3,7 +3,7 @@
 
 import type { FormEvent } from 'react';
 import type { CashSession, PosContext, Seller } from '../../api/records';
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 import { formatMoney } from '../../api/decimalText';
 
 export interface CashViewProps {

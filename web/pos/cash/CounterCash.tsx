@@ -2,7 +2,7 @@
 // taken at the moment of the cashier's action, and the view drawn from the
 // counter's store.
 
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { reloadCounter } from '../workspace/loadPosContext';
 import { changeCashOperator, closeCashSession, closedCashNotice, openCashSession, recordCashMovement, type CashContext } from './cashFlows';

@@ -3,7 +3,7 @@
 
 import type { Sale } from '../../api/records';
 import type { Cents } from '../../api/decimal';
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
 import { applyManualDiscount, type DiscountContext } from './applyManualDiscount';
 import { DiscountDialog } from './DiscountDialog';

@@ -4,7 +4,7 @@
 
 import { openSaleDetail } from '../history/CounterHistory';
 import { PaymentDialog } from '../payment/PaymentDialog';
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import type { CounterContext } from '../workspace/counterContext';
 import { FinalizingOverlay } from './FinalizingOverlay';
 import { PayerRecoveryDialog } from './PayerRecoveryDialog';

@@ -3,7 +3,7 @@
 // payment for a sale it would then refuse to record.
 
 import type { SyncSnapshot } from '../../api/syncRecords';
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 import type { PaymentRow } from '../payment/paymentRow';
 import { addCents, toCents } from '../../api/decimal';
 import { wholeCents } from '../payment/paymentRules';

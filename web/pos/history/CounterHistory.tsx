@@ -7,7 +7,7 @@ import type { Sale } from '../../api/records';
 import { settleRecordedPayerAttempt } from '../finalise/paymentActions';
 import { printSignedAccountReceipt } from '../finalise/printing';
 import { DETAIL_NEEDS_CONNECTION_MESSAGE, recoverSuspendedSale, resumeOpenSale } from '../sale/saleStatusFlows';
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import type { CounterContext } from '../workspace/counterContext';
 import type { CounterState } from '../workspace/counterState';
 import { reloadCounter } from '../workspace/loadPosContext';

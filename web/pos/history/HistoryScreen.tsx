@@ -4,9 +4,9 @@
 
 import { useState } from 'react';
 import type { Sale } from '../../api/records';
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 import { formatCents, formatMoney } from '../../api/decimalText';
-import { formatDateTime } from './dateTime';
+import { formatDateTime } from '../../ui/dateTimeText';
 import { filterSales, HISTORY_STATUS_FILTERS, summarizeSales } from './historyFilter';
 import { SaleActions, type SaleActionHandlers } from './SaleActions';
 import { SaleDetailDialog } from './SaleDetailDialog';

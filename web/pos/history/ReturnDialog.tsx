@@ -6,7 +6,7 @@
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { formatMoney, microsToText } from '../../api/decimalText';
 import type { ReturnType, Sale } from '../../api/records';
-import { formatQuantity } from './dateTime';
+import { formatQuantity } from '../../ui/quantityText';
 import { QUANTITY_STEP, returnLines } from './returnQuantities';
 import { initialReturnQuantities, replacementCandidates, type ReturnFormValues } from './returnRequest';
 

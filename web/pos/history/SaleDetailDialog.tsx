@@ -3,9 +3,10 @@
 
 import { useEffect, useRef } from 'react';
 import type { Sale, SalePayment } from '../../api/records';
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 import { formatCents, formatMoney } from '../../api/decimalText';
-import { formatDateTime, formatQuantity } from './dateTime';
+import { formatDateTime } from '../../ui/dateTimeText';
+import { formatQuantity } from '../../ui/quantityText';
 import { SaleActions, type SaleActionHandlers } from './SaleActions';
 import { customerNameOf, discountCentsOf, fiscalStatusOf, NOT_INFORMED, sellerNamesOf } from './saleFacts';
 

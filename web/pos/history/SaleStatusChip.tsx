@@ -1,4 +1,4 @@
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 
 /** The sale's status as a chip; the style sheet colours it by "status-" and the code. */
 export function SaleStatusChip({ status }: { status: string }) {

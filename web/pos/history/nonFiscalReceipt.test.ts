@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { printDocumentText } from '../../devices';
 import { buildNonFiscalReceipt, NO_ITEMS_TO_PRINT } from './nonFiscalReceipt';
-import { formatDateTime } from './dateTime';
+import { formatDateTime } from '../../ui/dateTimeText';
 import { testItem, testSale } from './testSales';
 
 const nbsp = '\u00a0';

@@ -3,9 +3,9 @@
 
 import type { Sale } from '../../api/records';
 import type { PrintDocument, PrintLine } from '../../devices';
-import { labelOf } from '../../update/statusLabels';
+import { labelOf } from '../../ui/codeLabels';
 import { formatCents, formatMoney } from '../../api/decimalText';
-import { formatDateTime } from './dateTime';
+import { formatDateTime } from '../../ui/dateTimeText';
 import { discountCentsOf, NO_CUSTOMER } from './saleFacts';
 
 export const NON_FISCAL_TITLE = 'COMPROVANTE NÃO FISCAL';

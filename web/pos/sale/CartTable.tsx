@@ -1,15 +1,9 @@
 // The sale's lines: quantity buttons, prices and removal.
 
-import { MICROS_PER_UNIT, microsOr, toMicros, type Micros } from '../../api/decimal';
+import { MICROS_PER_UNIT, toMicros, type Micros } from '../../api/decimal';
 import { formatMoney, microsToNumber } from '../../api/decimalText';
 import type { Sale } from '../../api/records';
-
-const quantityFormat = new Intl.NumberFormat('pt-BR');
-
-/** A quantity as a pt-BR number; an unreadable one shows as 0. */
-export function formatQuantity(value: unknown): string {
-  return quantityFormat.format(microsToNumber(microsOr(value)));
-}
+import { formatQuantity } from '../../ui/quantityText';
 
 /** The quantity one unit up or down, as the JSON number a change carries (2.3 - 1 is 1.3); NaN when unreadable. */
 function stepped(quantity: Micros | null, units: 1 | -1): number {

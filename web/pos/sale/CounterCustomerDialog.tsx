@@ -1,6 +1,6 @@
 // The quick customer form of the counter, open while the store names its person type.
 
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import type { CounterContext } from '../workspace/counterContext';
 import { CustomerDialog } from './CustomerDialog';
 import { registerCustomer, type CustomerForm } from './registerCustomer';

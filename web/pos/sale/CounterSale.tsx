@@ -3,7 +3,7 @@
 
 import { giveManualDiscount } from '../discount/CounterDiscount';
 import { loadPendingPayerAttempt, openPaymentDialog } from '../finalise/paymentActions';
-import { useScreenStore } from '../screenStore';
+import { useScreenStore } from '../../ui/screenStore';
 import type { CounterContext } from '../workspace/counterContext';
 import { startNewSale } from '../workspace/newSale';
 import { addProduct, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';

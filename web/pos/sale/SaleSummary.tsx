@@ -4,7 +4,7 @@
 import { toMicros } from '../../api/decimal';
 import { formatMoney, microsToText } from '../../api/decimalText';
 import type { Customer, Sale, Seller } from '../../api/records';
-import { formatQuantity } from './CartTable';
+import { formatQuantity } from '../../ui/quantityText';
 
 export interface SaleSummaryProps {
   sale: Sale | undefined;

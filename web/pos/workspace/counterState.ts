@@ -10,7 +10,7 @@ import type { TerminalConfiguration } from '../../native/types';
 import type { DiscountRequest } from '../discount/manualDiscount';
 import type { Cents } from '../../api/decimal';
 import type { PaymentState } from '../finalise/openPayment';
-import { createScreenStore, type ScreenStore } from '../screenStore';
+import { createScreenStore, type ScreenStore } from '../../ui/screenStore';
 import type { PosView, PromptRequest } from './workspaceTypes';
 
 export const NO_PAYMENT: PaymentState = { rows: [], saleId: '', payerLocked: false, issueFiscal: false };
