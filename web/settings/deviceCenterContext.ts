@@ -1,0 +1,51 @@
+// What the device centre's flows work on: the panel's store, which they read
+// after every wait, the devices its tests may touch, the shell's handlers
+// (save, release, reset, reprocess, sign-out) and the question the change of
+// terminal asks. The panel builds one on every drawing, since the shell hands
+// its handlers down afresh; the store and the holders stay for the panel's life.
+
+import type { TerminalConfiguration } from '../native/types';
+import type { DeviceCenterChange, DeviceCenterStore } from './deviceCenterState';
+import type { DeviceTestContext } from './deviceTests';
+
+/** The shell's handlers; a failure (an error or a bare text) is shown beside the button pressed. */
+export interface DeviceCenterShell {
+  onSave: (configuration: TerminalConfiguration) => unknown;
+  onChangeTerminal: () => unknown;
+  onResetAsNew: (reason: string, confirmation: string) => unknown;
+  onRetry: (eventId: string) => unknown;
+  onLogout: () => unknown;
+}
+
+/** Guards read before a flow's first wait; changing them draws nothing. */
+export interface DeviceCenterHolders {
+  /** The queues were asked for once on opening (a second run of the opening effect only asks again). */
+  openingLoadStarted: boolean;
+}
+
+export function createDeviceCenterHolders(): DeviceCenterHolders {
+  return { openingLoadStarted: false };
+}
+
+export interface DeviceCenterContext {
+  centre: DeviceCenterStore;
+  holders: DeviceCenterHolders;
+  devices: DeviceTestContext;
+  shell: DeviceCenterShell;
+  /** Asks the operator a yes-or-no question (the page's confirm dialog). */
+  confirm: (question: string) => boolean;
+}
+
+/** Applies a change of the panel: the one way its state changes. */
+export function applyCentreChange(context: Pick<DeviceCenterContext, 'centre'>, change: DeviceCenterChange): void {
+  if (Object.keys(change).length > 0) context.centre.apply(change);
+}
+
+/** Runs a flow and applies the change it hands back. */
+export async function perform<C extends Pick<DeviceCenterContext, 'centre'>, A extends unknown[]>(
+  context: C,
+  flow: (context: C, ...args: A) => Promise<DeviceCenterChange>,
+  ...args: A
+): Promise<void> {
+  applyCentreChange(context, await flow(context, ...args));
+}
