@@ -105,7 +105,6 @@ class AppState {
   }
 
   const std::string& database_path() const { return database_path_; }
-  bool is_poisoned() const { return poisoned_; }
 
  private:
   void count_entry() {

@@ -249,7 +249,6 @@ class Connection {
   }
 
   std::int64_t changes() const;
-  std::int64_t last_insert_rowid() const;
   DatabaseError error() const;  // the last failure on this connection
 
  private:

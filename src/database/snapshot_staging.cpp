@@ -177,6 +177,30 @@ std::expected<void, std::string> drop_staged_tables(Connection& connection) {
   return {};
 }
 
+// The swap edits sqlite_master by hand, which SQLite documents as a way to
+// corrupt a database when done wrong; it relies on what SQLite 3.42 (the
+// SQLCipher 4.5.5 amalgamation) does. Before taking a new SQLite or SQLCipher,
+// recheck, and rerun SyncSnapshot.* and SnapshotCut.* (integrity_check after
+// every swap and every cut):
+// - UPDATE of sqlite_master is still allowed under writable_schema on this
+//   connection (no SQLITE_DBCONFIG_DEFENSIVE set by default or by the build),
+//   and "PRAGMA writable_schema = RESET" still drops the connection's parsed
+//   schema so the next statement reads the new root pages.
+// - Raising schema_version still makes every prepared statement, of this and
+//   of any other connection, prepare itself again instead of walking the old
+//   root pages.
+// - A b-tree's pages depend on nothing but its definition: rowid table or
+//   WITHOUT ROWID, an index's columns, order and collations. That holds only
+//   with auto_vacuum off (the default, never set here): with it on, the
+//   pointer map records each root page and a swap would break it.
+// - Nothing else names a table's pages or its name: sqlite_sequence (no
+//   AUTOINCREMENT in these tables) and sqlite_stat1/4 (no ANALYZE) would
+//   keep their rows under the old name.
+// - The stored text of a definition is still the text that was given (minus
+//   IF NOT EXISTS), and a key's own index is still named
+//   sqlite_autoindex_<table>_<n>: the twin check below compares them. If that
+//   changes, the swap refuses with kStagedTablesMismatchText and the save
+//   fails whole; it never swaps unlike trees.
 std::expected<void, std::string> swap_staged_tables(Connection& connection) {
   PDV_TAKE(editing, SchemaEditing::begin(connection));
   PDV_TAKE(transaction, Transaction::begin(connection, "BEGIN IMMEDIATE"));

@@ -47,7 +47,7 @@ std::expected<void, std::string> swap_staged_tables(Connection& connection);
 
 // A message about a staged table as it reads about the live one
 // ("UNIQUE constraint failed: staged_synced_products.sku" names
-// synced_products), so a refused save reads as it always has.
+// synced_products), so a refused save names the tables the page knows.
 std::string with_live_table_names(std::string_view message);
 
 }  // namespace pdv::database
