@@ -8,6 +8,12 @@ bool CallAnswer::resolve(std::string result_json) const {
   return true;
 }
 
+bool CallAnswer::resolve_text(std::string text) const {
+  if (state_->answered.exchange(true)) return false;
+  if (state_->responder) state_->responder->resolve_text(std::move(text));
+  return true;
+}
+
 bool CallAnswer::reject(std::string message) const {
   if (state_->answered.exchange(true)) return false;
   if (state_->responder) state_->responder->reject(std::move(message));

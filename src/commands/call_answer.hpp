@@ -22,6 +22,7 @@ class CallAnswer {
 
   // Each returns false when the call was already answered.
   bool resolve(std::string result_json) const;
+  bool resolve_text(std::string text) const;
   bool reject(std::string message) const;
   bool answered() const { return state_->answered.load(); }
 

@@ -1,5 +1,7 @@
 #include "commands/result_json.hpp"
 
+#include "text/utf8_check.hpp"
+
 namespace pdv::commands {
 
 ResultText json_result(const nlohmann::json& value) {
@@ -12,9 +14,12 @@ ResultText json_result(const nlohmann::json& value) {
 
 ResultText text_result(std::string_view value) { return json_result(nlohmann::json(std::string(value))); }
 
-ResultText optional_text_result(const std::optional<std::string>& value) {
-  if (!value) return null_result();
-  return text_result(*value);
+std::expected<CommandResult, std::string> text_as_is_result(std::string value) {
+  if (!text::is_valid_utf8(value)) {
+    auto refused = text_result(value);  // the writer's own message
+    return std::unexpected(refused ? std::string("invalid UTF-8") : std::move(refused.error()));
+  }
+  return CommandResult::text(std::move(value));
 }
 
 ResultText list_of_texts_result(const std::vector<std::string>& values) { return json_result(nlohmann::json(values)); }

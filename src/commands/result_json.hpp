@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/task_boundary.hpp"
+
 namespace pdv::commands {
 
 using ResultText = std::expected<std::string, std::string>;
@@ -20,7 +22,10 @@ inline std::string integer_result(std::int64_t value) { return std::to_string(va
 
 // A JSON string; fails with the writer's text when `value` is not UTF-8.
 ResultText text_result(std::string_view value);
-ResultText optional_text_result(const std::optional<std::string>& value);
+// A result that is one text, handed to the page as it is; fails as
+// text_result does when `value` is not UTF-8.
+std::expected<CommandResult, std::string> text_as_is_result(std::string value);
+
 ResultText list_of_texts_result(const std::vector<std::string>& values);
 
 // Any JSON value, compact, non-ASCII characters as they are.

@@ -63,11 +63,12 @@ CommandOutcome save_sync_snapshot(CommandCall& call) {
   return null_result();
 }
 
-// The stored snapshot goes out as one JSON string holding its text; the page
-// parses that text a second time.
+// The stored snapshot's text, handed to the page as it is (a page that
+// receives JSON strings gets it as one JSON string holding the text).
 CommandOutcome get_sync_snapshot(CommandCall& call) {
   PDV_TAKE(snapshot, database::read_sync_snapshot(*call.state));
-  return optional_text_result(*snapshot);
+  if (!*snapshot) return null_result();
+  return text_as_is_result(std::move(**snapshot));
 }
 
 CommandOutcome get_sync_status(CommandCall& call) {

@@ -19,8 +19,10 @@ void answer_with(const CallAnswer& answer, std::string_view command, const std::
   } catch (...) {
     outcome = std::unexpected(unexpected_failure_text(command, "unknown exception"));
   }
-  if (*outcome) {
-    answer.resolve(std::move(**outcome));
+  if (*outcome && (*outcome)->is_text) {
+    answer.resolve_text(std::move((*outcome)->body));
+  } else if (*outcome) {
+    answer.resolve(std::move((*outcome)->body));
   } else {
     answer.reject(std::move(outcome->error()));
   }

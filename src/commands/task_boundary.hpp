@@ -14,8 +14,21 @@
 
 namespace pdv::commands {
 
-// Compact JSON text of the result, or the failure message.
-using CommandOutcome = std::expected<std::string, std::string>;
+// A command's result: compact JSON text, or a result that is one text, which
+// the page receives as that text (nothing escaped, see Responder::resolve_text).
+struct CommandResult {
+  CommandResult(std::string json) : body(std::move(json)) {}  // NOLINT: a JSON text is the usual result
+  static CommandResult text(std::string value) {
+    CommandResult result(std::move(value));
+    result.is_text = true;
+    return result;
+  }
+  std::string body;
+  bool is_text = false;
+};
+
+// The result, or the failure message.
+using CommandOutcome = std::expected<CommandResult, std::string>;
 
 void answer_with(const CallAnswer& answer, std::string_view command, const std::function<CommandOutcome()>& body);
 

@@ -2,6 +2,7 @@
 
 #include "platform/private_origin.hpp"
 #include "text/json_depth.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_text.hpp"
 
 namespace pdv::platform {
@@ -28,6 +29,30 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
   return out;
 }
 
+std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text,
+                                                               std::vector<LongTextArgument> long_texts) {
+  PDV_TAKE(message, parse_bridge_message(text));
+  if (long_texts.empty()) return message;
+  if (!message->arguments.is_object()) return std::unexpected(std::string("invalid bridge message"));
+  for (LongTextArgument& argument : long_texts) {
+    if (message->arguments.contains(argument.name)) return std::unexpected(std::string("invalid bridge message"));
+    message->arguments[argument.name] = nlohmann::json(std::move(argument.text));
+  }
+  return message;
+}
+
+void Responder::resolve_text(std::string text) {
+  // The writer refuses text that is not UTF-8; callers hand only UTF-8 here.
+  std::string json;
+  try {
+    json = nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& failure) {
+    reject(failure.what());
+    return;
+  }
+  resolve(std::move(json));
+}
+
 void deliver_call(const CommandHandler& handler, Invocation invocation) {
   std::shared_ptr<Responder> responder = invocation.responder;
   const std::string name = invocation.command;
@@ -38,7 +63,16 @@ void deliver_call(const CommandHandler& handler, Invocation invocation) {
   if (!handler || !handler(std::move(invocation))) responder->reject("Command " + name + " not found");
 }
 
-std::string bridge_success_reply(std::string_view result_json) { return "ok:" + std::string(result_json); }
-std::string bridge_failure_reply(std::string_view message) { return "error:" + std::string(message); }
+namespace {
+std::string prefixed(std::string_view prefix, std::string_view rest) {
+  std::string out;
+  out.reserve(prefix.size() + rest.size());
+  out.append(prefix).append(rest);
+  return out;
+}
+}  // namespace
+
+std::string bridge_success_reply(std::string_view result_json) { return prefixed("ok:", result_json); }
+std::string bridge_failure_reply(std::string_view message) { return prefixed("error:", message); }
 
 }  // namespace pdv::platform

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,20 @@ struct BridgeMessage {
 // copied or walked, with deep_arguments_text.
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
+// One argument that is a long text, posted beside the message instead of
+// inside it, so the page does not escape it into the message's JSON and the
+// host does not unescape it: its name, and its text as UTF-8.
+struct LongTextArgument {
+  std::string name;
+  std::string text;
+};
+
+// The posted message and the long texts posted beside it: each text becomes
+// the argument of its name, moved, not copied. A name the message's
+// arguments already hold, or an `args` that is no object, is an invalid message.
+std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text,
+                                                               std::vector<LongTextArgument> long_texts);
+
 // "invalid args for command `{name}`: nested 128 levels or deeper"
 std::string deep_arguments_text(std::string_view command);
 
@@ -30,7 +45,9 @@ std::string deep_arguments_text(std::string_view command);
 // A name the handler does not know is answered "Command {name} not found".
 void deliver_call(const CommandHandler& handler, Invocation invocation);
 
-// The answers the bridge script understands: "ok:" + JSON, or "error:" + the bare message.
+// The answers the bridge script understands as strings: "ok:" + JSON, or
+// "error:" + the bare message. A result that is one text is answered with
+// an object {text} holding it (see the bridge script).
 std::string bridge_success_reply(std::string_view result_json);
 std::string bridge_failure_reply(std::string_view message);
 

@@ -23,13 +23,18 @@ class AppState;
 
 namespace pdv::platform {
 
-// The page's side of one call. Exactly one of the two is called, once, from
+// The page's side of one call. Exactly one of the three is called, once, from
 // any thread; the host carries the answer back to the page on its event loop.
 class Responder {
  public:
   virtual ~Responder() = default;
   virtual void resolve(std::string result_json) = 0;  // compact JSON text of the result
-  virtual void reject(std::string message) = 0;       // the bare message text
+  // A result that is one text (valid UTF-8), which the page receives as that
+  // text. A bridge that can hand the page a string as it is does so, so a
+  // large text (the offline snapshot) is never escaped into a JSON string and
+  // parsed back; by default it is resolved as that JSON string.
+  virtual void resolve_text(std::string text);
+  virtual void reject(std::string message) = 0;  // the bare message text
 };
 
 // What a command may ask of the windows. Called on the event-loop thread only.

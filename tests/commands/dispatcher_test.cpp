@@ -295,6 +295,29 @@ TEST(TaskBoundary, AnExceptionIsAnsweredAndPoisonsTheLockItHeld) {
   EXPECT_EQ(later.error(), "poisoned lock: another task failed inside");
 }
 
+// A result that is one text reaches a responder as that text; one that takes
+// JSON only gets it as a JSON string (the default of resolve_text).
+TEST(TaskBoundary, ATextResultGoesToTheResponderAsItIs) {
+  class TextResponder final : public platform::Responder {
+   public:
+    void resolve(std::string json) override { answers.push_back("json " + json); }
+    void resolve_text(std::string text) override { answers.push_back("text " + text); }
+    void reject(std::string message) override { answers.push_back("error " + message); }
+    std::vector<std::string> answers;
+  };
+  auto responder = std::make_shared<TextResponder>();
+  commands::answer_with(commands::CallAnswer(responder), "get_sync_snapshot",
+                        []() -> commands::CommandOutcome { return commands::CommandResult::text(R"({"a":"b"})"); });
+  commands::answer_with(commands::CallAnswer(responder), "get_sync_snapshot",
+                        []() -> commands::CommandOutcome { return std::string("null"); });
+  EXPECT_EQ(responder->answers, (std::vector<std::string>{R"(text {"a":"b"})", "json null"}));
+
+  auto json_only = std::make_shared<RecordingResponder>();
+  commands::answer_with(commands::CallAnswer(json_only), "get_sync_snapshot",
+                        []() -> commands::CommandOutcome { return commands::CommandResult::text(R"({"a":"b"})"); });
+  EXPECT_EQ(*json_only->wait(), success(R"("{\"a\":\"b\"}")"));
+}
+
 TEST(TaskBoundary, AnExceptionOutsideTheLockLeavesItUsable) {
   StartedDatabase database;
   auto responder = std::make_shared<RecordingResponder>();

@@ -132,6 +132,37 @@ describe('window main', () => {
     }
   });
 
+  test('carries a long text each way as that text: the stored snapshot comes back byte for byte', async () => {
+    // Past the bridge's long-text size, with text from beyond Latin-1 and an
+    // astral character, so the text crosses as UTF-16 both ways.
+    const text = await session.execute(`const products = [];
+      for (let i = 0; products.length < 2000; i++) products.push({ id: 'p' + i, name: 'Pão de queijo ' + i + ' — ção 😀', sku: 'S' + i });
+      return JSON.stringify({ terminalId: 't-long', products });`);
+    assert.ok(text.length > 65536);
+    const saved = await invoke(session, 'save_sync_snapshot', { terminalId: 't-long', payloadJson: text });
+    assert.deepEqual(saved, { ok: true, value: null });
+    const read = await invoke(session, 'get_sync_snapshot', {});
+    assert.equal(read.ok, true);
+    assert.equal(typeof read.value, 'string', 'the text itself, not a value parsed from it');
+    assert.equal(read.value, text);
+
+    // Text that UTF-8 cannot carry (a lone surrogate) is refused as it always
+    // was, and the stored snapshot stays.
+    const broken = await session.executeAsync(`const [text, done] = arguments;
+      window.pdvHost.invoke('save_sync_snapshot', { terminalId: 't-long', payloadJson: text.slice(0, -2) + '\\ud800"}' })
+        .then(() => done('saved'), (error) => done(String(error)));
+      `, text);
+    assert.notEqual(broken, 'saved');
+    assert.equal((await invoke(session, 'get_sync_snapshot', {})).value, text);
+
+    // A long text that is not JSON fails with the store's reader message, as a short one does.
+    const notJson = await invoke(session, 'save_sync_snapshot', { terminalId: 't-long', payloadJson: 'x'.repeat(70000) });
+    const notJsonShort = await invoke(session, 'save_sync_snapshot', { terminalId: 't-long', payloadJson: 'x' });
+    assert.equal(notJson.ok, false);
+    assert.equal(notJson.type, 'string');
+    assert.equal(notJson.error, notJsonShort.error);
+  });
+
   test('refuses arguments nested 128 levels or deeper, and keeps a NUL byte in a refusal', async () => {
     // The message is posted as text, as a page may post it past the bridge
     // script (whose JSON.stringify gives up long before 100 000 levels):

@@ -41,6 +41,35 @@ TEST(BridgeCall, ParsesCommandAndArguments) {
   }
 }
 
+TEST(BridgeCall, LongTextsPostedBesideTheMessageBecomeTheirArguments) {
+  const std::string long_text(100'000, 'x');
+  auto message = parse_bridge_message(R"({"command":"save_sync_snapshot","args":{"terminalId":"t1"}})",
+                                      {LongTextArgument{.name = "payloadJson", .text = long_text}});
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->arguments.at("terminalId"), "t1");
+  EXPECT_EQ(message->arguments.at("payloadJson").get<std::string>(), long_text);
+
+  // A text that names an argument the message holds, or arguments that are
+  // not an object, make the message invalid; so does a message that is.
+  for (const char* text : {R"({"command":"x","args":{"payloadJson":"short"}})", R"({"command":"x","args":[1]})",
+                           R"({"command":"x","args":"text"})", R"({"args":{}})"}) {
+    auto refused = parse_bridge_message(text, {LongTextArgument{.name = "payloadJson", .text = "t"}});
+    ASSERT_FALSE(refused) << text;
+    EXPECT_EQ(refused.error(), "invalid bridge message") << text;
+  }
+  EXPECT_EQ(parse_bridge_message(R"({"command":"x","args":{}})", {})->arguments, nlohmann::json::object());
+}
+
+TEST(BridgeCall, ATextResultIsOneJsonStringForAResponderThatTakesJsonOnly) {
+  auto responder = std::make_shared<RecordingResponder>();
+  responder->resolve_text("{\"a\":\"Caf\xc3\xa9\"}");
+  EXPECT_EQ(responder->resolved, R"("{\"a\":\"Café\"}")");
+  auto refused = std::make_shared<RecordingResponder>();
+  refused->resolve_text("\xff");
+  EXPECT_FALSE(refused->resolved);
+  EXPECT_TRUE(refused->rejected);
+}
+
 // {"command":"bootstrap","args":{"a":[[...]]}} with the arguments nesting `levels` deep in all.
 std::string message_with_arguments_nested(int levels) {
   std::string text = R"({"command":"bootstrap","args":{"a":)";

@@ -11,6 +11,7 @@
 #include "platform/asset_server.hpp"
 #include "platform/bridge_call.hpp"
 #include "platform/linux/bridge_script.hpp"
+#include "platform/linux/posted_message.hpp"
 #include "platform/linux/script_reply_responder.hpp"
 #include "platform/linux/web_data_folder.hpp"
 #include "platform/private_origin.hpp"
@@ -191,13 +192,9 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto* self = static_cast<GtkWebviewHost*>(data);
-    std::string text;
-    if (jsc_value_is_string(value)) {
-      char* raw = jsc_value_to_string(value);
-      text = raw;
-      g_free(raw);
-    }
-    auto message = parse_bridge_message(text);
+    auto posted = read_posted_message(value);
+    auto message = posted ? parse_bridge_message(posted->text, std::move(posted->long_texts))
+                          : std::expected<BridgeMessage, std::string>(std::unexpected(posted.error()));
     auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value),
                                                             message ? message->command : std::string());
     if (!message) {

@@ -26,10 +26,11 @@ class ScriptReplyResponder final : public Responder {
   ScriptReplyResponder& operator=(const ScriptReplyResponder&) = delete;
 
   void resolve(std::string result_json) override;
+  void resolve_text(std::string text) override;
   void reject(std::string message) override;
 
  private:
-  void answer(std::string text);
+  void answer(std::string text, bool is_result_text);
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;

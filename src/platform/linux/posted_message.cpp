@@ -1,0 +1,53 @@
+#include "platform/linux/posted_message.hpp"
+
+namespace pdv::platform::linux_host {
+namespace {
+
+std::string invalid_message() { return "invalid bridge message"; }
+
+// A page string as UTF-8, given by its length (a text may hold a NUL).
+std::string utf8_of(JSCValue* string) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(string);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data == nullptr ? "" : std::string(data, size));
+  g_bytes_unref(bytes);
+  return out;
+}
+
+// The value's own property, or null when the page's value has none.
+JSCValue* property_of(JSCValue* object, const char* name) {
+  if (!jsc_value_object_has_property(object, name)) return nullptr;
+  return jsc_value_object_get_property(object, name);
+}
+
+}  // namespace
+
+std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value) {
+  if (jsc_value_is_string(value)) return PostedMessage{.text = utf8_of(value), .long_texts = {}};
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return std::unexpected(invalid_message());
+
+  PostedMessage out;
+  JSCValue* call = property_of(value, "call");
+  const bool call_is_text = call != nullptr && jsc_value_is_string(call);
+  if (call_is_text) out.text = utf8_of(call);
+  if (call != nullptr) g_object_unref(call);
+  if (!call_is_text) return std::unexpected(invalid_message());
+
+  JSCValue* texts = property_of(value, "texts");
+  if (texts == nullptr) return out;
+  bool valid = jsc_value_is_object(texts) && !jsc_value_is_array(texts);
+  gchar** names = valid ? jsc_value_object_enumerate_properties(texts) : nullptr;
+  for (gchar** name = names; valid && name != nullptr && *name != nullptr; ++name) {
+    JSCValue* text = jsc_value_object_get_property(texts, *name);
+    valid = jsc_value_is_string(text);
+    if (valid) out.long_texts.push_back(LongTextArgument{.name = *name, .text = utf8_of(text)});
+    g_object_unref(text);
+  }
+  g_strfreev(names);
+  g_object_unref(texts);
+  if (!valid) return std::unexpected(invalid_message());
+  return out;
+}
+
+}  // namespace pdv::platform::linux_host
