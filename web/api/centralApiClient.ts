@@ -191,6 +191,32 @@ export class CentralApiClient {
    * drawn from a malformed record.
    */
   async request<T>(path: string, init: RequestInit, check: Check<T>, retry = true): Promise<T | null> {
+    const bodyText = await this.exchange(path, init, retry);
+    if (bodyText === '') return null;
+    let body: unknown;
+    try {
+      body = JSON.parse(bodyText);
+    } catch {
+      throw invalidAnswer();
+    }
+    if (body === null) return null;
+    if (!check(body)) throw invalidAnswer();
+    return body;
+  }
+
+  /**
+   * The successful answer's body text, unparsed, or null for an empty body:
+   * for an answer too large to read on the page's main thread, which the
+   * caller reads and checks elsewhere. Headers, the 304 repeat, the renewal
+   * on a 401 and the failure texts are those of `request`.
+   */
+  async requestText(path: string, init: RequestInit = {}): Promise<string | null> {
+    const bodyText = await this.exchange(path, init, true);
+    return bodyText === '' ? null : bodyText;
+  }
+
+  /** The request pipeline up to a successful answer's body text; any other answer fails with its message. */
+  private async exchange(path: string, init: RequestInit, retry: boolean): Promise<string> {
     const method = (init.method ?? 'GET').toUpperCase();
     const headers: Record<string, string> = { ...(init.headers ?? {}) };
     headers['content-type'] = 'application/json';
@@ -215,26 +241,20 @@ export class CentralApiClient {
     if (response.status === 401 && retry && !AUTH_PATHS.has(path)) {
       await discardBody(response);
       await this.refresh();
-      return this.request(path, init, check, false);
+      return this.exchange(path, init, false);
     }
 
-    const ok = response.status >= 200 && response.status <= 299;
     const bodyText = await response.text();
+    if (response.status >= 200 && response.status <= 299) return bodyText;
+
     let body: unknown = undefined;
     if (bodyText !== '') {
       try {
         body = JSON.parse(bodyText);
       } catch {
-        if (ok) throw invalidAnswer();
         body = undefined;
       }
     }
-    if (ok) {
-      if (body === undefined || body === null) return null;
-      if (!check(body)) throw invalidAnswer();
-      return body;
-    }
-
     if (response.status === 401) this.accessToken = undefined;
     throw new CentralApiError(messageOf(body, response.status), response.status, path);
   }
@@ -286,6 +306,15 @@ export class CentralApiClient {
 
   async syncBootstrap(terminalId: string): Promise<SyncSnapshot> {
     return recordOrEmpty(await this.get(`/sync/bootstrap/${segment(terminalId)}`, isSyncSnapshot));
+  }
+
+  /**
+   * The terminal's snapshot as the ERP sent it: the body text, unparsed and
+   * unchecked (the offline catalogue reads and checks it off the page's main
+   * thread), or null for an empty answer.
+   */
+  async syncBootstrapText(terminalId: string): Promise<string | null> {
+    return this.requestText(`/sync/bootstrap/${segment(terminalId)}`);
   }
 
   /** The ERP's verdicts; null for an empty answer, which the engine counts as a failed push like one without results. */

@@ -8,6 +8,7 @@ import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../test/fake-erp/seed.mjs';
 import { readBrowserState } from '../native/browserState';
 import { localStore } from '../native/localStore';
+import { snapshotHeaderOf, type SyncSnapshot } from '../native/snapshotRecords';
 import type { SyncEventInput } from '../native/types';
 import { CentralApiClient } from './centralApiClient';
 import { SyncEngine } from './syncEngine';
@@ -42,7 +43,11 @@ beforeEach(async () => {
   client = new CentralApiClient(erp.baseUrl, (await localStore.loadBootstrap()).device);
   await client.login(OPERATOR.email, OPERATOR.password);
   engine = new SyncEngine(
-    localSyncStore((snapshot) => localStore.saveSyncSnapshot(snapshot)),
+    localSyncStore(async (text) => {
+      const snapshot = JSON.parse(text ?? 'null') as SyncSnapshot;
+      await localStore.saveSyncSnapshotText(snapshot.terminalId, text ?? '');
+      return snapshotHeaderOf(snapshot);
+    }),
     centralSyncTransport(client, TERMINAL_ID),
     undefined,
     () => 0.5,
@@ -121,9 +126,11 @@ describe('sync engine over the fake ERP', () => {
     expect(await localStore.getDueSyncEvents()).toEqual([]);
   });
 
-  it('refreshes and stores the terminal snapshot', async () => {
-    const snapshot = await engine.refreshSnapshot();
-    expect(snapshot).toMatchObject({ terminalId: TERMINAL_ID, policy: { enabled: true } });
-    expect(await localStore.getSyncSnapshot()).toEqual(snapshot);
+  it('refreshes and stores the terminal snapshot as the ERP sent it', async () => {
+    const header = await engine.refreshSnapshot();
+    expect(header).toMatchObject({ terminalId: TERMINAL_ID, policy: { enabled: true }, productCount: 2 });
+    const stored = await localStore.getSyncSnapshot();
+    expect(stored?.products).toHaveLength(2);
+    expect(stored?.generatedAt).toBe(header.generatedAt);
   });
 });

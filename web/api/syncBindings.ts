@@ -3,7 +3,7 @@
 import { localStore } from '../native/localStore';
 import type { CentralApiClient } from './centralApiClient';
 import type { SyncStore, SyncTransport } from './syncEngine';
-import type { SyncSnapshot } from './syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 
 export function centralSyncTransport(client: CentralApiClient, terminalId: string): SyncTransport {
   return {
@@ -12,11 +12,11 @@ export function centralSyncTransport(client: CentralApiClient, terminalId: strin
       // An answer without a results list is a failed request for the engine.
       return answer?.results;
     },
-    bootstrap: () => client.syncBootstrap(terminalId),
+    bootstrap: () => client.syncBootstrapText(terminalId),
   };
 }
 
-export function localSyncStore(saveSnapshot: (snapshot: SyncSnapshot) => Promise<void>): SyncStore {
+export function localSyncStore(saveSnapshot: (text: string | null) => Promise<SnapshotHeader>): SyncStore {
   return {
     due: (limit) => localStore.getDueSyncEvents(limit),
     complete: (event, result, nextAttemptAt) => localStore.completeSyncEvent(event, result, nextAttemptAt),

@@ -8,7 +8,8 @@ import {
   type SyncStore,
   type SyncTransport,
 } from './syncEngine';
-import type { SyncEventResult, SyncSnapshot } from './syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
+import type { SyncEventResult } from './syncRecords';
 
 const NOW = Date.parse('2026-03-01T12:00:00.000Z');
 const fixedRandom = () => 0.5; // jitter factor exactly 1
@@ -44,14 +45,15 @@ interface Recorded {
 /** An in-memory store: the due list it is given, and every outcome recorded. */
 function fakeStore(due: SyncEvent[] = []) {
   const recorded: Recorded[] = [];
-  const snapshots: SyncSnapshot[] = [];
+  const snapshots: (string | null)[] = [];
   const store = {
     due: vi.fn<SyncStore['due']>(async () => due),
     complete: vi.fn<SyncStore['complete']>(async (event, result, nextAttemptAt) => {
       recorded.push({ eventId: event.eventId, result, nextAttemptAt });
     }),
-    saveSnapshot: vi.fn<SyncStore['saveSnapshot']>(async (snapshot) => {
-      snapshots.push(snapshot);
+    saveSnapshot: vi.fn<SyncStore['saveSnapshot']>(async (text) => {
+      snapshots.push(text);
+      return { terminalId: 'terminal-1', productCount: 0 } as SnapshotHeader;
     }),
   };
   return { store, recorded, snapshots };
@@ -60,7 +62,7 @@ function fakeStore(due: SyncEvent[] = []) {
 function transportAnswering(send: SyncTransport['send']): SyncTransport & { send: ReturnType<typeof vi.fn> } {
   return {
     send: vi.fn(send),
-    bootstrap: vi.fn(async () => ({ terminalId: 'terminal-1' }) as SyncSnapshot),
+    bootstrap: vi.fn(async () => '{"terminalId":"terminal-1"}'),
   };
 }
 
@@ -281,12 +283,12 @@ describe('runOnce', () => {
 });
 
 describe('refreshSnapshot', () => {
-  it('stores the snapshot the transport gives and passes failures on', async () => {
+  it('stores the snapshot text the transport gives, answers what the store kept, and passes failures on', async () => {
     const { store, snapshots } = fakeStore();
     const transport = transportAnswering(async () => []);
     const engine = new SyncEngine(store, transport);
-    await expect(engine.refreshSnapshot()).resolves.toEqual({ terminalId: 'terminal-1' });
-    expect(snapshots).toEqual([{ terminalId: 'terminal-1' }]);
+    await expect(engine.refreshSnapshot()).resolves.toEqual({ terminalId: 'terminal-1', productCount: 0 });
+    expect(snapshots).toEqual(['{"terminalId":"terminal-1"}']);
     vi.mocked(transport.bootstrap).mockRejectedValueOnce(new Error('Terminal não encontrado'));
     await expect(engine.refreshSnapshot()).rejects.toThrow('Terminal não encontrado');
     expect(engine.currentMetrics()).toEqual({ running: false, sent: 0, applied: 0, failed: 0 });

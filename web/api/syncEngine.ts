@@ -4,9 +4,10 @@
 // The engine is pure over its two seams (store and transport), so it is
 // tested without timers or network.
 
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type { SyncEvent } from '../native/types';
 import { failureText } from './failureText';
-import type { SyncEventResult, SyncSnapshot } from './syncRecords';
+import type { SyncEventResult } from './syncRecords';
 
 export const SYNC_BATCH_SIZE = 50;
 export const SYNC_MAX_ATTEMPTS = 10;
@@ -31,13 +32,18 @@ export interface SyncMetrics {
 export interface SyncStore {
   due(limit: number): Promise<SyncEvent[]>;
   complete(event: SyncEvent, result: SyncEventResult, nextAttemptAt?: string): Promise<void>;
-  saveSnapshot(snapshot: SyncSnapshot): Promise<void>;
+  /**
+   * Stores the snapshot text as the ERP sent it (null for an empty answer),
+   * once it is read and checked, and answers what the page keeps of it.
+   */
+  saveSnapshot(text: string | null): Promise<SnapshotHeader>;
 }
 
 export interface SyncTransport {
   /** The verdicts; undefined when the answer holds no results list, which fails the push. */
   send(events: SyncEvent[]): Promise<SyncEventResult[] | undefined>;
-  bootstrap(): Promise<SyncSnapshot>;
+  /** The terminal's snapshot as the ERP sent it, unparsed; null for an empty answer. */
+  bootstrap(): Promise<string | null>;
 }
 
 export type RandomSource = () => number;
@@ -122,10 +128,8 @@ export class SyncEngine {
     return this.currentMetrics();
   }
 
-  async refreshSnapshot(): Promise<SyncSnapshot> {
-    const snapshot = await this.transport.bootstrap();
-    await this.store.saveSnapshot(snapshot);
-    return snapshot;
+  async refreshSnapshot(): Promise<SnapshotHeader> {
+    return this.store.saveSnapshot(await this.transport.bootstrap());
   }
 
   async persistResult(event: SyncEvent, result: SyncEventResult): Promise<void> {

@@ -189,6 +189,19 @@ export const browserFallback = {
     return readBrowserState().snapshot ?? undefined;
   },
 
+  /** A text that is no JSON fails as the host's save does, and the stored snapshot stays. */
+  async saveSyncSnapshotText(_terminalId: string, payloadJson: string): Promise<void> {
+    const snapshot = JSON.parse(payloadJson) as SyncSnapshot;
+    update((state) => {
+      state.snapshot = snapshot;
+    });
+  },
+
+  async getSyncSnapshotText(): Promise<string | null> {
+    const { snapshot } = readBrowserState();
+    return snapshot == null ? null : JSON.stringify(snapshot);
+  },
+
   async getSyncStatus(): Promise<SyncStatus> {
     return update((state) => {
       state.bootstrap.sync = computeSyncStatus(state.events);

@@ -94,18 +94,30 @@ export const localStore = {
 
   saveSyncSnapshot(snapshot: SyncSnapshot): Promise<void> {
     if (!isNativeShell()) return browserFallback.saveSyncSnapshot(snapshot);
-    return invokeCommand(
-      'save_sync_snapshot',
-      commandArgs({ terminalId: snapshot.terminalId, payloadJson: JSON.stringify(snapshot) }),
-    );
+    return localStore.saveSyncSnapshotText(snapshot.terminalId, JSON.stringify(snapshot));
   },
 
-  /** The host answers the stored JSON as one string; it is parsed a second time here. */
+  /** The stored snapshot parsed; absent when none is stored (null or an empty text). */
   async getSyncSnapshot(): Promise<SyncSnapshot | undefined> {
     if (!isNativeShell()) return browserFallback.getSyncSnapshot();
+    const text = await localStore.getSyncSnapshotText();
+    return text === null ? undefined : (JSON.parse(text) as SyncSnapshot);
+  },
+
+  /**
+   * Stores a snapshot's JSON text as it is (the ERP's answer as received);
+   * the host parses and checks it itself.
+   */
+  saveSyncSnapshotText(terminalId: string, payloadJson: string): Promise<void> {
+    if (!isNativeShell()) return browserFallback.saveSyncSnapshotText(terminalId, payloadJson);
+    return invokeCommand('save_sync_snapshot', commandArgs({ terminalId, payloadJson }));
+  },
+
+  /** The stored snapshot's JSON text as the host keeps it, unparsed; null when none is stored. */
+  async getSyncSnapshotText(): Promise<string | null> {
+    if (!isNativeShell()) return browserFallback.getSyncSnapshotText();
     const text = await invokeCommand<string | null>('get_sync_snapshot', {});
-    if (text == null || text === '') return undefined;
-    return JSON.parse(text) as SyncSnapshot;
+    return text == null || text === '' ? null : text;
   },
 
   getSyncStatus(): Promise<SyncStatus> {

@@ -103,8 +103,8 @@ export interface OfflinePolicy {
   [key: string]: unknown;
 }
 
-/** The offline snapshot of one terminal, stored whole. */
-export interface SyncSnapshot {
+/** What a snapshot holds besides its products. */
+export interface SnapshotFields {
   terminalId: string;
   tenantId: string;
   companyId: string;
@@ -115,7 +115,25 @@ export interface SyncSnapshot {
   currentCash: CashSession | null;
   customers: Customer[];
   users: Seller[];
-  products: Product[];
   policy: OfflinePolicy;
   [key: string]: unknown;
+}
+
+/** The offline snapshot of one terminal, stored whole. */
+export interface SyncSnapshot extends SnapshotFields {
+  products: Product[];
+}
+
+/**
+ * The snapshot as the page's main thread keeps it: everything but the
+ * products, which only the offline catalogue holds, and how many there are.
+ */
+export interface SnapshotHeader extends SnapshotFields {
+  productCount: number;
+}
+
+/** The header of a whole snapshot: its members without the products, and their count. */
+export function snapshotHeaderOf(snapshot: SyncSnapshot): SnapshotHeader {
+  const { products, ...fields } = snapshot;
+  return { ...fields, productCount: Array.isArray(products) ? products.length : 0 };
 }

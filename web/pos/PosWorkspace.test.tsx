@@ -9,7 +9,8 @@ import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader, SyncSnapshot } from '../native/snapshotRecords';
+import { heldSnapshot } from './offline/catalogueFixture';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../test/fake-erp/seed.mjs';
 import { renderWorkspace, type RenderedWorkspace } from './workspace/workspaceHarness';
@@ -35,8 +36,9 @@ function openCashSession() {
   });
 }
 
-function snapshot(): SyncSnapshot {
-  return snapshotOf(erp.state, 'terminal-1') as unknown as SyncSnapshot;
+/** The fake ERP's snapshot of the terminal as the shell holds it: the header, its catalogue loaded. */
+function snapshot(): Promise<SnapshotHeader> {
+  return heldSnapshot(snapshotOf(erp.state, 'terminal-1') as unknown as SyncSnapshot);
 }
 
 async function show(options: Parameters<typeof renderWorkspace>[1] = {}) {
@@ -126,7 +128,7 @@ describe('the frame', () => {
 
   it('keeps the held cash session when the connection drops, and takes the ERP\'s again when it returns', async () => {
     openCashSession();
-    const stored = { ...snapshot(), currentCash: null };
+    const stored = { ...(await snapshot()), currentCash: null };
     await show({ snapshot: stored });
     workspace!.setOnline(false);
     await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Modo offline'));
@@ -432,7 +434,7 @@ describe('setting a sale aside', () => {
 describe('selling offline', () => {
   it('searches the snapshot by name and sells a scanned barcode on a local "OFF-" sale', async () => {
     openCashSession();
-    await show({ online: false, snapshot: snapshot() });
+    await show({ online: false, snapshot: await snapshot() });
     await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
     await userEvent.type(screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto'), 'CAFÉ{Enter}');
     expect(document.querySelector('.product-results')?.textContent).toContain('Café torrado 500 g');
@@ -447,7 +449,7 @@ describe('selling offline', () => {
 
   it('refuses suspension offline and drops the local sale on "Cancelar" without asking', async () => {
     openCashSession();
-    await show({ online: false, snapshot: snapshot() });
+    await show({ online: false, snapshot: await snapshot() });
     await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
     await scan(COFFEE_BARCODE);
     await waitFor(() => expect(cartRows()).toHaveLength(1));
@@ -465,7 +467,7 @@ describe('selling offline', () => {
 
   it('keeps a local sale local when the connection returns: changes stay on the screen, nothing reaches the ERP', async () => {
     openCashSession();
-    await show({ online: false, snapshot: snapshot() });
+    await show({ online: false, snapshot: await snapshot() });
     await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
     await scan(COFFEE_BARCODE);
     await waitFor(() => expect(cartRows()).toHaveLength(1));
@@ -500,7 +502,7 @@ describe('selling offline', () => {
     }));
     await userEvent.click(screen.getByRole('button', { name: 'Aumentar Café torrado 500 g' }));
     await waitFor(() => expect(total()).toBe('R$ 32,80'));
-    workspace!.setSnapshot(snapshot());
+    workspace!.setSnapshot(await snapshot());
     workspace!.setOnline(false);
     await scan(COFFEE_BARCODE);
     await waitFor(() => expect(cartRows()[0].querySelector('.qty span')?.textContent).toBe('3'));

@@ -9,7 +9,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
 import type { SyncMetrics } from '../api/syncEngine';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type { PrinterInfo } from '../devices';
 import type { LocalLog, SyncEvent, TerminalConfiguration } from '../native/types';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
@@ -522,7 +522,7 @@ describe('reset as new', () => {
 });
 
 describe('diagnostics', () => {
-  const snapshot = { generatedAt: '2026-12-16T10:30:00.000Z', products: Array.from({ length: 1234 }, () => ({})) } as unknown as SyncSnapshot;
+  const snapshot = { generatedAt: '2026-12-16T10:30:00.000Z', productCount: 1234 } as unknown as SnapshotHeader;
 
   it('shows the counters, the catalogue and the batch', () => {
     open({ sync: { pending: 3, failed: 1, deadLetter: 2 }, snapshot, syncMetrics: { ...metrics, running: true } });

@@ -7,7 +7,7 @@
 // deviceCenterFlows.ts or apply the named changes beside the state.
 
 import type { SyncMetrics } from '../api/syncEngine';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type { LocalLog, SyncEvent, SyncStatus, TerminalConfiguration } from '../native/types';
 import { hasUnsyncedEvents } from '../native/syncCounters';
 import { useScreenStore } from '../ui/screenStore';
@@ -41,7 +41,7 @@ export interface DeviceCenterProps extends DeviceCenterShell {
   logs: LocalLog[];
   sync: SyncStatus;
   syncMetrics: SyncMetrics;
-  snapshot: SyncSnapshot | null | undefined;
+  snapshot: SnapshotHeader | null | undefined;
   /** Failed and dead-letter outbox events. */
   failures: SyncEvent[];
   canReprocess: boolean;

@@ -4,7 +4,7 @@
 // as text only.
 
 import type { SyncMetrics } from '../api/syncEngine';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type { LocalLog, SyncEvent, SyncStatus } from '../native/types';
 import { labelOf } from '../ui/codeLabels';
 import { formatDateTime } from '../ui/dateTimeText';
@@ -14,7 +14,7 @@ import type { Notice } from './notice';
 interface Props {
   sync: SyncStatus;
   syncMetrics: SyncMetrics;
-  snapshot: SyncSnapshot | null | undefined;
+  snapshot: SnapshotHeader | null | undefined;
   failures: SyncEvent[];
   canReprocess: boolean;
   logs: LocalLog[];
@@ -73,7 +73,7 @@ function LogEntry({ entry }: { entry: LocalLog }) {
 }
 
 export function DiagnosticsSection({ sync, syncMetrics, snapshot, failures, canReprocess, logs, retryNotice, onRetry }: Props) {
-  const products = Array.isArray(snapshot?.products) ? snapshot.products.length : 0;
+  const products = snapshot?.productCount ?? 0;
   return (
     <section className="log-view" aria-label="Diagnóstico">
       <h3>Sincronização offline</h3>

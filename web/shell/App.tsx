@@ -6,6 +6,7 @@ import { CentralApiClient } from '../api/centralApiClient';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { createDeviceSet, INITIAL_DEVICE_CONFIGURATION } from '../devices/deviceSet';
 import { localStore } from '../native/localStore';
+import { createSnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import { PosWorkspace } from '../pos/PosWorkspace';
 import { createScreenStore, useScreenStore } from '../ui/screenStore';
 import { DeviceCenter } from '../settings/DeviceCenter';
@@ -35,6 +36,7 @@ export type ShellServices = Omit<ShellContext, 'state' | 'apply' | 'holders'> & 
 
 export const DEFAULT_SERVICES: ShellServices = {
   store: localStore,
+  catalogue: createSnapshotCatalogue(),
   makeClient: (baseUrl, device) => new CentralApiClient(baseUrl, device),
   makeDevices: (configuration) => createDeviceSet(configuration),
   now: () => Date.now(),
@@ -53,6 +55,7 @@ function useShellContext(services: Partial<ShellServices> | undefined) {
       apply: store.apply,
       holders: initialHolders(),
       store: all.store,
+      catalogue: all.catalogue,
       makeClient: all.makeClient,
       makeDevices: all.makeDevices,
       now: all.now,
@@ -147,6 +150,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
         deviceId={deviceId}
         error={state.error}
         notice={state.notice}
+        catalogueLoading={state.catalogueLoading}
         onActivate={(companyId, unitId, terminalId) => activateTerminal(context, companyId, unitId, terminalId)}
         onLogout={logout}
       />

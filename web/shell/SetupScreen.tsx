@@ -10,11 +10,15 @@ export interface SetupScreenProps {
   deviceId: string;
   error: string;
   notice: string;
+  /** The activation is loading the terminal's catalogue: a status line says so. */
+  catalogueLoading?: boolean;
   onActivate: (companyId: string, businessUnitId: string, terminalId: string) => Promise<unknown>;
   onLogout: () => unknown;
 }
 
-export function SetupScreen({ companies, units, deviceId, error, notice, onActivate, onLogout }: SetupScreenProps) {
+export const CATALOGUE_LOADING_TEXT = 'Carregando o catálogo de produtos…';
+
+export function SetupScreen({ companies, units, deviceId, error, notice, catalogueLoading = false, onActivate, onLogout }: SetupScreenProps) {
   const [companyId, setCompanyId] = useState('');
   const [unitId, setUnitId] = useState('');
   const [terminalId, setTerminalId] = useState('');
@@ -108,6 +112,11 @@ export function SetupScreen({ companies, units, deviceId, error, notice, onActiv
         >
           Ativar este terminal
         </button>
+        {catalogueLoading && (
+          <p className="form-notice" role="status">
+            {CATALOGUE_LOADING_TEXT}
+          </p>
+        )}
         <small>Identificador local: {deviceId}</small>
       </section>
     </main>

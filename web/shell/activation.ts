@@ -4,7 +4,8 @@
 import { failureText } from '../api/failureText';
 import { REGISTRATION_APP_VERSION } from '../api/records';
 import { nowIso, type ShellContext } from './shellState';
-import { adoptPrinterProfile, log, saveSnapshot } from './sharedOperations';
+import type { SnapshotHeader } from '../native/snapshotRecords';
+import { adoptPrinterProfile, downloadSnapshot, holdSnapshot, log } from './sharedOperations';
 
 export const INVALID_SELECTION_ERROR = 'Seleção organizacional inválida';
 export const ACTIVATION_FAILED_ERROR = 'Falha ao registrar terminal';
@@ -31,11 +32,17 @@ export async function activateTerminal(
     context.apply({ error: INVALID_SELECTION_ERROR });
     return;
   }
+  // Downloaded and stored, but not in use until the activation is complete.
+  let snapshot: SnapshotHeader | undefined;
   try {
     await client.selectContext(company.id, unit.id);
     await client.registerTerminal(terminal.id, REGISTRATION_APP_VERSION);
-    const snapshot = await client.syncBootstrap(terminal.id);
-    await saveSnapshot(context, snapshot);
+    context.apply({ catalogueLoading: true });
+    try {
+      snapshot = await downloadSnapshot(context, client, terminal.id);
+    } finally {
+      context.apply({ catalogueLoading: false });
+    }
     const withContext = {
       ...held.configuration,
       companyId: company.id,
@@ -49,10 +56,10 @@ export async function activateTerminal(
     const configuration = await adoptPrinterProfile(context, withContext, snapshot);
     await context.store.saveTerminalConfiguration(configuration);
     const current = context.state().bootstrapResult ?? held;
+    holdSnapshot(context, snapshot);
     context.apply({
       bootstrapResult: { ...current, configuration },
-      snapshot,
-      notice: activatedNotice(terminal.name, Array.isArray(snapshot.products) ? snapshot.products.length : 0),
+      notice: activatedNotice(terminal.name, snapshot.productCount),
       screen: 'WORKSPACE',
     });
     await log(context, 'INFO', 'device', 'Terminal vinculado ao dispositivo', {
@@ -60,6 +67,7 @@ export async function activateTerminal(
       deviceId: held.device.deviceId,
     });
   } catch (failure) {
+    if (snapshot !== undefined && context.state().snapshot !== snapshot) context.catalogue.discard(snapshot);
     context.apply({ error: failureText(failure, ACTIVATION_FAILED_ERROR) });
   }
 }

@@ -1,11 +1,22 @@
 // The boot of the page: the local store first, then the ERP client and the
 // device set, then a renewal of the stored session, and the screen to show.
+// The stored snapshot is read and indexed meanwhile, off the page's main
+// thread: the sign-in screen and an online start (which downloads a fresh
+// one) do not wait for it; only an offline start, which sells from it, does.
 
 import { CentralApiError, isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import type { BootstrapResult } from '../native/types';
-import { EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
-import { adoptPrinterProfile, loadOrganisation, namesTerminal, replaceDevices, saveSnapshot, terminalNameOf } from './sharedOperations';
+import { configurationOf, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
+import {
+  adoptPrinterProfile,
+  downloadSnapshot,
+  holdSnapshot,
+  loadOrganisation,
+  namesTerminal,
+  replaceDevices,
+  terminalNameOf,
+} from './sharedOperations';
 import { removedTerminalReason, storeLocalSession, unavailableTerminalReason, userFromSession } from './session';
 import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
 
@@ -18,6 +29,38 @@ export const LOCAL_START_FAILED_ERROR = 'Falha ao iniciar banco local';
  */
 function sessionRefused(failure: unknown): boolean {
   return failure instanceof CentralApiError && (failure.status === 401 || failure.status === 403);
+}
+
+/** How the read of the stored snapshot ended: nothing, or the failure to show where it was needed. */
+type StoredRead = Promise<{ failure: unknown } | undefined>;
+
+/**
+ * Reads the stored snapshot into the catalogue and puts it in use, unless by
+ * then a snapshot loaded later is in use, or the configuration no longer
+ * names its terminal (the boot released it meanwhile). Never fails.
+ */
+async function readStoredSnapshot(context: ShellContext): StoredRead {
+  try {
+    const header = await context.catalogue.load(context.store.getSyncSnapshotText(), 'stored');
+    if (header === undefined) return undefined;
+    if (header.terminalId !== configurationOf(context.state())?.terminalId) {
+      context.catalogue.discard(header);
+    } else {
+      holdSnapshot(context, header);
+    }
+    return undefined;
+  } catch (failure) {
+    return { failure };
+  }
+}
+
+/** The sign-in screen shows a failed read of the stored snapshot, as the boot's own failures, once it is known. */
+function showStoredReadFailure(context: ShellContext, storedRead: StoredRead): void {
+  void storedRead.then((outcome) => {
+    const { screen, error, user } = context.state();
+    if (outcome === undefined || screen !== 'LOGIN' || error !== '' || user !== undefined) return;
+    context.apply({ error: failureText(outcome.failure, LOCAL_START_FAILED_ERROR) });
+  });
 }
 
 /**
@@ -36,11 +79,12 @@ export async function boot(context: ShellContext): Promise<void> {
 
 async function bootSteps(context: ShellContext): Promise<void> {
   let result: BootstrapResult;
+  let storedRead: StoredRead;
   try {
     result = await context.store.loadBootstrap();
     context.apply({ bootstrapResult: result });
-    const snapshot = await context.store.getSyncSnapshot();
-    context.apply({ snapshot, sync: result.sync ?? EMPTY_SYNC_STATUS });
+    storedRead = readStoredSnapshot(context);
+    context.apply({ sync: result.sync ?? EMPTY_SYNC_STATUS });
     context.holders.apiClient = context.makeClient(result.configuration.apiBaseUrl, result.device);
     await replaceDevices(context, result.configuration);
     if (result.configuration.autoFullscreen && result.native) {
@@ -54,6 +98,7 @@ async function bootSteps(context: ShellContext): Promise<void> {
   const stored = result.session ?? undefined;
   if (stored === undefined) {
     context.apply({ screen: 'LOGIN' });
+    showStoredReadFailure(context, storedRead);
     return;
   }
   const usableOffline = Date.parse(stored.accessExpiresAt) > context.now();
@@ -71,9 +116,8 @@ async function bootSteps(context: ShellContext): Promise<void> {
       return;
     }
     if (namesTerminal(configuration)) {
-      const snapshot = await client.syncBootstrap(configuration.terminalId as string);
-      await saveSnapshot(context, snapshot);
-      context.apply({ snapshot });
+      const snapshot = await downloadSnapshot(context, client, configuration.terminalId as string);
+      holdSnapshot(context, snapshot);
       await adoptPrinterProfile(context, context.state().bootstrapResult?.configuration ?? configuration, snapshot);
       context.apply({ screen: 'WORKSPACE' });
     } else {
@@ -86,9 +130,16 @@ async function bootSteps(context: ShellContext): Promise<void> {
       return;
     }
     if (usableOffline && namesTerminal(configuration) && !sessionRefused(failure)) {
+      // The counter sells from the stored snapshot: it is in use before the workspace shows.
+      const read = await storedRead;
+      if (read !== undefined) {
+        context.apply({ error: failureText(read.failure, LOCAL_START_FAILED_ERROR), user: undefined, screen: 'LOGIN' });
+        return;
+      }
       context.apply({ user: userFromSession(stored), connectivity: 'OFFLINE', screen: 'WORKSPACE' });
       return;
     }
   }
   context.apply({ user: undefined, screen: 'LOGIN' });
+  showStoredReadFailure(context, storedRead);
 }

@@ -5,7 +5,7 @@
 // the device centre's open, save and retry, and the central printer profile.
 
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type { DeviceSet } from '../devices/ports';
 import { createSimulatedDeviceSet } from '../devices/deviceSet';
 import { localStore } from '../native/localStore';
@@ -139,8 +139,8 @@ describe('device centre handlers', () => {
 });
 
 describe('adoptPrinterProfile', () => {
-  const withProfile = (terminal: Record<string, unknown>): SyncSnapshot =>
-    ({ ...context.current.snapshot!, context: { ...context.current.snapshot!.context, terminal } }) as SyncSnapshot;
+  const withProfile = (terminal: Record<string, unknown>): SnapshotHeader =>
+    ({ ...context.current.snapshot!, context: { ...context.current.snapshot!.context, terminal } }) as SnapshotHeader;
 
   it('a profile matching the six printer fields saves nothing and logs nothing', async () => {
     const configuration = context.current.bootstrapResult!.configuration;

@@ -8,10 +8,11 @@ import type { LocalSession } from '../native/types';
 import { nowIso, type ShellContext } from './shellState';
 import {
   adoptPrinterProfile,
+  downloadSnapshot,
+  holdSnapshot,
   loadOrganisation,
   log,
   namesTerminal,
-  saveSnapshot,
   terminalNameOf,
 } from './sharedOperations';
 import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
@@ -80,9 +81,8 @@ export async function signIn(context: ShellContext, email: string, password: str
       return;
     }
     if (namesTerminal(configuration)) {
-      const snapshot = await client.syncBootstrap(configuration.terminalId as string);
-      await saveSnapshot(context, snapshot);
-      context.apply({ snapshot });
+      const snapshot = await downloadSnapshot(context, client, configuration.terminalId as string);
+      holdSnapshot(context, snapshot);
       await adoptPrinterProfile(context, configuration, snapshot);
       context.apply({ screen: 'WORKSPACE' });
     } else {

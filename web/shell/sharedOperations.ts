@@ -1,9 +1,11 @@
-// Operations of the shell that several flows share: storing a snapshot,
-// loading the organisation, replacing the device set, adopting the central
-// printer profile, writing a log entry.
+// Operations of the shell that several flows share: storing a snapshot and
+// putting it in use, loading the organisation, replacing the device set,
+// adopting the central printer profile, writing a log entry.
 
+import type { CentralApiClient } from '../api/centralApiClient';
+import { INVALID_ANSWER_MESSAGE } from '../api/centralApiError';
 import type { BusinessUnit, Company } from '../api/records';
-import type { SyncSnapshot } from '../api/syncRecords';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import { DeviceHub } from '../devices/deviceHub';
 import { applyCentralPrinterProfile, samePrinterSettings } from '../devices/printerProfile';
 import type { LogCategory, LogLevel, TerminalConfiguration } from '../native/types';
@@ -19,10 +21,40 @@ export function log(
   return context.store.appendLocalLog(level, category, message, logContext);
 }
 
-/** Stores the snapshot whole; only a successful save moves the snapshot's age. */
-export async function saveSnapshot(context: ShellContext, snapshot: SyncSnapshot): Promise<void> {
-  await context.store.saveSyncSnapshot(snapshot);
+/**
+ * Stores the ERP's snapshot text as it was received, once the catalogue has
+ * read and checked it off the page's main thread (a malformed answer fails
+ * with INVALID_ANSWER_MESSAGE and nothing is stored). Only a successful save
+ * moves the snapshot's age. The header answered is in use only once
+ * `holdSnapshot` adopts it; a failed save ends its catalogue.
+ */
+export async function saveSnapshot(context: ShellContext, text: string | null): Promise<SnapshotHeader> {
+  const header = text === null ? undefined : await context.catalogue.load(text, 'answer');
+  if (text === null || header === undefined) throw new Error(INVALID_ANSWER_MESSAGE);
+  try {
+    await context.store.saveSyncSnapshotText(header.terminalId, text);
+  } catch (failure) {
+    context.catalogue.discard(header);
+    throw failure;
+  }
   context.holders.lastSnapshotSaveAt = context.now();
+  return header;
+}
+
+/** Downloads the terminal's snapshot from the ERP and stores it (`saveSnapshot`). */
+export async function downloadSnapshot(context: ShellContext, client: CentralApiClient, terminalId: string): Promise<SnapshotHeader> {
+  return saveSnapshot(context, await client.syncBootstrapText(terminalId));
+}
+
+/**
+ * Puts a snapshot in use: the header into the shell's state, its catalogue
+ * answering the offline searches from now on. False, and nothing changed,
+ * when a snapshot loaded later is in use already.
+ */
+export function holdSnapshot(context: ShellContext, header: SnapshotHeader): boolean {
+  if (!context.catalogue.adopt(header)) return false;
+  context.apply({ snapshot: header });
+  return true;
 }
 
 export async function loadOrganisation(context: ShellContext): Promise<{ companies: Company[]; units: BusinessUnit[] }> {
@@ -46,7 +78,7 @@ export async function replaceDevices(context: ShellContext, configuration: Termi
 export async function adoptPrinterProfile(
   context: ShellContext,
   configuration: TerminalConfiguration,
-  snapshot: SyncSnapshot,
+  snapshot: SnapshotHeader,
 ): Promise<TerminalConfiguration> {
   const merged = applyCentralPrinterProfile(configuration, snapshot.context?.terminal);
   if (merged === configuration || samePrinterSettings(merged, configuration)) return configuration;

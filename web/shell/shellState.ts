@@ -4,10 +4,10 @@
 import type { CentralApiClient } from '../api/centralApiClient';
 import type { AuthUser, BusinessUnit, Company } from '../api/records';
 import type { SyncMetrics } from '../api/syncEngine';
-import type { SyncSnapshot } from '../api/syncRecords';
 import type { DeviceConfiguration } from '../devices/deviceSet';
 import type { DeviceHealth, DeviceSet } from '../devices/ports';
 import type { LocalStore } from '../native/localStore';
+import type { SnapshotHeader } from '../native/snapshotRecords';
 import type {
   BootstrapResult,
   DeviceIdentity,
@@ -16,6 +16,7 @@ import type {
   SyncStatus,
   TerminalConfiguration,
 } from '../native/types';
+import type { SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import type { BarcodeEvent } from '../pos/workspace/workspaceTypes';
 import type { UpdateCheckResult } from '../update/updateChecker';
 
@@ -39,9 +40,12 @@ export interface ShellState {
   logs: LocalLog[];
   updateResult: UpdateCheckResult | undefined;
   dismissedUpdateVersion: string;
-  snapshot: SyncSnapshot | undefined;
+  /** The snapshot in use, without its products: those are in `catalogue`. */
+  snapshot: SnapshotHeader | undefined;
   failures: SyncEvent[];
   syncMetrics: SyncMetrics;
+  /** An activation is downloading and reading the terminal's catalogue. */
+  catalogueLoading: boolean;
   isFullscreen: boolean;
 }
 
@@ -69,6 +73,7 @@ export function initialShellState(devices: DeviceSet): ShellState {
     snapshot: undefined,
     failures: [],
     syncMetrics: IDLE_SYNC_METRICS,
+    catalogueLoading: false,
     isFullscreen: true,
   };
 }
@@ -88,14 +93,15 @@ export function initialHolders(): ShellHolders {
 
 /**
  * What every flow runs over: the current state and a way to change it, the
- * holders, the local store and the makers of the ERP client and device set,
- * the clock, and the page-level effects (alert, reload).
+ * holders, the local store, the offline catalogue, the makers of the ERP
+ * client and device set, the clock, and the page-level effects (alert, reload).
  */
 export interface ShellContext {
   state(): ShellState;
   apply(patch: Partial<ShellState>): void;
   holders: ShellHolders;
   store: LocalStore;
+  catalogue: SnapshotCatalogue;
   makeClient(baseUrl: string, device: DeviceIdentity): CentralApiClient;
   makeDevices(configuration: DeviceConfiguration): DeviceSet;
   now(): number;

@@ -9,7 +9,7 @@ import { failureText } from '../api/failureText';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { SyncEngine } from '../api/syncEngine';
 import { configurationOf, type ShellContext, type ShellState } from './shellState';
-import { adoptPrinterProfile, log, saveSnapshot, terminalNameOf } from './sharedOperations';
+import { adoptPrinterProfile, holdSnapshot, log, saveSnapshot, terminalNameOf } from './sharedOperations';
 import { storeLocalSession } from './session';
 import { releaseTerminal } from './terminalRelease';
 
@@ -50,7 +50,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
     {
       due: (limit) => context.store.getDueSyncEvents(limit),
       complete: (event, result, nextAttemptAt) => context.store.completeSyncEvent(event, result, nextAttemptAt),
-      saveSnapshot: (snapshot) => saveSnapshot(context, snapshot),
+      saveSnapshot: (text) => saveSnapshot(context, text),
     },
     {
       async send(events) {
@@ -58,7 +58,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
         // An answer without a results list is a failed request for the engine.
         return answer?.results;
       },
-      bootstrap: () => withTimeout(client.syncBootstrap(terminalId)),
+      bootstrap: () => withTimeout(client.syncBootstrapText(terminalId)),
     },
     (metrics) => {
       if (!stopped) context.apply({ syncMetrics: metrics });
@@ -86,8 +86,11 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
       if (stopped) return;
       if (context.now() - holders.lastSnapshotSaveAt > SNAPSHOT_MAX_AGE_MS) {
         const snapshot = await engine.refreshSnapshot();
-        if (stopped) return;
-        context.apply({ snapshot });
+        if (stopped) {
+          context.catalogue.discard(snapshot);
+          return;
+        }
+        holdSnapshot(context, snapshot);
         const configuration = configurationOf(context.state());
         if (configuration !== undefined) await adoptPrinterProfile(context, configuration, snapshot);
       }

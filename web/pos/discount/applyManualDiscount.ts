@@ -4,7 +4,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale, SaleDiscount } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { LocalStore } from '../../native/localStore';
 import { centsOr } from '../../api/decimal';
 import { centsToDecimalText } from '../../api/decimalText';
@@ -23,7 +23,7 @@ export interface DiscountContext {
   store: Pick<LocalStore, 'verifyAdministrativePin'>;
   /** Whether the sale takes the ERP's branch. */
   online: () => boolean;
-  snapshot: () => SyncSnapshot | undefined;
+  snapshot: () => SnapshotHeader | undefined;
   /** The sale as it stands now: lines may be scanned while the dialog or the PIN check waits. */
   sale: () => Sale | undefined;
   newId: () => string;

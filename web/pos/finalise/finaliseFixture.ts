@@ -1,20 +1,17 @@
 // Test support: a signed-in ERP client on the fake ERP with an open cash
-// session and a sale, and a payment context whose screen records what it is
-// told. Used by the flow and component tests only.
+// session and a sale, and the counter's real store and context over it with
+// a counting card terminal, a printer and a drawer. Used by the flow and
+// component tests only.
 
 import { vi } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Sale } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
 import { SimulatedCashDrawer, SimulatedTef, SimulatedThermalPrinter } from '../../devices';
-import type { PayerAttempt, TefPort } from '../../devices';
-import { localStore } from '../../native/localStore';
+import type { TefPort } from '../../devices';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID, createSeed, snapshotOf } from '../../test/fake-erp/seed.mjs';
-import type { PaymentRow } from '../payment/paymentRow';
-import { runOperation } from '../workspace/runOperation';
-import type { FinaliseContext } from './finaliseContext';
-import type { ConfirmGuard } from './finalizeSale';
+import { counterFixture, type CounterFixture, type CounterFixtureOptions } from '../workspace/counterFixture';
 
 export const DEVICE = {
   deviceId: '0123456789abcdef0123456789abcdef',
@@ -47,81 +44,39 @@ export function countingTef(base: TefPort = new SimulatedTef(() => 1_765_000_012
   return { tef: { ...base, health: () => base.health(), cancel: (id: string) => base.cancel(id), disconnect: () => base.disconnect(), authorize } as TefPort, authorize };
 }
 
-export interface ScreenRecord {
-  errors: string[];
-  notices: string[];
-  rows: PaymentRow[] | undefined;
-  payerLocked: boolean;
-  pending: PayerAttempt | null;
-  currentSale: Sale | undefined;
-  dialogClosed: boolean;
-  reloads: number;
-  busy: boolean;
-  /** The error bar as it stands. */
-  error: string;
-}
-
 /** The fake ERP's offline snapshot of the terminal, generated at the given time. */
-export function offlineSnapshot(generatedAt = new Date().toISOString()): SyncSnapshot {
-  return { ...(snapshotOf(createSeed(), TERMINAL_ID) as unknown as SyncSnapshot), generatedAt };
+export function offlineSnapshot(generatedAt = new Date().toISOString()): SnapshotHeader {
+  return { ...snapshotHeaderOf(snapshotOf(createSeed(), TERMINAL_ID) as unknown as SyncSnapshot), generatedAt };
 }
 
-export function paymentContext(overrides: Partial<FinaliseContext> & Pick<FinaliseContext, 'api'>): {
-  context: FinaliseContext;
-  screen: ScreenRecord;
+export interface PaymentFixture extends CounterFixture {
   printer: SimulatedThermalPrinter;
   drawer: SimulatedCashDrawer;
-  guard: ConfirmGuard;
-} {
-  const screen: ScreenRecord = {
-    errors: [],
-    notices: [],
-    rows: undefined,
-    payerLocked: false,
-    pending: null,
-    currentSale: undefined,
-    dialogClosed: false,
-    reloads: 0,
-    busy: false,
-    error: '',
-  };
+  /** The counting card terminal's charges. */
+  authorize: ReturnType<typeof countingTef>['authorize'];
+  /** How often the counter's lists were loaded again from the ERP. */
+  reloads: () => number;
+}
+
+/**
+ * The counter over the fake ERP with its sale on the screen and the cash
+ * session open, printing and opening the drawer after a sale, with the
+ * channel and warehouse of the terminal's context.
+ */
+export function paymentFixture(erp: SaleOnErp, options: CounterFixtureOptions = {}): PaymentFixture {
   const printer = new SimulatedThermalPrinter();
   const drawer = new SimulatedCashDrawer();
-  let ids = 0;
-  const guard: ConfirmGuard = { finalizing: false };
-  const setError = (text: string) => {
-    screen.error = text;
-    if (text !== '') screen.errors.push(text);
-  };
-  const context: FinaliseContext = {
-    store: localStore,
-    devices: { tef: new SimulatedTef(), thermalPrinter: printer, cashDrawer: drawer },
-    configuration: { printCopies: 1, autoPrintNonFiscal: true, autoPrintFiscal: true, openDrawerOnCash: true, tefMode: 'SIMULATED' },
-    online: () => true,
-    snapshot: () => undefined,
-    identity: { userId: 'user-1', deviceId: DEVICE.deviceId },
-    companyId: 'company-1',
-    cashSession: null,
+  const counting = countingTef();
+  const fixture = counterFixture(erp.api, {
+    sale: erp.sale,
+    cashSession: erp.cashSession,
     posContext: { salesChannels: [{ id: 'channel-pos' }], warehouses: [{ id: 'warehouse-1', name: 'Depósito principal' }] },
     now: () => new Date(),
-    newId: () => `id-${(ids += 1)}`,
-    readUnsettledPayerAttempt: async () => null,
-    run: (task) =>
-      runOperation(
-        { setBusy: (busy) => (screen.busy = busy), setError, finalizing: () => guard.finalizing },
-        task,
-      ),
-    showError: setError,
-    showNotice: (text) => screen.notices.push(text),
-    setRows: (rows) => (screen.rows = rows),
-    setPayerLocked: (locked) => (screen.payerLocked = locked),
-    setPendingPayerAttempt: (attempt) => (screen.pending = attempt),
-    setCurrentSale: (sale) => (screen.currentSale = sale),
-    closeDialog: () => (screen.dialogClosed = true),
-    reload: async () => {
-      screen.reloads += 1;
-    },
-    ...overrides,
-  };
-  return { context, screen, printer, drawer, guard };
+    deviceId: DEVICE.deviceId,
+    ...options,
+    devices: { tef: counting.tef, thermalPrinter: printer, cashDrawer: drawer, ...options.devices },
+    configuration: { printCopies: 1, autoPrintNonFiscal: true, autoPrintFiscal: true, openDrawerOnCash: true, tefMode: 'SIMULATED', ...options.configuration },
+  });
+  const reloads = () => erp.erp.requestsTo('GET', `/pos/context/${TERMINAL_ID}`).length;
+  return { ...fixture, printer, drawer, authorize: counting.authorize, reloads };
 }

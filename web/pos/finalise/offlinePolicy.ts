@@ -2,7 +2,7 @@
 // checks run before any card is charged, so the terminal never takes a card
 // payment for a sale it would then refuse to record.
 
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { labelOf } from '../../ui/codeLabels';
 import type { PaymentRow } from '../payment/paymentRow';
 import { addCents, toCents } from '../../api/decimal';
@@ -13,7 +13,7 @@ const HOUR_MS = 3_600_000;
 
 /** Null when the policy allows the completion, else the refusal. */
 export function checkOfflineCompletion(
-  snapshot: SyncSnapshot | undefined,
+  snapshot: SnapshotHeader | undefined,
   total: unknown,
   rows: readonly PaymentRow[],
   now: Date,

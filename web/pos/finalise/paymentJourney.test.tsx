@@ -8,7 +8,7 @@ import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../../test/fake-erp/seed.mjs';
@@ -116,8 +116,8 @@ describe('paying at the counter', () => {
 });
 
 describe('the cash side offline', () => {
-  function snapshot(): SyncSnapshot {
-    return snapshotOf(erp.state, 'terminal-1') as unknown as SyncSnapshot;
+  function snapshot(): SnapshotHeader {
+    return snapshotHeaderOf(snapshotOf(erp.state, 'terminal-1') as unknown as SyncSnapshot);
   }
 
   it('opens the cash offline with 0.00 and records a supply, both in the outbox', async () => {

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
 import type { SyncSnapshot } from '../../api/syncRecords';
-import { buildOfflineCatalogue, findByCode, readSnapshotCatalogue, searchOfflineCatalogue } from './offlineCatalogue';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
+import {
+  buildOfflineCatalogue,
+  findByCode,
+  lookUpOffline,
+  readSnapshotCatalogue,
+  searchOfflineCatalogue,
+  STORED_SNAPSHOT_UNREADABLE_MESSAGE,
+} from './offlineCatalogue';
 import { sanitizeScannedCode } from '../../devices';
 import { exactMatchIn } from '../sale/productMatch';
 
@@ -76,9 +84,29 @@ describe('offline search', () => {
     expect(findByCode(empty, 'ABC123')).toBeUndefined();
   });
 
-  it('reads the stored text into the snapshot and its catalogue', () => {
-    const { snapshot: read, catalogue: built } = readSnapshotCatalogue(JSON.stringify(snapshot));
-    expect(read.products).toHaveLength(4);
+  it('reads a snapshot text into its header (no products, their count) and its catalogue', () => {
+    const { header, catalogue: built } = readSnapshotCatalogue(JSON.stringify({ ...snapshot, terminalId: 't' }));
+    expect(header).toEqual({ terminalId: 't', productCount: 4 });
     expect(findByCode(built, 'abc123')?.product.id).toBe('p1');
+  });
+
+  it.each([
+    ['no JSON', '{"products": ['],
+    ['JSON that is no object', 'null'],
+    ['products that are no list', '{"products": {"count": 2}}'],
+    ['a product without an id', '{"products": [{"name": "Café", "sku": "CAF"}]}'],
+  ])('refuses %s: as a malformed answer from the ERP, with its own text from the stored copy', (_case, text) => {
+    expect(() => readSnapshotCatalogue(text, 'answer')).toThrow(INVALID_ANSWER_MESSAGE);
+    expect(() => readSnapshotCatalogue(text, 'stored')).toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+  });
+
+  it.each([
+    ['a code is the exact match alone', 'abc 123', 'p1', []],
+    ['a name is the list alone', 'camiseta', undefined, ['p2', 'p4']],
+    ['a code nobody carries lists what its text finds', '500 ml', undefined, ['p1']],
+  ])('the counter\'s look-up: %s', (_case, text, exactId, listed) => {
+    const found = lookUpOffline(catalogue, text.trim(), sanitizeScannedCode(text.trim()));
+    expect(found.exact?.product.id).toBe(exactId);
+    expect(found.list.map((product) => product.id)).toEqual(listed);
   });
 });

@@ -1,11 +1,14 @@
 // The offline catalogue: the snapshot's products, with what a search needs
-// worked out once when the snapshot is read. A name search still walks every
+// worked out once when the snapshot is read (inside the catalogue's worker,
+// see snapshotCatalogue.ts). A name search still walks every
 // product (it looks for a fragment), but against names lower-cased in
 // advance; a code (sku, barcode, a variant's sku or barcode) is found through
 // an index keyed by the code as scanned codes compare: cleaned and upper-cased.
 
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product, ProductVariant } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import { isSyncSnapshot } from '../../api/recordShapes';
+import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
 import { sanitizeScannedCode } from '../../devices';
 import { buildCodeIndex, EMPTY_CODE_INDEX, lookUpCode, type CodeIndex } from './codeIndex';
 
@@ -63,23 +66,29 @@ export function buildOfflineCatalogue(snapshot: SyncSnapshot | undefined): Offli
   return { products, lowerNames, byCode: buildCodeIndex(keys, positions) };
 }
 
-const built = new WeakMap<SyncSnapshot, OfflineCatalogue>();
+/** Where a snapshot text comes from: the ERP's answer, or the copy the host keeps. */
+export type SnapshotOrigin = 'answer' | 'stored';
 
-/** The snapshot's catalogue, built once per snapshot object. */
-export function catalogueOf(snapshot: SyncSnapshot | undefined): OfflineCatalogue {
-  if (snapshot === undefined) return EMPTY_CATALOGUE;
-  let catalogue = built.get(snapshot);
-  if (catalogue === undefined) {
-    catalogue = buildOfflineCatalogue(snapshot);
-    built.set(snapshot, catalogue);
+export const STORED_SNAPSHOT_UNREADABLE_MESSAGE = 'O catálogo offline salvo neste terminal está ilegível';
+
+/**
+ * Reads a snapshot text into its header and catalogue. A text that is no
+ * JSON, or not a snapshot, fails: from the ERP as any malformed answer does
+ * (INVALID_ANSWER_MESSAGE), from the host's copy with a text that says so.
+ */
+export function readSnapshotCatalogue(
+  text: string,
+  origin: SnapshotOrigin = 'stored',
+): { header: SnapshotHeader; catalogue: OfflineCatalogue } {
+  const refusal = origin === 'answer' ? INVALID_ANSWER_MESSAGE : STORED_SNAPSHOT_UNREADABLE_MESSAGE;
+  let snapshot: unknown;
+  try {
+    snapshot = JSON.parse(text);
+  } catch {
+    throw new Error(refusal);
   }
-  return catalogue;
-}
-
-/** Reads the snapshot text the host keeps and builds its catalogue. */
-export function readSnapshotCatalogue(text: string): { snapshot: SyncSnapshot; catalogue: OfflineCatalogue } {
-  const snapshot = JSON.parse(text) as SyncSnapshot;
-  return { snapshot, catalogue: buildOfflineCatalogue(snapshot) };
+  if (!isSyncSnapshot(snapshot)) throw new Error(refusal);
+  return { header: snapshotHeaderOf(snapshot), catalogue: buildOfflineCatalogue(snapshot) };
 }
 
 function matchesCode(code: string | undefined, key: string): boolean {
@@ -123,6 +132,22 @@ export function searchOfflineCatalogue(catalogue: OfflineCatalogue, trimmedText:
   const exact =
     first === undefined ? undefined : { product: products[first], variant: variantWithCode(products[first], key) };
   return { list, exact };
+}
+
+/** What an offline search at the counter finds: an exact code match, else the list of hits. */
+export interface OfflineLookUp {
+  exact: CatalogueMatch | undefined;
+  list: Product[];
+}
+
+/**
+ * The counter's offline search: the product carrying the cleaned code when
+ * one does (no name walk then), else every product the text or code finds.
+ */
+export function lookUpOffline(catalogue: OfflineCatalogue, trimmedText: string, code: string): OfflineLookUp {
+  const exact = code === '' ? undefined : findByCode(catalogue, code);
+  if (exact !== undefined) return { exact, list: [] };
+  return { exact: undefined, list: searchOfflineCatalogue(catalogue, trimmedText, code).list };
 }
 
 /** The exact code match only (a scan), without walking the names. */

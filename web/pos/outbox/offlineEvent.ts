@@ -2,7 +2,7 @@
 // reach: the event's context comes from the stored snapshot and the signed-in
 // operator, and every call is a new event with its own keys.
 
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { LocalStore } from '../../native/localStore';
 import type { SyncEventInput } from '../../native/types';
 import type { OfflineIdentity } from '../workspace/workspaceTypes';
@@ -13,7 +13,7 @@ export type OfflineEventType = 'CASH_OPENED' | 'CASH_SUPPLY_RECORDED' | 'CASH_WI
 
 export interface OfflineEventContext {
   store: Pick<LocalStore, 'enqueueSyncEvent'>;
-  snapshot: SyncSnapshot | undefined;
+  snapshot: SnapshotHeader | undefined;
   identity: OfflineIdentity;
   now: () => Date;
   newId: () => string;

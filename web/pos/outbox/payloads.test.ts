@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { CashSession, Sale } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { localStore } from '../../native/localStore';
 import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { enqueueOfflineEvent } from './offlineEvent';
@@ -265,7 +265,7 @@ describe('offline payloads, as exact JSON', () => {
 
 describe('enqueueOfflineEvent through the browser store', () => {
   afterEach(() => window.localStorage.clear());
-  const snapshot = { tenantId: 'tenant-1', companyId: 'company-1', businessUnitId: 'unit-1', terminalId: 'terminal-1' } as SyncSnapshot;
+  const snapshot = { tenantId: 'tenant-1', companyId: 'company-1', businessUnitId: 'unit-1', terminalId: 'terminal-1' } as SnapshotHeader;
   let ids = 0;
   const context = () => ({
     store: localStore,

@@ -7,7 +7,7 @@
 
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
-import { catalogueOf, findByCode, searchOfflineCatalogue } from '../offline/offlineCatalogue';
+import { catalogueOf } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
   changeLocalQuantity,
@@ -61,10 +61,10 @@ export async function searchProducts(
 
   const { online, snapshot } = context.counter.get();
   if (!online) {
-    const catalogue = catalogueOf(snapshot);
-    const exact = code === '' ? undefined : findByCode(catalogue, code);
+    // The catalogue answers from its worker; the add reads the screen's state again after the wait.
+    const { exact, list } = await catalogueOf(snapshot).lookUp(trimmed, code);
     if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-    applyChange(context, { productResults: searchOfflineCatalogue(catalogue, trimmed, code).list });
+    applyChange(context, { productResults: list });
     return undefined;
   }
 

@@ -5,7 +5,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Sale } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { createSimulatedDeviceSet } from '../../devices';
 import { localStore } from '../../native/localStore';
 import type { TerminalConfiguration } from '../../native/types';
@@ -42,7 +42,7 @@ export interface CounterFixture {
 
 export interface CounterFixtureOptions {
   online?: boolean;
-  snapshot?: SyncSnapshot;
+  snapshot?: SnapshotHeader;
   sale?: Sale;
   cashSession?: CashSession;
   /**

@@ -4,7 +4,7 @@
 // every wait and hand back what changed.
 
 import type { CashSession, Customer, PersonType, PosContext, Product, ReturnType, Sale, Seller } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { DeviceSet, PayerAttempt } from '../../devices';
 import type { TerminalConfiguration } from '../../native/types';
 import type { DiscountRequest } from '../discount/manualDiscount';
@@ -24,7 +24,7 @@ export interface OpenDiscountRequest {
 export interface CounterState {
   /** The shell's connection (ONLINE), snapshot, device set and configuration, read by flows after every wait. */
   online: boolean;
-  snapshot: SyncSnapshot | undefined;
+  snapshot: SnapshotHeader | undefined;
   devices: DeviceSet;
   configuration: TerminalConfiguration;
 

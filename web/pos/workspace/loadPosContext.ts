@@ -5,7 +5,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Customer, PosContext, Sale, Seller } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { applyChange, type CounterContext } from './counterContext';
 import type { CounterChange } from './counterState';
 
@@ -50,7 +50,7 @@ export async function fetchPosContext(
 
 /** The context offline; undefined without a snapshot. The cash session held on the screen wins. */
 export function posContextFromSnapshot(
-  snapshot: SyncSnapshot | undefined,
+  snapshot: SnapshotHeader | undefined,
   heldCashSession: CashSession | undefined,
 ): LoadedPosContext | undefined {
   if (snapshot === undefined) return undefined;

@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { act, render } from '@testing-library/react';
 import type { CentralApiClient } from '../../api/centralApiClient';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../devices';
 import { localStore } from '../../native/localStore';
 import { PosWorkspace } from '../PosWorkspace';
@@ -17,14 +17,14 @@ export { TEST_CONFIGURATION };
 
 export interface HarnessControls {
   setOnline: (online: boolean) => void;
-  setSnapshot: (snapshot: SyncSnapshot | undefined) => void;
+  setSnapshot: (snapshot: SnapshotHeader | undefined) => void;
   notice: () => string;
 }
 
 interface HarnessProps {
   api: CentralApiClient;
   online: boolean;
-  snapshot: SyncSnapshot | undefined;
+  snapshot: SnapshotHeader | undefined;
   companyId: string;
   hardware: ReturnType<typeof createSimulatedDeviceSet>;
   controls: (controls: HarnessControls) => void;
@@ -75,7 +75,7 @@ export interface RenderedWorkspace extends HarnessControls {
 
 export function renderWorkspace(
   api: CentralApiClient,
-  options: { online?: boolean; snapshot?: SyncSnapshot; companyId?: string } = {},
+  options: { online?: boolean; snapshot?: SnapshotHeader; companyId?: string } = {},
 ): RenderedWorkspace {
   const hardware = createSimulatedDeviceSet();
   let latest: HarnessControls | undefined;

@@ -1,7 +1,7 @@
 // What App hands to the counter screen, and the small records it builds for it.
 
 import type { CentralApiClient } from '../../api/centralApiClient';
-import type { SyncSnapshot } from '../../api/syncRecords';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { DeviceHealth, DeviceSet } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { SyncStatus, TerminalConfiguration } from '../../native/types';
@@ -34,7 +34,7 @@ export interface PosWorkspaceProps {
   sync: SyncStatus;
   /** Connectivity is ONLINE (CHECKING counts as offline). */
   online: boolean;
-  offlineSnapshot: SyncSnapshot | undefined;
+  offlineSnapshot: SnapshotHeader | undefined;
   offlineIdentity: OfflineIdentity;
   configuration: TerminalConfiguration;
   updateLabel: string;

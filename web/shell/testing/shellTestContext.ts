@@ -6,6 +6,7 @@ import { CentralApiClient } from '../../api/centralApiClient';
 import { createSimulatedDeviceSet } from '../../devices/deviceSet';
 import { localStore, type LocalStore } from '../../native/localStore';
 import type { LocalSession, TerminalConfiguration } from '../../native/types';
+import { createSnapshotCatalogue, type SnapshotCatalogue } from '../../pos/offline/snapshotCatalogue';
 import { initialHolders, initialShellState, type ShellContext, type ShellState } from '../shellState';
 
 export interface TestContext extends ShellContext {
@@ -14,7 +15,9 @@ export interface TestContext extends ShellContext {
   current: ShellState;
 }
 
-export function makeTestContext(options: { store?: LocalStore; now?: () => number } = {}): TestContext {
+export function makeTestContext(
+  options: { store?: LocalStore; catalogue?: SnapshotCatalogue; now?: () => number } = {},
+): TestContext {
   const context: TestContext = {
     current: initialShellState(createSimulatedDeviceSet()),
     alerts: [],
@@ -25,6 +28,7 @@ export function makeTestContext(options: { store?: LocalStore; now?: () => numbe
     },
     holders: initialHolders(),
     store: options.store ?? localStore,
+    catalogue: options.catalogue ?? createSnapshotCatalogue(),
     makeClient: (baseUrl, device) => new CentralApiClient(baseUrl, device),
     makeDevices: () => createSimulatedDeviceSet(),
     now: options.now ?? (() => Date.now()),
