@@ -1,6 +1,8 @@
 // Turns the built page folder into C++: every file Brotli-compressed into a
 // byte array, keyed by its path with a leading "/", plus the policy source of
-// the one script module (its SHA-256 digest). Writes the output only when it
+// the one script module (its SHA-256 digest). Worker scripts beside it
+// (assets/*Worker-[hash].js) are embedded as any file: the module starts
+// them from the page's own origin, which the policy's 'self' admits. Writes the output only when it
 // changed, so an unchanged page does not rebuild the program.
 //
 // usage: node embed_page.mjs <dist folder> <output .cpp>
@@ -27,7 +29,8 @@ const files = filesUnder(dist)
   .map((path) => ({ path, key: '/' + relative(dist, path).split(sep).join('/') }))
   .sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
 
-const modules = files.filter((file) => /^\/assets\/[^/]+\.js$/.test(file.key));
+const isWorker = (key) => /^\/assets\/[A-Za-z]+Worker-[\w-]+\.js$/.test(key);
+const modules = files.filter((file) => /^\/assets\/[^/]+\.js$/.test(file.key) && !isWorker(file.key));
 const sheets = files.filter((file) => /^\/assets\/[^/]+\.css$/.test(file.key));
 const problems = [];
 if (!files.some((file) => file.key === '/index.html')) problems.push('no index.html');

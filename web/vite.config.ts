@@ -20,7 +20,10 @@ function brandImages() {
 }
 
 // One module script and one style sheet under assets/, referenced relatively,
-// so the host can embed the built folder and serve it under its own origin.
+// so the host can embed the built folder and serve it under its own origin;
+// beside them the module script of the offline catalogue's worker
+// (assets/catalogueWorker-[hash].js), which the page starts from its own
+// origin, so the policy's 'self' admits it.
 export default defineConfig({
   base: './',
   plugins: [react(), brandImages()],
@@ -40,6 +43,15 @@ export default defineConfig({
           asset.names.some((name) => name.endsWith('.css'))
             ? 'assets/index-[hash][extname]'
             : 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
+  worker: {
+    format: 'es',
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: 'assets/[name]-[hash].js',
       },
     },
   },
