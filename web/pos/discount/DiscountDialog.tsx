@@ -6,7 +6,8 @@ import type { DiscountType } from '../../api/records';
 import type { Cents } from '../../api/decimal';
 import { centsToDecimalText, formatCents } from '../../api/decimalText';
 import { openAsModal } from '../openAsModal';
-import { computeManualDiscount, type DiscountRequest } from './manualDiscount';
+import type { DiscountRequest } from '../workspace/workspaceTypes';
+import { computeManualDiscount } from './manualDiscount';
 
 export interface DiscountDialogProps {
   /** What the discount applies to, in cents: the subtotal less the promotions. */

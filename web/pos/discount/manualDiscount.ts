@@ -2,14 +2,9 @@
 // percentage is taken to hundredths of a percent and rounded half-up once, on
 // integers, so a half cent always rounds up whatever the size of the base.
 
-import type { DiscountType, Sale } from '../../api/records';
+import type { Sale } from '../../api/records';
 import { centsOr, compareDecimals, percentOf, toCents, type Cents } from '../../api/decimal';
-
-export interface DiscountRequest {
-  type: DiscountType;
-  /** As typed, the JSON number the ERP receives: percent for MANUAL_PERCENTAGE, reais for MANUAL_AMOUNT. */
-  value: number;
-}
+import type { DiscountRequest } from '../workspace/workspaceTypes';
 
 export interface ManualDiscount {
   amount: Cents;

@@ -5,10 +5,12 @@
 import { openSaleDetail } from '../history/CounterHistory';
 import { PaymentDialog } from '../payment/PaymentDialog';
 import { useScreenStore } from '../../ui/screenStore';
-import type { CounterContext } from '../workspace/counterContext';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { changePayment, closePaymentDialog, showCalculator } from '../workspace/counterChanges';
+import { confirmPayment } from './finalizeSale';
 import { FinalizingOverlay } from './FinalizingOverlay';
+import { closeRecovery, consultPayer, openPayerRecovery } from './payerAttempt';
 import { PayerRecoveryDialog } from './PayerRecoveryDialog';
-import { confirmCurrentPayment, consultPayer, openPayerRecovery } from './paymentActions';
 
 interface CounterProps {
   context: CounterContext;
@@ -23,26 +25,25 @@ export function CounterPaymentDialog({ context }: CounterProps) {
     <PaymentDialog
       sale={sale}
       rows={payment.rows}
-      onRowsChange={(rows) => counter.apply({ payment: { ...counter.get().payment, rows } })}
+      onRowsChange={(rows) => applyChange(context, changePayment(counter.get(), { rows }))}
       busy={state.busy}
       errorText={state.errorText}
       payerLocked={payment.payerLocked}
       pendingPayerAttempt={state.pendingPayerAttempt}
       issueFiscal={payment.issueFiscal}
-      onIssueFiscalChange={(issueFiscal) => counter.apply({ payment: { ...counter.get().payment, issueFiscal } })}
+      onIssueFiscalChange={(issueFiscal) => applyChange(context, changePayment(counter.get(), { issueFiscal }))}
       online={state.online}
       tefMode={state.configuration.tefMode}
       newId={context.newId}
-      onConfirm={() => void confirmCurrentPayment(context)}
-      onClose={() => counter.apply({ paymentDialogOpen: false })}
-      onCalculator={() => counter.apply({ calculatorOpen: true })}
+      onConfirm={() => void confirmPayment(context)}
+      onClose={() => applyChange(context, closePaymentDialog())}
+      onCalculator={() => applyChange(context, showCalculator(true))}
     />
   );
 }
 
 export function CounterPayerRecovery({ context }: CounterProps) {
-  const { counter } = context;
-  const state = useScreenStore(counter);
+  const state = useScreenStore(context.counter);
   if (!state.payerRecoveryOpen) return null;
   return (
     <PayerRecoveryDialog
@@ -52,10 +53,10 @@ export function CounterPayerRecovery({ context }: CounterProps) {
       message={state.payerRecoveryMessage}
       onConsult={() => void consultPayer(context)}
       onOpenSale={(saleId) => {
-        counter.apply({ payerRecoveryOpen: false });
+        closeRecovery(context);
         void openSaleDetail(context, saleId, true);
       }}
-      onClose={() => counter.apply({ payerRecoveryOpen: false })}
+      onClose={() => closeRecovery(context)}
     />
   );
 }

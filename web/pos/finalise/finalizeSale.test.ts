@@ -7,10 +7,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { localStore } from '../../native/localStore';
 import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { CASH_SHORT_TEXT } from '../payment/paymentRules';
-import { countingTef, offlineSnapshot, paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
-import { confirmPayment, finalizeCurrentSale } from './finalizeSale';
+import { applyChange } from '../workspace/counterContext';
+import { closePaymentDialog, showPaymentDialog } from '../workspace/counterChanges';
+import type { CounterFixtureOptions } from '../workspace/counterFixture';
+import type { PaymentState } from '../workspace/counterState';
+import { offlineSnapshot, paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
+import { confirmPayment } from './finalizeSale';
 import { printSignedAccountReceipt } from './printing';
-import { NO_CASH_SESSION_TEXT, openPayment, type PaymentState } from './openPayment';
+import { NO_CASH_SESSION_TEXT, openPaymentDialog } from './openPayment';
 
 let erp: SaleOnErp;
 beforeEach(async () => {
@@ -22,7 +26,6 @@ afterEach(async () => {
 });
 
 const finalizeCalls = () => erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/finalize`);
-const emptyState: PaymentState = { rows: [], saleId: '', payerLocked: false, issueFiscal: false };
 
 function mixedRows(): PaymentRow[] {
   return [
@@ -31,30 +34,24 @@ function mixedRows(): PaymentRow[] {
   ];
 }
 
-function setup(overrides: Parameters<typeof paymentContext>[0] | object = {}) {
-  const counting = countingTef();
-  const built = paymentContext({
-    api: erp.api,
-    cashSession: erp.cashSession,
-    devices: undefined,
-    ...overrides,
-  });
-  built.context.devices = { tef: counting.tef, thermalPrinter: built.printer, cashDrawer: built.drawer };
-  let finished: string[] = [];
-  const screen = {
-    setOverlay: () => undefined,
-    onFinished: (sale: { number: string }) => {
-      finished = [...finished, sale.number];
-    },
+/** The counter with the sale on the screen; confirm opens the dialog with the rows and presses "Confirmar". */
+function setup(options: CounterFixtureOptions = {}) {
+  const built = paymentFixture(erp, options);
+  const { context, counter } = built;
+  const confirm = async (rows: PaymentRow[], issueFiscal = false) => {
+    const sale = counter.get().sale;
+    applyChange(context, showPaymentDialog({ rows, saleId: sale?.id ?? '', payerLocked: false, issueFiscal }));
+    await confirmPayment(context);
   };
-  const confirm = (rows: PaymentRow[], issueFiscal = false) =>
-    confirmPayment(built.context, { sale: erp.sale, rows, issueFiscal }, built.guard, screen);
-  return { ...built, authorize: counting.authorize, confirm, finished: () => finished };
+  const state = () => counter.get();
+  /** The finished sale went to the top of the history and a new sale started. */
+  const finished = () => (state().sale === undefined ? state().salesHistory.slice(0, 1).map((sale) => sale.number) : []);
+  return { ...built, confirm, state, finished };
 }
 
 describe('confirmation online', () => {
   it('charges the card once, finalises with one payment per row, prints, opens the drawer and reloads', async () => {
-    const { confirm, authorize, screen, printer, drawer, finished } = setup();
+    const { confirm, authorize, notices, state, printer, drawer, reloads, finished } = setup();
     await confirm(mixedRows());
     expect(authorize).toHaveBeenCalledTimes(1);
     expect(authorize).toHaveBeenCalledWith({ amount: 17.8, paymentMethod: 'CARD', idempotencyKey: 'row-card', saleId: erp.sale.id, cardType: 'DEBIT' });
@@ -72,29 +69,31 @@ describe('confirmation online', () => {
       ],
       issueFiscal: false,
     });
-    expect(screen.notices).toEqual(['Venda 1001 finalizada. Troco R$\u00a030,00.']);
+    expect(notices).toEqual(['Venda 1001 finalizada. Troco R$\u00a030,00.']);
     expect(printer.lastDocument?.title).toBe('Venda 1001');
     expect(drawer.openCount).toBe(1);
-    expect(screen.reloads).toBe(1);
+    expect(reloads()).toBe(1);
     expect(finished()).toEqual(['1001']);
-    expect(screen.error).toBe('');
+    expect(state()).toMatchObject({ errorText: '', paymentDialogOpen: false, finalizing: false, payment: { rows: [] } });
   });
 
   it('keeps authorised rows across closing and reopening the dialog, so the card is charged once', async () => {
-    const { context, confirm, authorize, screen } = setup();
+    const { context, confirm, authorize, state } = setup();
     erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { status: 503, body: { message: 'ERP fora do ar' } });
-    const first = await openPayment(context, erp.sale, erp.cashSession, emptyState);
-    expect(first?.rows).toHaveLength(1);
-    const rows = [{ ...first!.rows[0], amount: '20.00' }, newPaymentRow('row-card', 'CARD_TEF', '17.80')];
+    await openPaymentDialog(context);
+    const first = state().payment;
+    expect(first.rows).toHaveLength(1);
+    const rows = [{ ...first.rows[0], amount: '20.00' }, newPaymentRow('row-card', 'CARD_TEF', '17.80')];
     await confirm(rows);
-    expect(screen.error).toBe('ERP fora do ar');
-    const kept = screen.rows!;
+    expect(state().errorText).toBe('ERP fora do ar');
+    const kept = state().payment.rows;
     expect(kept[1].reference).toBe('SIM-row-card');
 
     // "×" closes the dialog; F10 opens it again for the same sale.
-    const reopened = await openPayment(context, erp.sale, erp.cashSession, { ...first!, rows: kept });
-    expect(reopened?.rows).toEqual(kept);
-    await confirm(reopened!.rows);
+    applyChange(context, closePaymentDialog());
+    await openPaymentDialog(context);
+    expect(state()).toMatchObject({ paymentDialogOpen: true, payment: { rows: kept } });
+    await confirm(state().payment.rows);
     expect(authorize).toHaveBeenCalledTimes(1);
     const calls = finalizeCalls();
     expect(calls).toHaveLength(2);
@@ -104,36 +103,36 @@ describe('confirmation online', () => {
   });
 
   it('builds new rows for another sale or when no row was authorised', async () => {
-    const { context } = setup();
+    const { context, counter, state } = setup();
     const kept: PaymentState = { rows: [{ ...newPaymentRow('r', 'CARD_TEF', '37.80'), reference: 'T' }], saleId: 'other-sale', payerLocked: false, issueFiscal: true };
-    const next = await openPayment(context, erp.sale, erp.cashSession, kept);
-    expect(next).toMatchObject({ rows: [{ method: 'CASH', amount: '37.80', tenderedAmount: '', reference: '' }], saleId: erp.sale.id, issueFiscal: false });
+    counter.apply({ payment: kept });
+    await openPaymentDialog(context);
+    expect(state().payment).toMatchObject({ rows: [{ method: 'CASH', amount: '37.80', tenderedAmount: '', reference: '' }], saleId: erp.sale.id, issueFiscal: false });
   });
 
   it.each([
     ['without a cash session (F10 on a resumed sale)', 'noCash', NO_CASH_SESSION_TEXT],
     ['without items', 'noItems', 'Inclua itens antes de finalizar'],
     ['a suspended sale', 'suspended', 'Esta venda não está aberta para pagamento.'],
-  ])('openPayment refuses %s', async (_name, kind, message) => {
-    const { context, screen } = setup();
+  ])('the payment dialog refuses %s', async (_name, kind, message) => {
     const sale = kind === 'noItems' ? { ...erp.sale, items: [] } : kind === 'suspended' ? { ...erp.sale, status: 'SUSPENDED' } : erp.sale;
-    const state = await openPayment(context, sale, kind === 'noCash' ? null : erp.cashSession, emptyState);
-    expect(state).toBeUndefined();
-    expect(screen.error).toBe(message);
+    const { context, state } = setup({ sale, cashSession: kind === 'noCash' ? undefined : erp.cashSession });
+    await openPaymentDialog(context);
+    expect(state()).toMatchObject({ paymentDialogOpen: false, errorText: message });
   });
 
   it('refuses cash handed short of its amount before anything is charged or sent', async () => {
-    const { confirm, authorize, screen } = setup();
+    const { confirm, authorize, state } = setup();
     await confirm([{ ...newPaymentRow('c', 'CASH', '20.00'), tenderedAmount: '10' }, newPaymentRow('t', 'CARD_TEF', '17.80')]);
-    expect(screen.error).toBe(CASH_SHORT_TEXT);
+    expect(state().errorText).toBe(CASH_SHORT_TEXT);
     expect(authorize).not.toHaveBeenCalled();
     expect(finalizeCalls()).toHaveLength(0);
   });
 
   it('refuses rows that are not whole cents', async () => {
-    const { confirm, screen } = setup();
+    const { confirm, state } = setup();
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.795'), newPaymentRow('b', 'PIX_MANUAL', '0.005')]);
-    expect(screen.error).toBe('Confira os valores: use no máximo duas casas decimais em cada pagamento.');
+    expect(state().errorText).toBe('Confira os valores: use no máximo duas casas decimais em cada pagamento.');
     expect(finalizeCalls()).toHaveLength(0);
   });
 
@@ -144,28 +143,27 @@ describe('confirmation online', () => {
   });
 
   it('an answer that is not FINALIZED keeps the sale open', async () => {
-    const { confirm, screen, finished } = setup();
+    const { confirm, state, finished } = setup();
     erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { body: { ...erp.sale, status: 'DRAFT' } });
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
-    expect(screen.error).toBe('O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.');
+    expect(state().errorText).toBe('O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.');
     expect(finished()).toEqual([]);
   });
 
   it('prints the copies one after the other and stops at the first failure', async () => {
-    const { context, confirm, screen, printer } = setup();
-    context.configuration = { ...context.configuration, printCopies: 2 };
+    const { confirm, state, printer } = setup({ configuration: { printCopies: 2 } });
     const print = vi.spyOn(printer, 'print').mockRejectedValueOnce(new Error('Impressora sem papel'));
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
     expect(print).toHaveBeenCalledTimes(1);
-    expect(screen.error).toBe('A venda foi concluída, mas a impressão falhou: Impressora sem papel');
+    expect(state().errorText).toBe('A venda foi concluída, mas a impressão falhou: Impressora sem papel');
   });
 
   it('a drawer that fails after the sale is recorded tells the operator not to charge again', async () => {
-    const { confirm, drawer, screen, finished } = setup();
+    const { confirm, drawer, state, reloads, finished } = setup();
     vi.spyOn(drawer, 'open').mockRejectedValueOnce(new Error('Gaveta travada'));
     await confirm([newPaymentRow('a', 'CASH', '37.80')]);
-    expect(screen.error).toBe('Venda 1001 concluída. Não repita a cobrança. Gaveta travada');
-    expect(screen.reloads).toBe(0);
+    expect(state().errorText).toBe('Venda 1001 concluída. Não repita a cobrança. Gaveta travada');
+    expect(reloads()).toBe(0);
     expect(finished()).toEqual(['1001']);
   });
 });
@@ -181,29 +179,27 @@ describe('after the ERP recorded the sale', () => {
     ['still in progress', { requested: true, status: 'PENDING' }, true, ' Venda concluída; NFC-e em processamento.', false],
     ['not requested', undefined, false, '', true],
   ])('the NFC-e %s', async (_name, fiscalRequest, issueFiscal, suffix, printed) => {
-    const { context, confirm, screen, printer } = setup();
-    context.configuration = { ...context.configuration, autoPrintFiscal: true, autoPrintNonFiscal: true };
+    const { confirm, notices, printer } = setup({ configuration: { autoPrintFiscal: true, autoPrintNonFiscal: true } });
     erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, finalizedAnswer(fiscalRequest));
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')], issueFiscal);
-    expect(screen.notices).toEqual([`Venda 1001 finalizada. Troco R$\u00a00,00.${suffix}`]);
+    expect(notices).toEqual([`Venda 1001 finalizada. Troco R$\u00a00,00.${suffix}`]);
     expect(printer.lastDocument !== undefined).toBe(printed);
   });
 
   it('prints the receipt twice and the signed-account receipt once', async () => {
-    const { context, printer } = setup();
-    context.configuration = { ...context.configuration, printCopies: 2 };
-    const print = vi.spyOn(printer, 'print');
     const customer = { id: 'c', name: 'Carla', user: { status: 'ACTIVE' }, creditLimits: [{ companyId: 'company-1', active: true, availableAmount: '100' }] };
+    const { confirm, printer } = setup({ sale: { ...erp.sale, customer }, configuration: { printCopies: 2 } });
+    const print = vi.spyOn(printer, 'print');
     erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, finalizedAnswer(undefined, [{ method: 'SIGNED_ACCOUNT', amount: '37.80' }]));
-    await confirmPayment(context, { sale: { ...erp.sale, customer }, rows: [newPaymentRow('s', 'SIGNED_ACCOUNT', '37.80')], issueFiscal: false }, { finalizing: false }, { setOverlay: () => undefined, onFinished: () => undefined });
+    await confirm([newPaymentRow('s', 'SIGNED_ACCOUNT', '37.80')]);
     expect(print.mock.calls.map(([document]) => document.title)).toEqual(['Venda 1001', 'Venda 1001', 'Conta assinada · Venda 1001']);
   });
 
   it('a signed-account receipt that fails after the sale says where to reprint it', async () => {
-    const { context, screen, printer } = setup();
+    const { context, state, printer } = setup();
     vi.spyOn(printer, 'print').mockRejectedValue(new Error(''));
     await printSignedAccountReceipt(context, erp.sale, true);
-    expect(screen.error).toBe(
+    expect(state().errorText).toBe(
       'Venda 1001 concluída. O comprovante de conta assinada não foi impresso: verifique a impressora. Reimprima em Histórico › Comprovante de conta assinada.',
     );
   });
@@ -211,36 +207,35 @@ describe('after the ERP recorded the sale', () => {
 
 describe('confirmation offline', () => {
   it('checks the policy before a card is charged', async () => {
-    const { confirm, authorize, screen } = setup({ online: () => false, snapshot: () => offlineSnapshot() });
+    const { confirm, authorize, state } = setup({ online: false, snapshot: offlineSnapshot() });
     await confirm(mixedRows());
-    expect(screen.error).toBe('Forma de pagamento Cartão via TEF não autorizada offline.');
+    expect(state().errorText).toBe('Forma de pagamento Cartão via TEF não autorizada offline.');
     expect(authorize).not.toHaveBeenCalled();
   });
 
   it('an expired catalogue refuses before a card is charged', async () => {
     const old = new Date(Date.now() - 25 * 3_600_000).toISOString();
     const snapshot = { ...offlineSnapshot(old), policy: { ...offlineSnapshot().policy, allowedPaymentMethods: ['CASH', 'CARD_TEF'] } };
-    const { confirm, authorize, screen } = setup({ online: () => false, snapshot: () => snapshot });
+    const { confirm, authorize, state } = setup({ online: false, snapshot });
     await confirm(mixedRows());
-    expect(screen.error).toBe('O catálogo local expirou; reconecte antes de finalizar a venda.');
+    expect(state().errorText).toBe('O catálogo local expirou; reconecte antes de finalizar a venda.');
     expect(authorize).not.toHaveBeenCalled();
   });
 
   it('asks the policy again when the connection dropped during the authorisation', async () => {
-    let online = true;
-    const built = setup({ online: () => online, snapshot: () => offlineSnapshot() });
+    const built = setup({ snapshot: offlineSnapshot() });
     built.authorize.mockImplementationOnce(async (request) => {
-      online = false;
+      built.counter.apply({ online: false });
       return { transactionId: `T-${request.idempotencyKey}`, authorizationCode: '1' };
     });
     await built.confirm(mixedRows());
-    expect(built.screen.error).toBe('Forma de pagamento Cartão via TEF não autorizada offline.');
-    expect(built.screen.rows?.[1].reference).toBe('T-row-card');
+    expect(built.state().errorText).toBe('Forma de pagamento Cartão via TEF não autorizada offline.');
+    expect(built.state().payment.rows[1].reference).toBe('T-row-card');
     expect(finalizeCalls()).toHaveLength(0);
   });
 
   it('stores the completion, prints the provisional receipt and opens the drawer', async () => {
-    const { confirm, screen, printer, drawer, finished } = setup({ online: () => false, snapshot: () => offlineSnapshot() });
+    const { confirm, notices, state, printer, drawer, finished } = setup({ online: false, snapshot: offlineSnapshot() });
     await confirm([{ ...newPaymentRow('c', 'CASH', '30.00'), tenderedAmount: '40' }, newPaymentRow('p', 'PIX_MANUAL', '7.80')], true);
     const [event] = await localStore.getDueSyncEvents();
     expect(event).toMatchObject({ aggregateType: 'Sale', aggregateId: erp.sale.id, eventType: 'SALE_COMPLETED', status: 'PENDING' });
@@ -254,21 +249,20 @@ describe('confirmation offline', () => {
       ],
       issueFiscal: true,
     });
-    expect(screen.notices).toEqual(['Venda 1001 concluída offline. A NFC-e será solicitada após a sincronização.']);
+    expect(notices).toEqual(['Venda 1001 concluída offline. A NFC-e será solicitada após a sincronização.']);
     expect(printer.lastDocument).toMatchObject({ title: 'COMPROVANTE NÃO FISCAL', cut: true });
     expect(printer.lastDocument?.lines.at(-1)).toEqual({ text: 'NFC-e PENDENTE DE SINCRONIZAÇÃO', align: 'CENTER' });
     expect(drawer.openCount).toBe(1);
-    expect(screen.currentSale).toMatchObject({ status: 'FINALIZED', changeAmount: '10' });
     expect(finished()).toEqual(['1001']);
+    expect(state().salesHistory[0]).toMatchObject({ status: 'FINALIZED', changeAmount: '10' });
     expect(finalizeCalls()).toHaveLength(0);
   });
 
   it('a refused event leaves the sale and its rows open', async () => {
-    const { context, screen, finished } = setup({ online: () => false, snapshot: () => offlineSnapshot() });
-    context.store = { enqueueSyncEvent: async () => Promise.reject('Evento inválido: companyId') };
-    await finalizeCurrentSale(context, { sale: erp.sale, rows: [newPaymentRow('p', 'PIX_MANUAL', '37.80')], issueFiscal: false }, {});
-    expect(screen.error).toBe('Evento inválido: companyId');
-    expect(screen.dialogClosed).toBe(false);
+    const store = { ...localStore, enqueueSyncEvent: async () => Promise.reject('Evento inválido: companyId') };
+    const { confirm, state, finished } = setup({ online: false, snapshot: offlineSnapshot(), store });
+    await confirm([newPaymentRow('p', 'PIX_MANUAL', '37.80')]);
+    expect(state()).toMatchObject({ errorText: 'Evento inválido: companyId', paymentDialogOpen: true, payment: { rows: [{ id: 'p' }] } });
     expect(finished()).toEqual([]);
   });
 });

@@ -4,28 +4,44 @@
 
 import { failureText } from '../../api/failureText';
 import type { Sale } from '../../api/records';
-import { isPayerTef, type TefAuthorization } from '../../devices';
+import { isPayerTef, type TefAuthorization, type TefPort } from '../../devices';
 import { centsOr } from '../../api/decimal';
 import { centsToNumber, formatMoney } from '../../api/decimalText';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { finishedLocalSale, paymentInput, saleCompletedPayload } from '../outbox/payloads';
 import type { PaymentRow } from '../payment/paymentRow';
 import { checkPaymentAmounts, checkSignedAccount, hasSignedAccountPayment, withManualCardMetadata } from '../payment/paymentRules';
-import type { FinaliseContext } from './finaliseContext';
+import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
+import { changePayment, closePaymentDialog, finishedSaleOnTop, showFinalizingCover } from '../workspace/counterChanges';
+import { reloadCounter } from '../workspace/loadPosContext';
+import { startNewSale } from '../workspace/newSale';
 import { checkOfflineCompletion } from './offlinePolicy';
 import { checkPayerGuard } from './payerGuard';
 import { loadPayerAttempt } from './payerAttempt';
 import { printSignedAccountReceipt, printWithCopies, provisionalReceipt } from './printing';
 
-export interface FinaliseInput {
-  sale: Sale | null | undefined;
-  rows: readonly PaymentRow[];
-  issueFiscal: boolean;
+/** Set once the sale is recorded: from then on it counts as done, whatever fails later. */
+interface FinaliseMark {
+  finalizedSale?: Sale;
 }
 
-/** Set once the sale is recorded: from then on it counts as done, whatever fails later. */
-export interface FinaliseMark {
-  finalizedSale?: Sale;
+/**
+ * What one finalisation works on, taken when "Confirmar" is pressed. The
+ * card terminal stays the one of the press for the whole run: a charge is
+ * completed on the terminal that took it. The connection, the snapshot, the
+ * cash session and the printer are read from the store where they are used.
+ */
+interface Finalisation {
+  sale: Sale;
+  rows: PaymentRow[];
+  issueFiscal: boolean;
+  tef: TefPort;
+  mark: FinaliseMark;
+}
+
+/** Each authorised row is drawn as it is charged, so its reference shows while the run goes on. */
+function drawRows(context: CounterContext, rows: PaymentRow[]): void {
+  applyChange(context, changePayment(context.counter.get(), { rows }));
 }
 
 function tefMetadata(row: PaymentRow, authorization: TefAuthorization, payer: boolean) {
@@ -41,10 +57,10 @@ function tefMetadata(row: PaymentRow, authorization: TefAuthorization, payer: bo
  * The steps of a confirmation. Resolves when it stopped with a message on the
  * error bar or finished; rejects with the failure that confirmPayment shows.
  */
-export async function finalizeCurrentSale(context: FinaliseContext, input: FinaliseInput, mark: FinaliseMark): Promise<void> {
-  const { sale } = input;
+async function finalizeCurrentSale(context: CounterContext, mark: FinaliseMark): Promise<void> {
+  const { sale, payment, devices } = context.counter.get();
   if (!sale) return;
-  const manual = withManualCardMetadata(input.rows);
+  const manual = withManualCardMetadata(payment.rows);
   if (typeof manual === 'string') throw new Error(manual);
   let working = manual;
   const amounts = checkPaymentAmounts(sale.total, working);
@@ -52,7 +68,7 @@ export async function finalizeCurrentSale(context: FinaliseContext, input: Final
     context.showError(amounts);
     return;
   }
-  const { tef } = context.devices;
+  const { tef } = devices;
   const payer = isPayerTef(tef);
   const attempt = await loadPayerAttempt(context);
   const guard = checkPayerGuard(attempt, sale.id, working);
@@ -63,7 +79,7 @@ export async function finalizeCurrentSale(context: FinaliseContext, input: Final
   }
   const cardRows = working.filter((row) => row.method === 'CARD_TEF');
   if (payer && cardRows.length > 0) {
-    if (!context.online()) {
+    if (!currentSaleOnline(context)) {
       context.showError('Reconecte ao TORVIN antes de cobrar pela Payer.');
       return;
     }
@@ -79,8 +95,8 @@ export async function finalizeCurrentSale(context: FinaliseContext, input: Final
   }
   // Offline, the policy is asked before a card is charged: a sale it refuses
   // must not leave an authorised card behind.
-  if (!context.online()) {
-    const refusal = checkOfflineCompletion(context.snapshot(), sale.total, working, context.now());
+  if (!currentSaleOnline(context)) {
+    const refusal = checkOfflineCompletion(context.counter.get().snapshot, sale.total, working, context.now());
     if (refusal) {
       context.showError(refusal);
       return;
@@ -90,7 +106,7 @@ export async function finalizeCurrentSale(context: FinaliseContext, input: Final
   for (let index = 0; index < working.length; index += 1) {
     const row = working[index];
     if (row.method !== 'CARD_TEF' || row.reference !== '') continue;
-    if (payer) context.setPayerLocked(true);
+    if (payer) applyChange(context, changePayment(context.counter.get(), { payerLocked: true }));
     const authorization = await context.run(() =>
       tef.authorize({
         amount: centsToNumber(centsOr(row.amount)),
@@ -106,23 +122,18 @@ export async function finalizeCurrentSale(context: FinaliseContext, input: Final
         ? { ...candidate, reference: authorization.transactionId, metadata: tefMetadata(candidate, authorization, payer) }
         : candidate,
     );
-    context.setRows(working);
+    drawRows(context, working);
   }
-  context.setRows(working);
+  drawRows(context, working);
 
-  if (!context.online()) await finalizeOffline(context, sale, working, input.issueFiscal, mark);
-  else await finalizeOnline(context, sale, working, input.issueFiscal, mark);
+  const run: Finalisation = { sale, rows: working, issueFiscal: payment.issueFiscal, tef, mark };
+  if (!currentSaleOnline(context)) await finalizeOffline(context, run);
+  else await finalizeOnline(context, run);
 }
 
-async function finalizeOffline(
-  context: FinaliseContext,
-  sale: Sale,
-  rows: PaymentRow[],
-  issueFiscal: boolean,
-  mark: FinaliseMark,
-): Promise<void> {
+async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalisation): Promise<void> {
   // Asked again: the connection may have dropped while a card was authorised.
-  const snapshot = context.snapshot();
+  const { snapshot, cashSession, posContext } = context.counter.get();
   const refusal = checkOfflineCompletion(snapshot, sale.total, rows, context.now());
   if (refusal || !snapshot) {
     context.showError(refusal ?? 'Vendas offline estão desabilitadas para esta unidade.');
@@ -132,8 +143,8 @@ async function finalizeOffline(
   const payload = saleCompletedPayload({
     sale,
     rows,
-    cashSession: context.cashSession,
-    posContext: context.posContext,
+    cashSession: cashSession ?? null,
+    posContext,
     priceCapturedAt: snapshot.generatedAt,
     issueFiscal,
   });
@@ -145,16 +156,17 @@ async function finalizeOffline(
   );
   if (stored === undefined) return;
   mark.finalizedSale = finished;
-  context.setCurrentSale(finished);
-  context.closeDialog();
-  context.showNotice(
-    issueFiscal
+  applyChange(context, {
+    sale: finished,
+    ...closePaymentDialog(),
+    notice: issueFiscal
       ? `Venda ${finished.number} concluída offline. A NFC-e será solicitada após a sincronização.`
       : `Venda ${finished.number} concluída offline e pendente de sincronização.`,
-  );
-  if (context.configuration.autoPrintNonFiscal) await printWithCopies(context, provisionalReceipt(finished, issueFiscal));
-  if (context.configuration.openDrawerOnCash && rows.some((row) => row.method === 'CASH')) {
-    await context.devices.cashDrawer.open();
+  });
+  if (context.counter.get().configuration.autoPrintNonFiscal) await printWithCopies(context, provisionalReceipt(finished, issueFiscal));
+  const { configuration, devices } = context.counter.get();
+  if (configuration.openDrawerOnCash && rows.some((row) => row.method === 'CASH')) {
+    await devices.cashDrawer.open();
   }
 }
 
@@ -167,13 +179,7 @@ function fiscalNotice(sale: Sale): string {
   return '';
 }
 
-async function finalizeOnline(
-  context: FinaliseContext,
-  sale: Sale,
-  rows: PaymentRow[],
-  issueFiscal: boolean,
-  mark: FinaliseMark,
-): Promise<void> {
+async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalisation): Promise<void> {
   const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
   if (!answer) return;
   if (answer.status !== 'FINALIZED') {
@@ -181,7 +187,6 @@ async function finalizeOnline(
     return;
   }
   mark.finalizedSale = answer;
-  const { tef } = context.devices;
   if (isPayerTef(tef) && rows.some((row) => row.method === 'CARD_TEF')) {
     const completed = await context.run(async () => {
       await tef.completeSale(sale.id);
@@ -189,56 +194,53 @@ async function finalizeOnline(
     });
     if (!completed) context.showError('Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.');
   }
-  context.setCurrentSale(answer);
-  context.closeDialog();
-  context.showNotice(`Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`);
+  applyChange(context, {
+    sale: answer,
+    ...closePaymentDialog(),
+    notice: `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`,
+  });
 
+  const printing = context.counter.get().configuration;
   const printReceipt = issueFiscal
-    ? context.configuration.autoPrintFiscal && answer.fiscalRequest?.status === 'AUTHORIZED'
-    : context.configuration.autoPrintNonFiscal;
+    ? printing.autoPrintFiscal && answer.fiscalRequest?.status === 'AUTHORIZED'
+    : printing.autoPrintNonFiscal;
   if (printReceipt) {
     const receipt = await context.run(() => context.api.saleReceipt(answer.id));
     if (receipt) await printWithCopies(context, receipt);
   }
   const payments = Array.isArray(answer.payments) ? answer.payments : [];
   if (hasSignedAccountPayment(payments)) await printSignedAccountReceipt(context, answer, true);
-  if (context.configuration.openDrawerOnCash && payments.some((payment) => payment.method === 'CASH')) {
-    await context.devices.cashDrawer.open();
+  const { configuration, devices } = context.counter.get();
+  if (configuration.openDrawerOnCash && payments.some((payment) => payment.method === 'CASH')) {
+    await devices.cashDrawer.open();
   }
-  await context.reload();
+  await reloadCounter(context);
 }
 
-export interface ConfirmGuard {
-  /** Holder read before the first wait, so a second press in the same moment is dropped. */
-  finalizing: boolean;
-}
-
-export interface ConfirmScreen {
-  setOverlay: (shown: boolean) => void;
-  /** The finished sale goes to the top of the history and a new sale starts. */
-  onFinished: (sale: Sale) => void;
-}
-
-/** The confirm button: one finalisation at a time, and the words of whatever stopped it. */
-export async function confirmPayment(
-  context: FinaliseContext,
-  input: FinaliseInput,
-  guard: ConfirmGuard,
-  screen: ConfirmScreen,
-): Promise<void> {
-  if (guard.finalizing) return;
-  guard.finalizing = true;
+/**
+ * "Confirmar": one finalisation at a time (the holder is read before the
+ * first wait, so a second press in the same moment is dropped), the cover
+ * over the window while it runs, and the words of whatever stopped it. The
+ * finished sale goes to the top of the history and a new sale starts.
+ */
+export async function confirmPayment(context: CounterContext): Promise<void> {
+  const { holders } = context;
+  if (holders.finalizing) return;
+  holders.finalizing = true;
   const mark: FinaliseMark = {};
-  screen.setOverlay(true);
+  applyChange(context, showFinalizingCover(true));
   context.showError('');
   try {
-    await finalizeCurrentSale(context, input, mark);
+    await finalizeCurrentSale(context, mark);
   } catch (failure) {
     const message = failureText(failure, 'Verifique os dispositivos');
     context.showError(mark.finalizedSale ? `Venda ${mark.finalizedSale.number} concluída. Não repita a cobrança. ${message}` : message);
   } finally {
-    if (mark.finalizedSale) screen.onFinished(mark.finalizedSale);
-    guard.finalizing = false;
-    screen.setOverlay(false);
+    if (mark.finalizedSale) {
+      applyChange(context, finishedSaleOnTop(context.counter.get(), mark.finalizedSale));
+      startNewSale(context);
+    }
+    holders.finalizing = false;
+    applyChange(context, showFinalizingCover(false));
   }
 }

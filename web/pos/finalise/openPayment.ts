@@ -1,20 +1,14 @@
-// Preparing the payment dialog for the sale on the screen.
+// F10 and "Finalizar": the payment dialog for the sale on the screen.
 
 import { centsOr } from '../../api/decimal';
 import { centsToTwoDecimals } from '../../api/decimalText';
-import type { CashSession, Sale } from '../../api/records';
-import { isPayerTef } from '../../devices';
+import type { Sale } from '../../api/records';
+import { isPayerTef, type PayerAttempt } from '../../devices';
 import { hasCardReference, newPaymentRow, type PaymentRow } from '../payment/paymentRow';
-import type { FinaliseContext } from './finaliseContext';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { showPaymentDialog } from '../workspace/counterChanges';
+import type { PaymentState } from '../workspace/counterState';
 import { loadPayerAttempt } from './payerAttempt';
-
-export interface PaymentState {
-  rows: PaymentRow[];
-  /** The sale the rows were built for: rows holding a card reference are kept for it. */
-  saleId: string;
-  payerLocked: boolean;
-  issueFiscal: boolean;
-}
 
 /** Two decimals with a dot (12.5 -> "12.50"). */
 export function twoDecimals(value: unknown): string {
@@ -24,51 +18,54 @@ export function twoDecimals(value: unknown): string {
 export const NO_CASH_SESSION_TEXT = 'Abra o caixa antes de finalizar a venda.';
 
 /**
- * The dialog's state for the sale, or undefined when payment cannot start (the
- * error bar says why). Rows already authorised by a card terminal for this
- * sale are kept: building new ones would give the card a new key and charge
- * it again.
+ * Opens the dialog for the current sale, or says on the error bar why payment
+ * cannot start. Rows already authorised by a card terminal for this sale are
+ * kept: building new ones would give the card a new key and charge it again.
  */
-export async function openPayment(
-  context: Pick<FinaliseContext, 'devices' | 'readUnsettledPayerAttempt' | 'setPendingPayerAttempt' | 'run' | 'showError' | 'newId'>,
-  sale: Sale | null | undefined,
-  cashSession: CashSession | null | undefined,
-  previous: PaymentState,
-): Promise<PaymentState | undefined> {
+export async function openPaymentDialog(context: CounterContext): Promise<void> {
+  const { sale, cashSession, devices } = context.counter.get();
   if (!sale || sale.items.length === 0) {
     context.showError('Inclua itens antes de finalizar');
-    return undefined;
+    return;
   }
   if (!cashSession) {
     context.showError(NO_CASH_SESSION_TEXT);
-    return undefined;
+    return;
   }
   if (sale.status !== 'DRAFT' && sale.status !== 'PRE_SALE') {
     context.showError('Esta venda não está aberta para pagamento.');
-    return undefined;
+    return;
   }
   const read = await context.run(async () => ({ attempt: await loadPayerAttempt(context) }));
-  if (!read) return undefined;
+  if (!read) return;
   const { attempt } = read;
+  // Judged on the card terminal the attempt was read from.
+  if (attempt && attempt.saleId === sale.id && !isPayerTef(devices.tef)) {
+    context.showError(
+      'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
+    );
+    return;
+  }
+  // The rows are built for the sale as it stands once the attempt is read; another sale taken meanwhile gets none.
+  const now = context.counter.get();
+  if (now.sale?.id !== sale.id) return;
+  applyChange(context, showPaymentDialog(paymentFor(now.sale, attempt, now.payment, context.newId)));
+}
+
+function paymentFor(sale: Sale, attempt: PayerAttempt | null, previous: PaymentState, newId: () => string): PaymentState {
   if (attempt && attempt.saleId === sale.id) {
-    if (!isPayerTef(context.devices.tef)) {
-      context.showError(
-        'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
-      );
-      return undefined;
-    }
     const rows: PaymentRow[] = [
       { ...newPaymentRow(attempt.id, 'CARD_TEF', twoDecimals(attempt.amount)), cardType: attempt.paymentType },
     ];
     const rest = centsOr(sale.total) - centsOr(attempt.amount);
-    if (rest > 0) rows.push(newPaymentRow(context.newId(), 'CASH', centsToTwoDecimals(rest)));
+    if (rest > 0) rows.push(newPaymentRow(newId(), 'CASH', centsToTwoDecimals(rest)));
     return { rows, saleId: sale.id, payerLocked: true, issueFiscal: previous.issueFiscal };
   }
   if (previous.saleId === sale.id && hasCardReference(previous.rows)) {
     return { ...previous };
   }
   return {
-    rows: [newPaymentRow(context.newId(), 'CASH', twoDecimals(sale.total))],
+    rows: [newPaymentRow(newId(), 'CASH', twoDecimals(sale.total))],
     saleId: sale.id,
     payerLocked: false,
     issueFiscal: false,

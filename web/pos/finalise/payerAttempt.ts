@@ -1,42 +1,94 @@
-// Reading and consulting the unsettled Payer attempt of this computer.
+// Reading and consulting the unsettled Payer attempt of this computer, and
+// the recovery dialog that shows it.
 
-import { isPayerTef, type DeviceSet, type PayerAttempt } from '../../devices';
-import type { FinaliseContext } from './finaliseContext';
+import { isPayerTef, type PayerAttempt } from '../../devices';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import {
+  closePayerRecovery,
+  dropPayment,
+  payerRecoveryMessage,
+  pendingPayerAttempt,
+  showPayerRecovery,
+} from '../workspace/counterChanges';
 
-type AttemptContext = Pick<FinaliseContext, 'readUnsettledPayerAttempt' | 'setPendingPayerAttempt'> & {
-  devices: Pick<DeviceSet, 'tef'>;
-};
+export const PAYER_READ_FAILED_TEXT = 'Não foi possível ler a pendência local. Abra a consulta Payer para verificar.';
+
+type AttemptContext = Pick<CounterContext, 'counter' | 'readUnsettledPayerAttempt' | 'showNotice' | 'showError'>;
 
 /** Reads the unsettled attempt into the screen's state and answers it; a failure is passed on. */
 export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAttempt | null> {
-  const { tef } = context.devices;
+  const { tef } = context.counter.get().devices;
   const attempt = isPayerTef(tef) ? await tef.unsettled() : await context.readUnsettledPayerAttempt();
-  context.setPendingPayerAttempt(attempt);
+  applyChange(context, pendingPayerAttempt(attempt));
   return attempt;
 }
 
-export interface PayerConsultation {
+/**
+ * The attempt left by an earlier run, read when the screen opens and whenever
+ * the card terminal changes; answers the effect's clean-up, after which a
+ * late answer is dropped.
+ */
+export function readPendingPayerAttempt(context: AttemptContext): () => void {
+  let current = true;
+  const { tef } = context.counter.get().devices;
+  const read = isPayerTef(tef) ? tef.unsettled() : context.readUnsettledPayerAttempt();
+  read.then(
+    (attempt) => {
+      if (current) applyChange(context, pendingPayerAttempt(attempt));
+    },
+    () => {
+      if (current) applyChange(context, payerRecoveryMessage(PAYER_READ_FAILED_TEXT));
+    },
+  );
+  return () => {
+    current = false;
+  };
+}
+
+/** "Consultar pendência Payer": the recovery dialog, with the attempt read again. */
+export async function openPayerRecovery(context: CounterContext): Promise<void> {
+  applyChange(context, showPayerRecovery());
+  await context.run(() => loadPayerAttempt(context));
+}
+
+/** "Fechar e continuar" and "×" of the recovery dialog. */
+export function closeRecovery(context: Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>): void {
+  applyChange(context, closePayerRecovery());
+}
+
+/** What the checkout says of the pending attempt. */
+interface PayerConsultation {
   message: string;
   /** The current sale's attempt was refused or interrupted: its rows are dropped and the dialog closes. */
   releaseCurrentSale: boolean;
 }
 
-/** Asks the checkout about the pending attempt; undefined when the step failed (the error bar says why). */
-export async function consultPayerResult(
-  context: AttemptContext & Pick<FinaliseContext, 'run'>,
-  currentSaleId: string | undefined,
-): Promise<PayerConsultation | undefined> {
-  const { tef } = context.devices;
+/**
+ * "Consultar resultado na Payer": asks the checkout about the pending
+ * attempt and shows what it said; a refused attempt of the current sale drops
+ * its rows and the payment dialog. Nothing changes when the step failed (the
+ * error bar says why).
+ */
+export async function consultPayer(context: CounterContext): Promise<void> {
+  const { tef } = context.counter.get().devices;
   if (!isPayerTef(tef)) {
-    return { message: 'Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.', releaseCurrentSale: false };
+    applyChange(context, payerRecoveryMessage('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.'));
+    return;
   }
   const result = await context.run(async () => {
     const attempt = await tef.reconcilePending();
     await loadPayerAttempt(context);
     return { attempt };
   });
-  if (!result) return undefined;
-  const { attempt } = result;
+  if (!result) return;
+  const consultation = consultationOf(result.attempt, context.counter.get().sale?.id);
+  applyChange(context, {
+    ...(consultation.releaseCurrentSale ? dropPayment() : {}),
+    ...payerRecoveryMessage(consultation.message),
+  });
+}
+
+function consultationOf(attempt: PayerAttempt | null, currentSaleId: string | undefined): PayerConsultation {
   if (attempt === null || attempt.status === 'REJECTED' || attempt.status === 'ABORTED') {
     return {
       message:
@@ -66,10 +118,10 @@ export async function consultPayerResult(
  * failure is left on the error bar and the caller goes on.
  */
 export async function settlePayerAttempt(
-  context: Pick<FinaliseContext, 'run' | 'showNotice'> & { devices: Pick<DeviceSet, 'tef'> },
+  context: Pick<CounterContext, 'counter' | 'run' | 'showNotice' | 'showError'>,
   sale: { id: string; payments?: { reference?: string | null }[] | null },
 ): Promise<void> {
-  const { tef } = context.devices;
+  const { tef } = context.counter.get().devices;
   if (!isPayerTef(tef)) return;
   await context.run(async () => {
     const attempt = await tef.unsettled();
@@ -77,6 +129,6 @@ export async function settlePayerAttempt(
     if (!attempt || attempt.saleId !== sale.id || attempt.status !== 'APPROVED' || !transactionId) return;
     if (!(sale.payments ?? []).some((payment) => payment.reference === transactionId)) return;
     await tef.completeSale(sale.id);
-    context.showNotice('Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.');
+    applyChange(context, { notice: 'Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.' });
   });
 }

@@ -7,10 +7,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
 import { newPaymentRow } from '../payment/paymentRow';
-import { paymentContext, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
+import { applyChange } from '../workspace/counterContext';
+import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
+import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment } from './finalizeSale';
-import { openPayment } from './openPayment';
-import { consultPayerResult, settlePayerAttempt } from './payerAttempt';
+import { openPaymentDialog } from './openPayment';
+import { consultPayer, settlePayerAttempt } from './payerAttempt';
 import { checkPayerGuard } from './payerGuard';
 
 const attempt = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
@@ -78,10 +80,11 @@ describe('a Payer attempt of the sale', () => {
   it('rebuilds the locked card row with the rest in cash, and confirming answers the stored authorisation without a new order', async () => {
     const ports = ledgerPorts(attempt());
     const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
-    const { context, screen, guard } = paymentContext({ api: erp.api, cashSession: erp.cashSession });
-    context.devices = { ...context.devices, tef };
-    const state = await openPayment(context, erp.sale, erp.cashSession, { rows: [], saleId: '', payerLocked: false, issueFiscal: true });
-    expect(state).toMatchObject({
+    const { context, counter } = paymentFixture(erp, { devices: { tef } });
+    applyChange(context, changePayment(counter.get(), { issueFiscal: true }));
+    await openPaymentDialog(context);
+    expect(counter.get().paymentDialogOpen).toBe(true);
+    expect(counter.get().payment).toMatchObject({
       payerLocked: true,
       issueFiscal: true,
       rows: [
@@ -89,10 +92,8 @@ describe('a Payer attempt of the sale', () => {
         { method: 'CASH', amount: '17.80' },
       ],
     });
-    await confirmPayment(context, { sale: erp.sale, rows: state!.rows, issueFiscal: false }, guard, {
-      setOverlay: () => undefined,
-      onFinished: () => undefined,
-    });
+    applyChange(context, changePayment(counter.get(), { issueFiscal: false }));
+    await confirmPayment(context);
     expect(ports.request).not.toHaveBeenCalled();
     expect(ports.complete).toHaveBeenCalledWith(erp.sale.id, 'company-1:unit-1:terminal-1');
     const [call] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/finalize`);
@@ -102,49 +103,50 @@ describe('a Payer attempt of the sale', () => {
       metadata: { numero_autorizacao: 'A1', cnpj_credenciadora: '01027058000191', bandeira_operadora: 'VISA', modalidade: 'CREDIT', source: 'TEF' },
       idempotencyKey: 'attempt-1',
     });
-    expect(screen.error).toBe('');
+    expect(counter.get().errorText).toBe('');
   });
 
   it('is refused when the configured card terminal is not the Payer adapter', async () => {
-    const { context, screen } = paymentContext({ api: erp.api, readUnsettledPayerAttempt: async () => attempt() });
-    expect(await openPayment(context, erp.sale, erp.cashSession, { rows: [], saleId: '', payerLocked: false, issueFiscal: false })).toBeUndefined();
-    expect(screen.error).toBe(
+    const { context, counter } = paymentFixture(erp, { readUnsettledPayerAttempt: async () => attempt() });
+    await openPaymentDialog(context);
+    expect(counter.get()).toMatchObject({ paymentDialogOpen: false, pendingPayerAttempt: { id: 'attempt-1' } });
+    expect(counter.get().errorText).toBe(
       'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
     );
   });
 
   it('a Payer charge offline is refused before anything is sent', async () => {
     const ports = ledgerPorts(null);
-    const { context, screen, guard } = paymentContext({ api: erp.api, online: () => false });
-    context.devices = { ...context.devices, tef: new PayerTef({ scope: 's', ports }) };
-    await confirmPayment(context, { sale: erp.sale, rows: [newPaymentRow('r', 'CARD_TEF', '37.80')], issueFiscal: false }, guard, {
-      setOverlay: () => undefined,
-      onFinished: () => undefined,
-    });
-    expect(screen.error).toBe('Reconecte ao TORVIN antes de cobrar pela Payer.');
+    const { context, counter } = paymentFixture(erp, { online: false, devices: { tef: new PayerTef({ scope: 's', ports }) } });
+    applyChange(context, showPaymentDialog({ rows: [newPaymentRow('r', 'CARD_TEF', '37.80')], saleId: erp.sale.id, payerLocked: false, issueFiscal: false }));
+    await confirmPayment(context);
+    expect(counter.get().errorText).toBe('Reconecte ao TORVIN antes de cobrar pela Payer.');
     expect(ports.request).not.toHaveBeenCalled();
   });
 });
 
-describe('consultPayerResult', () => {
+describe('consultPayer', () => {
+  const rows = [{ ...newPaymentRow('attempt-1', 'CARD_TEF', '20.00'), cardType: 'CREDIT' as const }];
+
   it.each([
     ['none left', null, 'Nenhuma pendência Payer neste computador.', false],
     ['rejected for this sale', attempt({ status: 'REJECTED', authorization: null }), 'Payer confirmou que o pagamento foi recusado ou interrompido. O TEF está liberado; reabra o pagamento para escolher o meio desejado.', true],
+    ['rejected for another sale', attempt({ saleId: 'other', status: 'ABORTED', authorization: null }), 'Payer confirmou que o pagamento foi recusado ou interrompido. O TEF está liberado; reabra o pagamento para escolher o meio desejado.', false],
     ['approved', attempt(), 'Pagamento aprovado na Payer. Não cobre novamente. Retome a venda original; se ela foi cancelada no TORVIN, confira o estorno no Checkout Payer com o responsável.', false],
-  ])('%s', async (_name, result, message, release) => {
+  ])('%s: the message, and the rows of this sale dropped only when its attempt was refused', async (_name, result, message, release) => {
     const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports: ledgerPorts(null) });
     vi.spyOn(tef, 'reconcilePending').mockResolvedValue(result);
-    const { context } = paymentContext({ api: erp.api });
-    context.devices = { ...context.devices, tef };
-    expect(await consultPayerResult(context, 'sale-e2e-1')).toEqual({ message, releaseCurrentSale: release });
+    const { context, counter } = paymentFixture(erp, { devices: { tef } });
+    applyChange(context, showPaymentDialog({ rows, saleId: erp.sale.id, payerLocked: true, issueFiscal: false }));
+    await consultPayer(context);
+    expect(counter.get().payerRecoveryMessage).toBe(message);
+    expect(counter.get()).toMatchObject(release ? { paymentDialogOpen: false, payment: { rows: [] } } : { paymentDialogOpen: true, payment: { rows } });
   });
 
   it('without the Payer adapter sends the operator back to its configuration', async () => {
-    const { context } = paymentContext({ api: erp.api });
-    expect(await consultPayerResult(context, 'sale-e2e-1')).toEqual({
-      message: 'Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.',
-      releaseCurrentSale: false,
-    });
+    const { context, counter } = paymentFixture(erp);
+    await consultPayer(context);
+    expect(counter.get().payerRecoveryMessage).toBe('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   });
 });
 
@@ -154,10 +156,9 @@ describe('settlePayerAttempt', () => {
     ['no payment carries it', [{ reference: 'OTHER' }], false],
   ])('completes the attempt only when %s', async (_name, payments, completed) => {
     const ports = ledgerPorts(attempt());
-    const { context, screen } = paymentContext({ api: erp.api });
-    context.devices = { ...context.devices, tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }) };
+    const { context, notices } = paymentFixture(erp, { devices: { tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }) } });
     await settlePayerAttempt(context, { id: 'sale-e2e-1', payments });
     expect(ports.complete).toHaveBeenCalledTimes(completed ? 1 : 0);
-    expect(screen.notices).toEqual(completed ? ['Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.'] : []);
+    expect(notices).toEqual(completed ? ['Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.'] : []);
   });
 });

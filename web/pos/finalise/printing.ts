@@ -5,36 +5,39 @@ import type { Sale } from '../../api/records';
 import { failureText } from '../../api/failureText';
 import type { PrintDocument } from '../../devices';
 import { formatMoney } from '../../api/decimalText';
-import type { FinaliseContext } from './finaliseContext';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
 
-type PrintContext = Pick<FinaliseContext, 'devices' | 'configuration' | 'showError'>;
+type PrintContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
 
+/** The configured number of copies, one after the other; the first failure stops them. */
 export async function printWithCopies(context: PrintContext, document: PrintDocument): Promise<void> {
-  const copies = Math.max(1, Math.trunc(Number(context.configuration.printCopies)) || 1);
+  const { configuration, devices } = context.counter.get();
+  const copies = Math.max(1, Math.trunc(Number(configuration.printCopies)) || 1);
   for (let copy = 0; copy < copies; copy += 1) {
     try {
-      await context.devices.thermalPrinter.print(document);
+      await devices.thermalPrinter.print(document);
     } catch (failure) {
-      context.showError(`A venda foi concluída, mas a impressão falhou: ${failureText(failure, 'verifique a impressora')}`);
+      applyChange(context, { error: `A venda foi concluída, mas a impressão falhou: ${failureText(failure, 'verifique a impressora')}` });
       return;
     }
   }
 }
 
+/** The ERP's signed-account receipt: after the sale, or from the history ("Comprovante de conta assinada"). */
 export async function printSignedAccountReceipt(
-  context: Pick<FinaliseContext, 'api' | 'devices' | 'showError' | 'showNotice'>,
+  context: PrintContext & Pick<CounterContext, 'api'>,
   sale: Sale,
   afterSale: boolean,
 ): Promise<void> {
   try {
     const document = await context.api.signedAccountReceipt(sale.id);
-    await context.devices.thermalPrinter.print(document);
-    if (!afterSale) context.showNotice(`Comprovante de conta assinada da venda ${sale.number} enviado para impressão.`);
+    await context.counter.get().devices.thermalPrinter.print(document);
+    if (!afterSale) applyChange(context, { notice: `Comprovante de conta assinada da venda ${sale.number} enviado para impressão.` });
   } catch (failure) {
     const prefix = afterSale ? `Venda ${sale.number} concluída. ` : '';
-    context.showError(
-      `${prefix}O comprovante de conta assinada não foi impresso: ${failureText(failure, 'verifique a impressora')}. Reimprima em Histórico › Comprovante de conta assinada.`,
-    );
+    applyChange(context, {
+      error: `${prefix}O comprovante de conta assinada não foi impresso: ${failureText(failure, 'verifique a impressora')}. Reimprima em Histórico › Comprovante de conta assinada.`,
+    });
   }
 }
 

@@ -4,7 +4,7 @@
 // receipt, the summary of a sale read from the ERP).
 
 import type { Sale } from '../../api/records';
-import { settleRecordedPayerAttempt } from '../finalise/paymentActions';
+import { settlePayerAttempt } from '../finalise/payerAttempt';
 import { printSignedAccountReceipt } from '../finalise/printing';
 import { DETAIL_NEEDS_CONNECTION_MESSAGE, recoverSuspendedSale, resumeOpenSale } from '../sale/saleStatusFlows';
 import { useScreenStore } from '../../ui/screenStore';
@@ -31,7 +31,7 @@ export async function openSaleDetail(context: CounterContext, saleId: string, re
   }
   const sale = await context.run(() => context.api.sale(saleId));
   if (sale == null) return;
-  if (sale.status === 'FINALIZED') await settleRecordedPayerAttempt(context, sale);
+  if (sale.status === 'FINALIZED') await settlePayerAttempt(context, sale);
   counter.apply({ historyDetail: sale, view: 'HISTORY' });
 }
 
@@ -57,12 +57,7 @@ function historyWorkspace(context: CounterContext, state: CounterState): History
     recoverSuspendedSale: async (sale: Sale) => {
       if (await recoverSuspendedSale(context, sale.id)) counter.apply({ view: 'SALE' });
     },
-    printSignedAccountReceipt: (sale, afterSale) =>
-      printSignedAccountReceipt(
-        { api: context.api, devices: state.devices, showError: context.showError, showNotice: context.showNotice },
-        sale,
-        afterSale,
-      ),
+    printSignedAccountReceipt: (sale, afterSale) => printSignedAccountReceipt(context, sale, afterSale),
   };
 }
 

@@ -1,10 +1,12 @@
 // The sale view of the counter, drawn from the counter's store, its buttons
 // wired to the sale flows over the counter's context.
 
-import { giveManualDiscount } from '../discount/CounterDiscount';
-import { loadPendingPayerAttempt, openPaymentDialog } from '../finalise/paymentActions';
+import { applyManualDiscount } from '../discount/applyManualDiscount';
+import { openPaymentDialog } from '../finalise/openPayment';
+import { loadPayerAttempt } from '../finalise/payerAttempt';
 import { useScreenStore } from '../../ui/screenStore';
-import type { CounterContext } from '../workspace/counterContext';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import { startNewSale } from '../workspace/newSale';
 import { addProduct, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
 import { cancelCurrentSale, markCurrentAsPreSale, suspendCurrentSale } from './saleStatusFlows';
@@ -23,7 +25,7 @@ export function CounterSale({ context }: { context: CounterContext }) {
       productResults={state.productResults}
       customers={state.customers}
       sellers={state.sellers}
-      onSearchText={(searchText) => counter.apply({ searchText })}
+      onSearchText={(searchText) => applyChange(context, typeSearch(searchText))}
       onSearch={() => void searchProducts(context, counter.get().searchText)}
       onNewSale={() => startNewSale(context)}
       onAdd={(product, variantId) => void addProduct(context, product, variantId)}
@@ -32,12 +34,12 @@ export function CounterSale({ context }: { context: CounterContext }) {
       }}
       onFinalize={() => void openPaymentDialog(context)}
       onCustomer={(customerId) => void selectCustomer(context, customerId)}
-      onNewCustomer={() => counter.apply({ customerDialog: 'INDIVIDUAL' })}
+      onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
       onSeller={(sellerId) => void selectSeller(context, sellerId)}
-      onDiscount={() => void giveManualDiscount(context)}
+      onDiscount={() => void applyManualDiscount(context)}
       onSuspend={() => void suspendCurrentSale(context)}
       onPreSale={() => void markCurrentAsPreSale(context)}
-      onCancel={() => void cancelCurrentSale(context, { loadPayerAttempt: () => loadPendingPayerAttempt(context) })}
+      onCancel={() => void cancelCurrentSale(context, { loadPayerAttempt: () => loadPayerAttempt(context) })}
     />
   );
 }

@@ -5,6 +5,7 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
+import type { PayerAttempt } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { CounterChange, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
@@ -43,6 +44,8 @@ export interface CounterPorts {
   focusSearch: () => void;
   now: () => Date;
   newId: () => string;
+  /** The ledger's unsettled Payer attempt, read when the configured card terminal is not the Payer adapter. */
+  readUnsettledPayerAttempt: () => Promise<PayerAttempt | null>;
 }
 
 export interface CounterContext extends CounterPorts {
@@ -80,7 +83,10 @@ export function answerPrompt(context: Pick<CounterContext, 'counter'>, value: st
   request?.resolve(value);
 }
 
-/** Applies what a flow handed back: the fields, then its notice and its error text. */
+/**
+ * Applies what a flow handed back: the fields, then its notice and its error
+ * text. Every change of the counter's state goes through here.
+ */
 export function applyChange(context: Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>, change: CounterChange): void {
   const { notice, error, ...fields } = change;
   if (Object.keys(fields).length > 0) context.counter.apply(fields);

@@ -4,10 +4,10 @@
 // was given. Runs without a DOM.
 
 import type { CentralApiClient } from '../../api/centralApiClient';
-import type { CashSession, Sale } from '../../api/records';
+import type { CashSession, PosContext, Sale } from '../../api/records';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
-import { createSimulatedDeviceSet } from '../../devices';
-import { localStore } from '../../native/localStore';
+import { createSimulatedDeviceSet, type DeviceSet, type PayerAttempt } from '../../devices';
+import { localStore, type LocalStore } from '../../native/localStore';
 import type { TerminalConfiguration } from '../../native/types';
 import { answerPrompt, createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
 import { createCounterStore, type CounterStore } from './counterState';
@@ -38,6 +38,8 @@ export interface CounterFixture {
   notices: string[];
   /** Every text the error bar was filled with (its emptying is not counted). */
   errors: string[];
+  /** The title of every prompt opened, in order. */
+  prompts: string[];
 }
 
 export interface CounterFixtureOptions {
@@ -45,46 +47,64 @@ export interface CounterFixtureOptions {
   snapshot?: SnapshotHeader;
   sale?: Sale;
   cashSession?: CashSession;
+  posContext?: PosContext;
+  /** Some devices in place of the simulated ones. */
+  devices?: Partial<DeviceSet>;
+  configuration?: Partial<TerminalConfiguration>;
+  store?: LocalStore;
+  now?: () => Date;
+  deviceId?: string;
+  readUnsettledPayerAttempt?: () => Promise<PayerAttempt | null>;
   /**
    * Answers every prompt at once with this text (null: "Cancelar"); without
-   * it prompts stay open for the test to answer.
+   * it (and without answers) prompts stay open for the test to answer.
    */
   prompt?: string | null;
+  /** Answers the prompts in turn with these texts; once they are used up a prompt is cancelled. */
+  answers?: (string | null)[];
 }
 
 export function counterFixture(api: Partial<CentralApiClient>, options: CounterFixtureOptions = {}): CounterFixture {
   const counter = createCounterStore({
     online: options.online ?? true,
     snapshot: options.snapshot,
-    devices: createSimulatedDeviceSet(),
-    configuration: TEST_CONFIGURATION,
+    devices: { ...createSimulatedDeviceSet(), ...options.devices },
+    configuration: { ...TEST_CONFIGURATION, ...options.configuration },
   });
-  counter.apply({ sale: options.sale, cashSession: options.cashSession });
+  counter.apply({ sale: options.sale, cashSession: options.cashSession, posContext: options.posContext });
   const notices: string[] = [];
   const errors: string[] = [];
+  const prompts: string[] = [];
+  const answers = options.answers === undefined ? undefined : [...options.answers];
   let ids = 0;
   const context = createCounterContext(
     {
       api: api as CentralApiClient,
-      store: localStore,
+      store: options.store ?? localStore,
       terminalId: 'terminal-1',
       companyId: 'company-1',
       businessUnitId: 'unit-1',
-      identity: { userId: 'user-1', deviceId: 'device-1' },
+      identity: { userId: 'user-1', deviceId: options.deviceId ?? 'device-1' },
       showNotice: (text) => notices.push(text),
       focusSearch: () => undefined,
-      now: () => new Date('2026-03-01T10:00:00.000Z'),
+      now: options.now ?? (() => new Date('2026-03-01T10:00:00.000Z')),
       newId: () => `id-${(ids += 1)}`,
+      readUnsettledPayerAttempt: options.readUnsettledPayerAttempt ?? (async () => null),
     },
     counter,
     createCounterHolders(),
   );
   let shownError = '';
+  let shownPrompt: unknown;
   counter.subscribe(() => {
     const { errorText, prompt } = counter.get();
     if (errorText !== shownError && errorText !== '') errors.push(errorText);
     shownError = errorText;
-    if (prompt !== undefined && options.prompt !== undefined) answerPrompt(context, options.prompt);
+    if (prompt === undefined || prompt === shownPrompt) return;
+    shownPrompt = prompt;
+    prompts.push(prompt.title);
+    if (answers !== undefined) answerPrompt(context, answers.shift() ?? null);
+    else if (options.prompt !== undefined) answerPrompt(context, options.prompt);
   });
-  return { context, counter, notices, errors };
+  return { context, counter, notices, errors, prompts };
 }

@@ -7,11 +7,19 @@ import type { CashSession, Customer, PersonType, PosContext, Product, ReturnType
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { DeviceSet, PayerAttempt } from '../../devices';
 import type { TerminalConfiguration } from '../../native/types';
-import type { DiscountRequest } from '../discount/manualDiscount';
 import type { Cents } from '../../api/decimal';
-import type { PaymentState } from '../finalise/openPayment';
+import type { PaymentRow } from '../payment/paymentRow';
 import { createScreenStore, type ScreenStore } from '../../ui/screenStore';
-import type { PosView, PromptRequest } from './workspaceTypes';
+import type { DiscountRequest, PosView, PromptRequest } from './workspaceTypes';
+
+/** The payment dialog's side of the sale. */
+export interface PaymentState {
+  rows: PaymentRow[];
+  /** The sale the rows were built for: rows holding a card reference are kept for it. */
+  saleId: string;
+  payerLocked: boolean;
+  issueFiscal: boolean;
+}
 
 export const NO_PAYMENT: PaymentState = { rows: [], saleId: '', payerLocked: false, issueFiscal: false };
 

@@ -4,10 +4,11 @@
 // Scanned codes go through one queue per context, in the order read.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { readPendingPayerAttempt } from '../finalise/paymentActions';
+import { readUnsettledPayerAttempt } from '../../devices';
+import { readPendingPayerAttempt } from '../finalise/payerAttempt';
 import { scanCode } from '../sale/saleFlows';
 import { createScanQueue } from '../sale/scanQueue';
-import { createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
+import { applyChange, createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
 import { createCounterStore } from './counterState';
 import { reloadCounter } from './loadPosContext';
 import type { PosWorkspaceProps } from './workspaceTypes';
@@ -24,14 +25,14 @@ export function useCounter(props: PosWorkspaceProps): CounterContext {
   const context = useMemo(
     () =>
       createCounterContext(
-        { api, store, terminalId, companyId, businessUnitId, identity: { userId, deviceId }, showNotice: onNotice, focusSearch, now, newId },
+        { api, store, terminalId, companyId, businessUnitId, identity: { userId, deviceId }, showNotice: onNotice, focusSearch, now, newId, readUnsettledPayerAttempt },
         counter,
         holders,
       ),
     [api, store, terminalId, companyId, businessUnitId, userId, deviceId, onNotice, counter, holders],
   );
 
-  useEffect(() => counter.apply({ online, snapshot, devices, configuration }), [counter, online, snapshot, devices, configuration]);
+  useEffect(() => applyChange(context, { online, snapshot, devices, configuration }), [context, online, snapshot, devices, configuration]);
 
   // Deferred, so a burst of changes loads once.
   useEffect(() => {
@@ -45,7 +46,7 @@ export function useCounter(props: PosWorkspaceProps): CounterContext {
   }, [context, online, snapshot]);
 
   // The pending Payer attempt is read at start and whenever the card terminal changes.
-  useEffect(() => readPendingPayerAttempt(counter), [counter, devices.tef]);
+  useEffect(() => readPendingPayerAttempt(context), [context, devices.tef]);
 
   const scans = useMemo(() => createScanQueue((code) => scanCode(context, code)), [context]);
   const lastSequence = useRef(0);

@@ -4,7 +4,7 @@
 // is taken.
 
 import { useEffect } from 'react';
-import { openPaymentDialog } from '../finalise/paymentActions';
+import { openPaymentDialog } from '../finalise/openPayment';
 import type { CounterContext } from './counterContext';
 import { reloadCounter } from './loadPosContext';
 

@@ -1,6 +1,7 @@
 // What App hands to the counter screen, and the small records it builds for it.
 
 import type { CentralApiClient } from '../../api/centralApiClient';
+import type { DiscountType } from '../../api/records';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { DeviceHealth, DeviceSet } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
@@ -56,4 +57,11 @@ export interface PromptRequestInput {
 /** The open prompt, with the resolver of the waiting caller. */
 export interface PromptRequest extends PromptRequestInput {
   resolve: (value: string | null) => void;
+}
+
+/** What the discount dialog hands back. */
+export interface DiscountRequest {
+  type: DiscountType;
+  /** As typed, the JSON number the ERP receives: percent for MANUAL_PERCENTAGE, reais for MANUAL_AMOUNT. */
+  value: number;
 }

@@ -5,7 +5,7 @@ import { createRoot } from 'react-dom/client';
 import '../../../styles/app.css';
 import type { Sale } from '../../../api/records';
 import { DiscountDialog } from '../../discount/DiscountDialog';
-import type { DiscountRequest } from '../../discount/manualDiscount';
+import type { DiscountRequest } from '../../workspace/workspaceTypes';
 import { PaymentDialog } from '../PaymentDialog';
 import { newPaymentRow } from '../paymentRow';
 

@@ -1,0 +1,63 @@
+// The counter's named changes: each is what one step of the screen changes
+// in the counter's state, written once here beside the state, and applied by
+// applyChange wherever a flow or a button takes that step.
+
+import type { PayerAttempt } from '../../devices';
+import type { PersonType, ReturnType, Sale } from '../../api/records';
+import { NO_PAYMENT, type CounterChange, type CounterState, type OpenDiscountRequest, type PaymentState } from './counterState';
+import type { PosView } from './workspaceTypes';
+
+// The views and the small dialogs.
+
+export const showView = (view: PosView): CounterChange => ({ view });
+export const showCalculator = (calculatorOpen: boolean): CounterChange => ({ calculatorOpen });
+export const closeErrorBar = (): CounterChange => ({ errorText: '' });
+export const typeSearch = (searchText: string): CounterChange => ({ searchText });
+export const typePromptValue = (promptValue: string): CounterChange => ({ promptValue });
+/** The quick customer form with this person type; null closes it. */
+export const showCustomerDialog = (customerDialog: PersonType | null): CounterChange => ({ customerDialog });
+/** The discount dialog while a flow waits for it; null closes it. */
+export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null): CounterChange => ({ discountRequest });
+
+// The sale.
+
+/** "Nova venda": no sale, an empty search, and the payment side dropped with the sale, on the sale view. */
+export const freshSale = (): CounterChange => ({ sale: undefined, searchText: '', productResults: [], ...dropPayment(), view: 'SALE' });
+
+/** A sale of the history taken up again: the current sale, on the sale view. */
+export const resumedSale = (sale: Sale): CounterChange => ({ sale, view: 'SALE' });
+
+/** A finished sale goes to the top of the history, once. */
+export function finishedSaleOnTop(state: Pick<CounterState, 'salesHistory'>, finished: Sale): CounterChange {
+  return { salesHistory: [finished, ...state.salesHistory.filter((entry) => entry.id !== finished.id)] };
+}
+
+// The payment side.
+
+/** The payment dialog opened with the rows built for the sale. */
+export const showPaymentDialog = (payment: PaymentState): CounterChange => ({ payment, paymentDialogOpen: true });
+/** "×" of the payment dialog, and a sale recorded: the rows stay for the sale. */
+export const closePaymentDialog = (): CounterChange => ({ paymentDialogOpen: false });
+/** The rows, the Payer lock and the fiscal option go, and the dialog with them. */
+export const dropPayment = (): CounterChange => ({ payment: NO_PAYMENT, ...closePaymentDialog() });
+/** Some fields of the payment side changed, the others as they stand. */
+export function changePayment(state: Pick<CounterState, 'payment'>, fields: Partial<PaymentState>): CounterChange {
+  return { payment: { ...state.payment, ...fields } };
+}
+/** The cover over the window while a sale is being finished. */
+export const showFinalizingCover = (finalizing: boolean): CounterChange => ({ finalizing });
+
+export const showPayerRecovery = (): CounterChange => ({ payerRecoveryMessage: '', payerRecoveryOpen: true });
+export const closePayerRecovery = (): CounterChange => ({ payerRecoveryOpen: false });
+export const payerRecoveryMessage = (message: string): CounterChange => ({ payerRecoveryMessage: message });
+export const pendingPayerAttempt = (attempt: PayerAttempt | null): CounterChange => ({ pendingPayerAttempt: attempt });
+
+// The history.
+
+/** A sale of the history in the summary dialog, on the history view. */
+export const showSaleSummary = (sale: Sale): CounterChange => ({ historyDetail: sale, view: 'HISTORY' });
+export const closeSaleSummary = (): CounterChange => ({ historyDetail: null });
+/** The return dialog for the sale, starting as a return. */
+export const showReturnDialog = (sale: Sale): CounterChange => ({ returnSale: sale, returnType: 'RETURN' });
+export const closeReturnDialog = (): CounterChange => ({ returnSale: null });
+export const chooseReturnType = (returnType: ReturnType): CounterChange => ({ returnType });
