@@ -362,3 +362,36 @@ describe('path parameters', () => {
     expect(isTerminalNotFound(new Error('Terminal não encontrado'))).toBe(false);
   });
 });
+
+describe('the snapshot as text', () => {
+  const path = `/sync/bootstrap/${TERMINAL_ID}`;
+
+  it('hands the body back as the ERP sent it, unparsed, with the request pipeline of every call', async () => {
+    await signedIn();
+    const text = '{"terminalId":"terminal-1","products":[],"price":1.50}';
+    erp.script('GET', path, { status: 401 }, { status: 304 }, { status: 200, text });
+    await expect(client.syncBootstrapText(TERMINAL_ID)).resolves.toBe(text);
+    const asked = erp.requestsTo('GET', path);
+    expect(asked[0].headers['x-device-id']).toBe(device.deviceId);
+    expect(asked.some((request) => request.query.has('_pdvRefresh'))).toBe(true);
+    expect(asked).toHaveLength(3);
+    expect(erp.requestsTo('POST', '/auth/refresh')).toHaveLength(1);
+  });
+
+  it.each([
+    ['an empty body is null', { status: 200, text: '' }, null],
+    ['a body that is no JSON passes unread, for the catalogue to refuse', { status: 200, text: '<html>' }, '<html>'],
+  ])('%s', async (_case, answer, expected) => {
+    await signedIn();
+    erp.script('GET', path, answer);
+    await expect(client.syncBootstrapText(TERMINAL_ID)).resolves.toBe(expected);
+  });
+
+  it('a refusal fails with the ERP\'s message and status, as the parsed call does', async () => {
+    await signedIn();
+    erp.fail('terminalNotFound');
+    const failure = await failureOf(client.syncBootstrapText(TERMINAL_ID));
+    expect(isTerminalNotFound(failure)).toBe(true);
+    expect(failure).toMatchObject({ status: 404, path });
+  });
+});

@@ -294,6 +294,15 @@ describe('logs, snapshot and the rest of the fallback', () => {
     expect(await localStore.getSyncSnapshot()).toEqual(snapshot);
   });
 
+  it('stores a snapshot text and gives it back as text or parsed; a text that is no JSON fails and keeps the stored one', async () => {
+    expect(await localStore.getSyncSnapshotText()).toBeNull();
+    await localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":"terminal-1","products":[{"id":"p"}]}');
+    expect(await localStore.getSyncSnapshot()).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
+    expect(JSON.parse((await localStore.getSyncSnapshotText()) ?? '')).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
+    await expect(localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":')).rejects.toThrow(SyntaxError);
+    expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
+  });
+
   it('refuses the offline PIN check', async () => {
     await expect(localStore.verifyAdministrativePin('12345678')).rejects.toThrow(
       'A autorização offline por PIN exige o aplicativo instalado.',

@@ -69,6 +69,8 @@ describe('localStore inside the host', () => {
     ['retrySyncEvent', () => localStore.retrySyncEvent('e1'), 'retry_sync_event', { eventId: 'e1' }],
     ['listFailedSyncEvents', () => localStore.listFailedSyncEvents(), 'list_failed_sync_events', { limit: 100 }],
     ['saveSyncSnapshot', () => localStore.saveSyncSnapshot(snapshot), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1","products":[]}' }],
+    ['saveSyncSnapshotText, the text as given', () => localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":"terminal-1", "n":1.50}'), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1", "n":1.50}' }],
+    ['getSyncSnapshotText', () => localStore.getSyncSnapshotText(), 'get_sync_snapshot', {}],
     ['getSyncStatus', () => localStore.getSyncStatus(), 'get_sync_status', {}],
     ['verifyAdministrativePin', () => localStore.verifyAdministrativePin('12345678'), 'verify_administrative_pin', { pin: '12345678' }],
     ['appendLocalLog with context', () => localStore.appendLocalLog('INFO', 'sync', 'ok', { n: 1 }), 'append_local_log', { level: 'INFO', category: 'sync', message: 'ok', contextJson: '{"n":1}' }],
@@ -81,6 +83,15 @@ describe('localStore inside the host', () => {
     await call();
     expect(invoke).toHaveBeenCalledExactlyOnceWith(command, args, undefined);
     expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBeNull();
+  });
+
+  it('hands the stored snapshot text on as the host answers it, null for null or an empty text', async () => {
+    installHost(async () => '{"terminalId":"t", "n":1.50}');
+    await expect(localStore.getSyncSnapshotText()).resolves.toBe('{"terminalId":"t", "n":1.50}');
+    installHost(async () => null);
+    await expect(localStore.getSyncSnapshotText()).resolves.toBeNull();
+    installHost(async () => '');
+    await expect(localStore.getSyncSnapshotText()).resolves.toBeNull();
   });
 
   it('parses the stored snapshot text a second time, absent for null or an empty text', async () => {

@@ -7,6 +7,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { BusinessUnit, Company } from '../api/records';
+import { INVALID_ANSWER_MESSAGE } from '../api/centralApiError';
 import { localStore } from '../native/localStore';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
@@ -62,6 +63,33 @@ describe('activateTerminal', () => {
     await activateTerminal(context, 'company-1', 'unit-1', 'terminal-1');
     expect(context.current.error).toBe('Terminal já vinculado');
     expect(context.current.screen).toBe('SETUP');
+  });
+
+  it.each([
+    ['no JSON', { status: 200, text: '{"terminalId": "terminal-1", "products": [' }],
+    ['products that are no list', { status: 200, body: { terminalId: 'terminal-1', products: { count: 2 } } }],
+    ['an empty answer', { status: 200, text: '' }],
+  ])('a snapshot answer with %s is refused with the invalid-answer text and nothing is stored', async (_case, answer) => {
+    erp.script('GET', '/sync/bootstrap/terminal-1', answer);
+    await activateTerminal(context, 'company-1', 'unit-1', 'terminal-1');
+    expect(context.current).toMatchObject({ error: INVALID_ANSWER_MESSAGE, screen: 'SETUP', snapshot: undefined, catalogueLoading: false });
+    expect(await localStore.getSyncSnapshotText()).toBeNull();
+    expect((await localStore.loadBootstrap()).configuration.terminalId).toBeUndefined();
+  });
+
+  it('says it is loading the catalogue while the snapshot is downloaded, read and stored', async () => {
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    erp.script('GET', '/sync/bootstrap/terminal-1', { heldUntil: held, passThrough: true });
+    const activation = activateTerminal(context, 'company-1', 'unit-1', 'terminal-1');
+    await expect.poll(() => erp.requestsTo('GET', '/sync/bootstrap/terminal-1').length).toBe(1);
+    expect(context.current.catalogueLoading).toBe(true);
+    release();
+    await activation;
+    expect(context.current).toMatchObject({ catalogueLoading: false, screen: 'WORKSPACE' });
+    expect(context.current.snapshot?.productCount).toBe(2);
   });
 
   it('counts products with Brazilian digit grouping', () => {
@@ -122,6 +150,17 @@ describe('SetupScreen', () => {
     await user.selectOptions(unit(), 'u2');
     expect(terminal().querySelectorAll('option')).toHaveLength(1);
     expect(activateButton().disabled).toBe(true);
+  });
+
+  it('a status line says the catalogue is loading while the activation loads it', () => {
+    const view = render(
+      <SetupScreen companies={companies} units={units} deviceId="this-device" error="" notice="" catalogueLoading onActivate={async () => {}} onLogout={() => {}} />,
+    );
+    expect(screen.getByRole('status').textContent).toBe('Carregando o catálogo de produtos…');
+    view.rerender(
+      <SetupScreen companies={companies} units={units} deviceId="this-device" error="" notice="" catalogueLoading={false} onActivate={async () => {}} onLogout={() => {}} />,
+    );
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('a second press while an activation runs does nothing', async () => {

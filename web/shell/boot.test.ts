@@ -8,9 +8,11 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
 import { localStore } from '../native/localStore';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
-import { OPERATOR } from '../test/fake-erp/seed.mjs';
+import { OPERATOR, snapshotOf } from '../test/fake-erp/seed.mjs';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../pos/offline/offlineCatalogue';
+import { catalogueOf, createSnapshotCatalogue, type SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import { boot } from './boot';
-import { makeTestContext, seedLocalStore, storedSession } from './testing/shellTestContext';
+import { makeTestContext, seedLocalStore, storedSession, type TestContext } from './testing/shellTestContext';
 
 let erp: FakeErp;
 const HOUR = 3600_000;
@@ -33,6 +35,62 @@ beforeEach(async () => {
 afterEach(async () => {
   await erp.close();
 });
+
+/** A store whose read of the stored snapshot answers the text stored now, once the test releases it. */
+async function heldStoredRead() {
+  const text = await localStore.getSyncSnapshotText();
+  let release = () => undefined as void;
+  const gate = new Promise<void>((resolve) => {
+    release = resolve;
+  });
+  const store = { ...localStore, getSyncSnapshotText: () => gate.then(() => text) };
+  return { store, release };
+}
+
+/** A catalogue that records every adoption's outcome. */
+function watchedCatalogue() {
+  const catalogue = createSnapshotCatalogue();
+  const adoptions: boolean[] = [];
+  const watched: SnapshotCatalogue = {
+    load: (text, origin) => catalogue.load(text, origin),
+    discard: (header) => catalogue.discard(header),
+    adopt: (header) => {
+      const taken = catalogue.adopt(header);
+      adoptions.push(taken);
+      return taken;
+    },
+  };
+  return { catalogue: watched, adoptions };
+}
+
+/** Notes when the renewal of the client the boot makes has failed. */
+function noteFailedRenewal(context: TestContext): () => boolean {
+  let failed = false;
+  const make = context.makeClient;
+  context.makeClient = (baseUrl, device) => {
+    const client = make(baseUrl, device);
+    const refresh = client.refresh.bind(client);
+    client.refresh = () =>
+      refresh().catch((failure: unknown) => {
+        failed = true;
+        throw failure;
+      });
+    return client;
+  };
+  return () => failed;
+}
+
+/** Whether the promise has settled by the time the page has nothing else to do. */
+async function settled(promise: Promise<unknown>): Promise<boolean> {
+  let done = false;
+  void promise.then(() => (done = true));
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return done;
+}
+
+async function storeSnapshot(generatedAt: string): Promise<void> {
+  await localStore.saveSyncSnapshot({ ...snapshotOf(erp.state, 'terminal-1'), generatedAt } as never);
+}
 
 describe('boot', () => {
   it('ends on the sign-in screen without a stored session, with the client and devices made', async () => {
@@ -160,6 +218,66 @@ describe('boot', () => {
     await boot(context);
     expect(context.current.screen).toBe('LOGIN');
     expect(context.current.error).toBe(refusal);
+  });
+
+  it('shows the sign-in screen without waiting for the stored snapshot, which is put in use once read', async () => {
+    await seedLocalStore(erp.baseUrl, { terminal: true });
+    await storeSnapshot('2026-01-01T00:00:00.000Z');
+    const { store, release } = await heldStoredRead();
+    const context = makeTestContext({ store });
+    await boot(context);
+    expect(context.current.screen).toBe('LOGIN');
+    expect(context.current.snapshot).toBeUndefined();
+    release();
+    await expect.poll(() => context.current.snapshot?.generatedAt).toBe('2026-01-01T00:00:00.000Z');
+    expect(context.current.snapshot?.productCount).toBe(2);
+    expect(context.current.snapshot).not.toHaveProperty('products');
+  });
+
+  it('an offline start waits for the stored snapshot, and sells from it', async () => {
+    await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(future()) });
+    await storeSnapshot('2026-01-01T00:00:00.000Z');
+    erp.fail('unreachable');
+    const { store, release } = await heldStoredRead();
+    const context = makeTestContext({ store });
+    const renewalFailed = noteFailedRenewal(context);
+    const booting = boot(context);
+    await expect.poll(renewalFailed).toBe(true);
+    expect(await settled(booting)).toBe(false);
+    expect(context.current.screen).toBe('BOOT');
+    release();
+    await booting;
+    expect(context.current).toMatchObject({ screen: 'WORKSPACE', connectivity: 'OFFLINE' });
+    expect(context.current.snapshot?.generatedAt).toBe('2026-01-01T00:00:00.000Z');
+    const found = await catalogueOf(context.current.snapshot).lookUp('7890000000017', '7890000000017');
+    expect(found.exact?.product.name).toBe('Café torrado 500 g');
+  });
+
+  it('a stored snapshot read after the fresh download does not replace it', async () => {
+    await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(past()) });
+    await withRenewalCookie();
+    await bindFakeTerminalToThisDevice();
+    await storeSnapshot('2026-01-01T00:00:00.000Z');
+    const { store, release } = await heldStoredRead();
+    const { catalogue, adoptions } = watchedCatalogue();
+    const context = makeTestContext({ store, catalogue });
+    await boot(context);
+    expect(context.current.screen).toBe('WORKSPACE');
+    const fresh = context.current.snapshot;
+    expect(fresh?.generatedAt).not.toBe('2026-01-01T00:00:00.000Z');
+    release();
+    await expect.poll(() => adoptions).toEqual([true, false]);
+    expect(context.current.snapshot).toBe(fresh);
+    const found = await catalogueOf(context.current.snapshot).lookUp('café', 'café');
+    expect(found.list.map((product) => product.name)).toEqual(['Café torrado 500 g']);
+  });
+
+  it('an offline start whose stored snapshot cannot be read ends on the sign-in screen with the text', async () => {
+    await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(future()) });
+    erp.fail('unreachable');
+    const context = makeTestContext({ store: { ...localStore, getSyncSnapshotText: async () => '{"products": 3}' } });
+    await boot(context);
+    expect(context.current).toMatchObject({ screen: 'LOGIN', user: undefined, error: STORED_SNAPSHOT_UNREADABLE_MESSAGE });
   });
 
   it('a local store that cannot start stays on the loading screen with its text', async () => {
