@@ -5,10 +5,12 @@
 
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Sale } from '../../api/records';
-import { localStore } from '../../native/localStore';
-import { offlineSnapshot, paymentContext, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
-import { applyManualDiscount, type DiscountContext } from './applyManualDiscount';
-import type { DiscountRequest } from './manualDiscount';
+import { localStore, type LocalStore } from '../../native/localStore';
+import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
+import { answerPrompt } from '../workspace/counterContext';
+import { counterFixture } from '../workspace/counterFixture';
+import type { DiscountRequest } from '../workspace/workspaceTypes';
+import { answerDiscount, applyManualDiscount } from './applyManualDiscount';
 
 let erp: SaleOnErp;
 beforeEach(async () => {
@@ -19,30 +21,37 @@ afterEach(async () => {
   delete window.pdvHost;
 });
 
-function discountContext(options: { online: boolean; request: DiscountRequest | null; answers: (string | null)[]; sale?: () => Sale }) {
-  const { context, screen } = paymentContext({ api: erp.api });
+/** The counter with the sale on the screen; the dialog is answered with the request, the prompts in turn. */
+function discountContext(options: { online: boolean; request: DiscountRequest | null; answers: (string | null)[]; sale?: Sale; store?: LocalStore }) {
+  const fixture = counterFixture(erp.api, {
+    online: options.online,
+    snapshot: offlineSnapshot(),
+    sale: options.sale ?? erp.sale,
+    store: options.store,
+  });
+  const { context, counter } = fixture;
   const asked: { base: number }[] = [];
   const prompts: string[] = [];
   const answers = [...options.answers];
-  const discount: DiscountContext = {
-    api: erp.api,
-    store: localStore,
-    online: () => options.online,
-    snapshot: () => offlineSnapshot(),
-    sale: options.sale ?? (() => erp.sale),
-    newId: context.newId,
-    run: context.run,
-    showError: context.showError,
-    askPrompt: async (request) => {
-      prompts.push(`${request.title} / ${request.label} / ${request.type ?? 'text'}`);
-      return answers.shift() ?? null;
-    },
-    askDiscount: async (base) => {
-      asked.push({ base });
-      return options.request;
-    },
+  counter.subscribe(() => {
+    const { discountRequest, prompt } = counter.get();
+    if (prompt !== undefined) {
+      prompts.push(`${prompt.title} / ${prompt.label} / ${prompt.type ?? 'text'}`);
+      answerPrompt(context, answers.shift() ?? null);
+    }
+    if (discountRequest === null) return;
+    asked.push({ base: discountRequest.base });
+    answerDiscount(context, options.request);
+  });
+  /** The discount given, with the sale it leaves on the screen (undefined when the sale did not change). */
+  const give = async () => {
+    const before = counter.get().sale;
+    await applyManualDiscount(context);
+    const after = counter.get().sale;
+    return after === before ? undefined : after;
   };
-  return { discount, screen, asked, prompts };
+  const screen = { get error() { return counter.get().errorText; } };
+  return { ...fixture, give, screen, asked, prompts };
 }
 
 const offlineSale: Sale = {
@@ -66,8 +75,8 @@ const offlineSale: Sale = {
 
 describe('applyManualDiscount online', () => {
   it('asks the ERP for the authorisation, then applies with its id; the ERP works out the figures', async () => {
-    const { discount, asked, prompts } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 10 }, answers: ['Cliente fiel', '12345678'] });
-    const sale = await applyManualDiscount(discount);
+    const { give, asked, prompts } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 10 }, answers: ['Cliente fiel', '12345678'] });
+    const sale = await give();
     expect(asked).toEqual([{ base: 3780 }]);
     expect(prompts).toEqual(['Justificativa do desconto / Motivo / text', 'Autorização do gestor / PIN administrativo de 8 dígitos / password']);
     const [authorization] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discount-authorizations`);
@@ -78,13 +87,13 @@ describe('applyManualDiscount online', () => {
   });
 
   it('no cap online: the ERP alone decides', async () => {
-    const { discount } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 50 }, answers: ['x', '12345678'] });
-    expect(await applyManualDiscount(discount)).toMatchObject({ total: '18.90' });
+    const { give } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 50 }, answers: ['x', '12345678'] });
+    expect(await give()).toMatchObject({ total: '18.90' });
   });
 
   it('a refused PIN leaves the sale as it was', async () => {
-    const { discount, screen } = discountContext({ online: true, request: { type: 'MANUAL_AMOUNT', value: 1 }, answers: ['x', '00000000'] });
-    expect(await applyManualDiscount(discount)).toBeUndefined();
+    const { give, screen } = discountContext({ online: true, request: { type: 'MANUAL_AMOUNT', value: 1 }, answers: ['x', '00000000'] });
+    expect(await give()).toBeUndefined();
     expect(screen.error).toBe('PIN administrativo inválido');
     expect(erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discounts`)).toHaveLength(0);
   });
@@ -94,16 +103,16 @@ describe('applyManualDiscount online', () => {
     ['the reason cancelled', { type: 'MANUAL_AMOUNT', value: 1 }, [null]],
     ['the PIN cancelled', { type: 'MANUAL_AMOUNT', value: 1 }, ['x', null]],
   ] as const)('stops when %s', async (_name, request, answers) => {
-    const { discount } = discountContext({ online: true, request, answers: [...answers] });
-    expect(await applyManualDiscount(discount)).toBeUndefined();
+    const { give } = discountContext({ online: true, request, answers: [...answers] });
+    expect(await give()).toBeUndefined();
     expect(erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discount-authorizations`)).toHaveLength(0);
   });
 });
 
 describe('applyManualDiscount offline', () => {
   it('outside the desktop host the PIN is refused', async () => {
-    const { discount, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 20 }, answers: ['x', '12345678'], sale: () => offlineSale });
-    expect(await applyManualDiscount(discount)).toBeUndefined();
+    const { give, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 20 }, answers: ['x', '12345678'], sale: offlineSale });
+    expect(await give()).toBeUndefined();
     expect(screen.error).toBe('A autorização offline por PIN exige o aplicativo instalado.');
   });
 
@@ -112,8 +121,8 @@ describe('applyManualDiscount offline', () => {
     ['a percentage above the cap', 10.01],
   ])('refuses %s before asking for the reason', async (_name, value) => {
     const type = value === 20.01 ? 'MANUAL_AMOUNT' : 'MANUAL_PERCENTAGE';
-    const { discount, screen, prompts } = discountContext({ online: false, request: { type, value }, answers: [], sale: () => offlineSale });
-    expect(await applyManualDiscount(discount)).toBeUndefined();
+    const { give, screen, prompts } = discountContext({ online: false, request: { type, value }, answers: [], sale: offlineSale });
+    expect(await give()).toBeUndefined();
     expect(screen.error).toBe('Desconto offline limitado a 10%.');
     expect(prompts).toEqual([]);
   });
@@ -125,22 +134,22 @@ describe('applyManualDiscount offline', () => {
         return { id: 'manager-1', name: 'Gerente Maria' };
       },
     };
-    let current = offlineSale;
-    const { discount } = discountContext({
+    const approved = localStore.verifyAdministrativePin.bind(localStore);
+    const fixture = discountContext({
       online: false,
       request: { type: 'MANUAL_AMOUNT', value: 20 },
       answers: ['Cliente fiel', '87654321'],
-      sale: () => current,
-    });
-    const approved = discount.store.verifyAdministrativePin.bind(discount.store);
-    discount.store = {
-      // A line is scanned while the manager types the PIN: it must stay on the sale.
-      verifyAdministrativePin: async (pin) => {
-        current = { ...offlineSale, originalSubtotal: '210', total: '210', items: [{ id: 'new-line' } as never] };
-        return approved(pin);
+      sale: offlineSale,
+      store: {
+        ...localStore,
+        // A line is scanned while the manager types the PIN: it must stay on the sale.
+        verifyAdministrativePin: async (pin) => {
+          fixture.counter.apply({ sale: { ...offlineSale, originalSubtotal: '210', total: '210', items: [{ id: 'new-line' } as never] } });
+          return approved(pin);
+        },
       },
-    };
-    const sale = await applyManualDiscount(discount);
+    });
+    const sale = await fixture.give();
     expect(sale).toMatchObject({ manualDiscount: '20', total: '190', originalSubtotal: '210', items: [{ id: 'new-line' }] });
     expect(sale?.discounts).toEqual([
       { id: 'promo', type: 'PROMOTION', description: 'Leve 3', amount: '0' },
@@ -159,8 +168,8 @@ describe('applyManualDiscount offline', () => {
 
   it("passes the host's lockout text to the error bar", async () => {
     window.pdvHost = { invoke: async () => Promise.reject('PIN bloqueado por 15 minutos após tentativas inválidas') };
-    const { discount, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 5 }, answers: ['x', '11111111'], sale: () => offlineSale });
-    expect(await applyManualDiscount(discount)).toBeUndefined();
+    const { give, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 5 }, answers: ['x', '11111111'], sale: offlineSale });
+    expect(await give()).toBeUndefined();
     expect(screen.error).toBe('PIN bloqueado por 15 minutos após tentativas inválidas');
   });
 });

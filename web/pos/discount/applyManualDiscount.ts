@@ -2,49 +2,39 @@
 // every time; online the ERP checks the PIN and works out the figures, offline
 // the host checks the PIN and the policy caps the discount.
 
-import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale, SaleDiscount } from '../../api/records';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import type { LocalStore } from '../../native/localStore';
-import { centsOr } from '../../api/decimal';
+import { centsOr, type Cents } from '../../api/decimal';
 import { centsToDecimalText } from '../../api/decimalText';
-import type { RunOperation } from '../finalise/finaliseContext';
-import type { PromptRequestInput } from '../workspace/workspaceTypes';
-import {
-  checkOfflineDiscountCap,
-  computeManualDiscount,
-  discountBase,
-  type DiscountRequest,
-  type ManualDiscount,
-} from './manualDiscount';
+import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
+import { showDiscountDialog } from '../workspace/counterChanges';
+import type { DiscountRequest } from '../workspace/workspaceTypes';
+import { checkOfflineDiscountCap, computeManualDiscount, discountBase, type ManualDiscount } from './manualDiscount';
 
-export interface DiscountContext {
-  api: Pick<CentralApiClient, 'authorizeSaleDiscount' | 'applySaleDiscount'>;
-  store: Pick<LocalStore, 'verifyAdministrativePin'>;
-  /** Whether the sale takes the ERP's branch. */
-  online: () => boolean;
-  snapshot: () => SnapshotHeader | undefined;
-  /** The sale as it stands now: lines may be scanned while the dialog or the PIN check waits. */
-  sale: () => Sale | undefined;
-  newId: () => string;
-  run: RunOperation;
-  showError: (text: string) => void;
-  askPrompt: (request: PromptRequestInput) => Promise<string | null>;
-  /** Opens the discount dialog over the base (cents); null when cancelled. */
-  askDiscount: (base: number) => Promise<DiscountRequest | null>;
+type DiscountContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
+
+/** Opens the discount dialog over the base and waits for the cashier (null on "Cancelar"). */
+function askDiscount(context: DiscountContext, base: Cents): Promise<DiscountRequest | null> {
+  return new Promise((resolve) => applyChange(context, showDiscountDialog({ base, resolve })));
+}
+
+/** Closes the discount dialog with what the cashier gave. */
+export function answerDiscount(context: DiscountContext, given: DiscountRequest | null): void {
+  const request = context.counter.get().discountRequest;
+  applyChange(context, showDiscountDialog(null));
+  request?.resolve(given);
 }
 
 const MANUAL_TYPES = new Set(['MANUAL_AMOUNT', 'MANUAL_PERCENTAGE']);
 
 /** The discount and, offline, the cap; the refusal is put on the error bar. */
-function checkedDiscount(context: DiscountContext, sale: Sale, request: DiscountRequest): ManualDiscount | undefined {
+function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountRequest): ManualDiscount | undefined {
   const discount = computeManualDiscount(discountBase(sale), request);
   if (typeof discount === 'string') {
     context.showError(discount);
     return undefined;
   }
-  if (!context.online()) {
-    const cap = Number(context.snapshot()?.policy?.maxOfflineDiscountPct ?? 0);
+  if (!currentSaleOnline(context)) {
+    const cap = Number(context.counter.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
     const share = checkOfflineDiscountCap(discount.amount, centsOr(sale.originalSubtotal), cap);
     if (typeof share === 'string') {
       context.showError(share);
@@ -54,11 +44,20 @@ function checkedDiscount(context: DiscountContext, sale: Sale, request: Discount
   return discount;
 }
 
-/** Answers the sale with the discount, or undefined when it was not given. */
-export async function applyManualDiscount(context: DiscountContext): Promise<Sale | undefined> {
-  const taken = context.sale();
+/**
+ * "Desconto": the dialog, the reason and the manager's PIN; the sale with the
+ * discount replaces the screen's. Lines may be scanned while the dialog or the
+ * PIN check waits, so the sale is read again after each.
+ */
+export async function applyManualDiscount(context: CounterContext): Promise<void> {
+  const sale = await discountedSale(context);
+  if (sale) applyChange(context, { sale });
+}
+
+async function discountedSale(context: CounterContext): Promise<Sale | undefined> {
+  const taken = context.counter.get().sale;
   if (!taken) return undefined;
-  const request = await context.askDiscount(discountBase(taken));
+  const request = await askDiscount(context, discountBase(taken));
   if (!request) return undefined;
   if (!checkedDiscount(context, taken, request)) return undefined;
   const reason = await context.askPrompt({ title: 'Justificativa do desconto', label: 'Motivo', required: true });
@@ -71,12 +70,13 @@ export async function applyManualDiscount(context: DiscountContext): Promise<Sal
   });
   if (!pin) return undefined;
 
-  if (!context.online()) {
+  if (!currentSaleOnline(context)) {
     const approval = await context.run(() => context.store.verifyAdministrativePin(pin));
     if (!approval) return undefined;
     // Worked out on the sale as it is once approved, so a line scanned while
     // the manager typed is kept; the cap is checked again on that sale.
-    const sale = context.sale()?.id === taken.id ? (context.sale() as Sale) : taken;
+    const current = context.counter.get().sale;
+    const sale = current?.id === taken.id ? current : taken;
     const discount = checkedDiscount(context, sale, request);
     if (!discount) return undefined;
     const record: SaleDiscount = {
