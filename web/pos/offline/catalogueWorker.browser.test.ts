@@ -1,0 +1,134 @@
+// @vitest-environment node
+// The offline catalogue's real module worker in chromium: the probe page is
+// built by Vite as the page is (an ES module that starts the worker from its
+// own asset), served from one origin, and its client asked the same
+// questions with the worker and with the keeper in the page.
+
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
+import { chromiumMissing, launchChromium } from '../../test/browser/harness.mjs';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
+
+const web = fileURLToPath(new URL('../../', import.meta.url));
+const entry = fileURLToPath(new URL('../../test/browser/entries/catalogueWorkerPage.ts', import.meta.url));
+
+async function buildProbe(folder: string): Promise<void> {
+  const { build } = await import('vite');
+  await build({
+    configFile: false,
+    root: web,
+    logLevel: 'silent',
+    publicDir: false,
+    build: {
+      outDir: folder,
+      emptyOutDir: true,
+      minify: false,
+      modulePreload: false,
+      rolldownOptions: { input: { probe: entry }, output: { format: 'es', entryFileNames: 'probe.js' } },
+    },
+    worker: { format: 'es', rolldownOptions: { output: { entryFileNames: 'assets/[name]-[hash].js' } } },
+  });
+}
+
+function serve(folder: string): Promise<{ server: Server; url: string }> {
+  const server = createServer((request, response) => {
+    const path = new URL(request.url ?? '/', 'http://probe').pathname;
+    if (path === '/') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end('<!doctype html><html><head><meta charset="utf-8"></head><body><script type="module" src="/probe.js"></script></body></html>');
+      return;
+    }
+    try {
+      const body = readFileSync(join(folder, path.slice(1)));
+      response.writeHead(200, { 'content-type': 'text/javascript; charset=utf-8' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      resolve({ server, url: `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}/` });
+    }),
+  );
+}
+
+const products = [
+  { id: 'p1', name: 'Água Mineral 500 ml', sku: 'AGU500', barcodes: [{ code: 'ABC123' }], suggestedPrice: '2', baseUnitId: 'UN' },
+  {
+    id: 'p2',
+    name: 'Camiseta',
+    sku: 'CAM',
+    barcodes: [{ code: '789000' }],
+    variants: [{ id: 'v-m', name: 'Camiseta M', sku: 'CAM-M', barcodes: [{ code: '789002' }] }],
+    suggestedPrice: '30',
+    baseUnitId: 'UN',
+  },
+  { id: 'p3', name: 'Camiseta brinde', sku: '789002', barcodes: [], suggestedPrice: '0', baseUnitId: 'UN' },
+];
+const SNAPSHOT = JSON.stringify({ terminalId: 'terminal-1', generatedAt: '2026-12-16T10:00:00.000Z', policy: { enabled: true }, products });
+const ASKS: [string, string][] = [
+  ['água', 'água'],
+  ['camiseta', 'camiseta'],
+  ['abc 123', 'abc123'],
+  ['789002', '789002'],
+  ['nada disso', 'nadadisso'],
+];
+
+describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', () => {
+  let folder: string;
+  let served: { server: Server; url: string };
+  let browser: Awaited<ReturnType<typeof launchChromium>>;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'pdv-catalogue-probe-'));
+    await buildProbe(folder);
+    served = await serve(folder);
+    browser = await launchChromium();
+    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(served.url);
+    await page.waitForFunction(() => window.catalogueProbe !== undefined);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    served?.server.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  const ask = (text: string, origin: 'answer' | 'stored', workers: boolean) =>
+    page.evaluate(([t, o, w, a]) => window.catalogueProbe.lookUps(t, o, w, a), [text, origin, workers, ASKS] as const);
+
+  it('answers every search in the worker as the page itself does, in the same order', async () => {
+    const inWorker = await ask(SNAPSHOT, 'answer', true);
+    expect(await page.evaluate(() => window.catalogueProbe.workerSeen())).toBe(true);
+    const inPage = await ask(SNAPSHOT, 'answer', false);
+    expect(inWorker).toEqual(inPage);
+    const { header, found } = inWorker as { header: Record<string, unknown>; found: { exact?: { product: { id: string }; variant?: { id: string } }; list: { id: string }[] }[] };
+    expect(header).toEqual({ terminalId: 'terminal-1', generatedAt: '2026-12-16T10:00:00.000Z', policy: { enabled: true }, productCount: 3 });
+    expect(found.map((result) => [result.exact?.product.id, result.exact?.variant?.id, result.list.map((product) => product.id)])).toEqual([
+      [undefined, undefined, ['p1']],
+      [undefined, undefined, ['p2', 'p3']],
+      ['p1', undefined, []],
+      ['p2', 'v-m', []],
+      [undefined, undefined, []],
+    ]);
+    expect(errors).toEqual([]);
+  });
+
+  it.each([
+    ['answer', INVALID_ANSWER_MESSAGE],
+    ['stored', STORED_SNAPSHOT_UNREADABLE_MESSAGE],
+  ] as const)('refuses a malformed %s text in the worker with its message', async (origin, message) => {
+    expect(await ask('{"products": {"count": 3}}', origin, true)).toEqual({ refused: message });
+  });
+});
