@@ -3,15 +3,17 @@
 // The cash session flows online against the fake ERP over HTTP and offline
 // through the browser store.
 
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
+import type { CashSession } from '../../api/records';
 import { SimulatedCashDrawer } from '../../devices';
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { DEVICE, offlineSnapshot } from '../finalise/finaliseFixture';
-import { runOperation } from '../workspace/runOperation';
-import { changeCashOperator, closeCashSession, closedCashNotice, openCashSession, recordCashMovement, type CashContext } from './cashFlows';
+import { answerPrompt } from '../workspace/counterContext';
+import { counterFixture } from '../workspace/counterFixture';
+import { changeCashOperator, closeCashSession, closedCashNotice, openCashSession, recordCashMovement } from './cashFlows';
 
 let erp: FakeErp;
 let api: CentralApiClient;
@@ -25,41 +27,28 @@ afterEach(async () => {
   window.localStorage.clear();
 });
 
-function cashContext(online: boolean, answers: (string | null)[] = [], snapshot = offlineSnapshot()) {
-  const record = { errors: [] as string[], notices: [] as string[], prompts: [] as string[], reloads: 0 };
+/** The counter with the cash session (if any) on the screen; prompts are answered in turn, or left open for the test. */
+function cashContext(online: boolean, answers: (string | null)[] | 'left open' = [], snapshot = offlineSnapshot(), cashSession?: CashSession) {
   const drawer = new SimulatedCashDrawer();
-  let ids = 0;
-  const queue = [...answers];
-  const context: CashContext = {
-    api,
-    store: localStore,
-    devices: { cashDrawer: drawer },
+  const fixture = counterFixture(api, {
     online,
     snapshot,
-    identity: { userId: 'user-1', deviceId: DEVICE.deviceId },
-    terminalId: TERMINAL_ID,
     posContext: snapshot.context,
+    cashSession,
+    devices: { cashDrawer: drawer },
     now: () => new Date('2026-12-16T12:00:00.000Z'),
-    newId: () => `id-${(ids += 1)}`,
-    run: (task) => runOperation({ setBusy: () => undefined, setError: (text) => text && record.errors.push(text), finalizing: () => false }, task),
-    showError: (text) => record.errors.push(text),
-    showNotice: (text) => record.notices.push(text),
-    askPrompt: async (request) => {
-      record.prompts.push(request.title);
-      return queue.length > 0 ? (queue.shift() as string | null) : null;
-    },
-    reload: async () => {
-      record.reloads += 1;
-    },
-  };
-  return { context, record, drawer };
+    deviceId: DEVICE.deviceId,
+    answers: answers === 'left open' ? undefined : answers,
+  });
+  const reloads = () => erp.requestsTo('GET', `/pos/context/${TERMINAL_ID}`).length;
+  return { ...fixture, record: { errors: fixture.errors, notices: fixture.notices, prompts: fixture.prompts, reloads }, drawer };
 }
 
 describe('opening', () => {
   it('online: the ERP opens it, the drawer opens, no reload', async () => {
     const { context, record, drawer } = cashContext(true);
-    const session = await openCashSession(context, { warehouseId: 'warehouse-1', amount: '150.50' });
-    expect(session).toMatchObject({ status: 'OPEN', openingAmount: '150.50' });
+    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '150.50' });
+    expect(context.counter.get().cashSession).toMatchObject({ status: 'OPEN', openingAmount: '150.50' });
     expect(erp.requestsTo('POST', '/pos/cash-sessions/open')[0].json).toEqual({
       terminalId: TERMINAL_ID,
       warehouseId: 'warehouse-1',
@@ -68,21 +57,23 @@ describe('opening', () => {
     });
     expect(drawer.openCount).toBe(1);
     expect(record.notices).toEqual(['Caixa aberto com sucesso.']);
-    expect(record.reloads).toBe(0);
+    expect(record.reloads()).toBe(0);
   });
 
   it('online: a refusal of the ERP opens nothing', async () => {
     const { context, record, drawer } = cashContext(true);
     await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0' });
-    expect(await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0' })).toBeUndefined();
+    const opened = context.counter.get().cashSession;
+    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0' });
+    expect(context.counter.get().cashSession).toBe(opened);
     expect(record.errors).toEqual(['Já existe um caixa aberto neste terminal']);
     expect(drawer.openCount).toBe(1);
   });
 
   it('offline with "0.00": the event, the local session, the drawer and the warehouse in the notice', async () => {
     const { context, record, drawer } = cashContext(false);
-    const session = await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0.00' });
-    expect(session).toEqual({
+    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0.00' });
+    expect(context.counter.get().cashSession).toEqual({
       id: 'id-1',
       status: 'OPEN',
       openingAmount: '0',
@@ -104,7 +95,8 @@ describe('opening', () => {
   ])('offline is refused with %s', async (_name, change) => {
     const snapshot = offlineSnapshot();
     const { context, record, drawer } = cashContext(false, [], { ...snapshot, policy: { ...snapshot.policy, ...change } });
-    expect(await openCashSession(context, { warehouseId: 'warehouse-1', amount: '10' })).toBeUndefined();
+    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '10' });
+    expect(context.counter.get().cashSession).toBeUndefined();
     expect(record.errors).toEqual(['Abertura de caixa offline bloqueada pela política local.']);
     expect(await localStore.getDueSyncEvents()).toEqual([]);
     expect(drawer.openCount).toBe(0);
@@ -115,10 +107,10 @@ describe('movements', () => {
   const session = { id: 'cash-1', status: 'OPEN', openingAmount: '0', openedAt: 'x' };
 
   it('offline: a supply without drawer, a withdrawal with it; a cancelled reason is left out, an empty one kept', async () => {
-    const { context, record, drawer } = cashContext(false, ['25.5', null, '10', '']);
-    expect(await recordCashMovement(context, session, 'supply')).toBe(true);
+    const { context, record, drawer } = cashContext(false, ['25.5', null, '10', ''], offlineSnapshot(), session);
+    expect(await recordCashMovement(context, 'supply')).toBe(true);
     expect(drawer.openCount).toBe(0);
-    expect(await recordCashMovement(context, session, 'withdrawal')).toBe(true);
+    expect(await recordCashMovement(context, 'withdrawal')).toBe(true);
     expect(drawer.openCount).toBe(1);
     const events = await localStore.getDueSyncEvents();
     expect(events.map((event) => [event.eventType, JSON.stringify(event.payload)])).toEqual([
@@ -132,26 +124,47 @@ describe('movements', () => {
 
   it('offline with movements not allowed: both prompts first, then the refusal, nothing stored', async () => {
     const snapshot = offlineSnapshot();
-    const { context, record } = cashContext(false, ['5', 'troco'], { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: false } });
-    expect(await recordCashMovement(context, session, 'supply')).toBe(false);
+    const { context, record } = cashContext(false, ['5', 'troco'], { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: false } }, session);
+    expect(await recordCashMovement(context, 'supply')).toBe(false);
     expect(record.prompts).toEqual(['Registrar suprimento', 'Justificativa da movimentação']);
     expect(record.errors).toEqual(['Movimentação de caixa offline bloqueada pela política local.']);
     expect(await localStore.getDueSyncEvents()).toEqual([]);
   });
 
+  it.each([
+    ['allows movements: it is stored as its event', true, 'Suprimento registrado offline.', ''],
+    ['refuses movements: the policy\'s text', false, '', 'Movimentação de caixa offline bloqueada pela política local.'],
+  ])('the connection drops while the reason prompt is open and the policy %s', async (_name, allowed, notice, error) => {
+    const snapshot = offlineSnapshot();
+    const { context, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
+    const recorded = recordCashMovement(context, 'supply');
+    answerPrompt(context, '12');
+    await vi.waitFor(() => expect(context.counter.get().prompt?.title).toBe('Justificativa da movimentação'));
+    context.counter.apply({ online: false });
+    answerPrompt(context, 'troco');
+    expect(await recorded).toBe(allowed);
+    const events = await localStore.getDueSyncEvents();
+    expect(events.map((event) => [event.eventType, JSON.stringify(event.payload)])).toEqual(
+      allowed ? [['CASH_SUPPLY_RECORDED', '{"cashSessionId":"cash-1","amount":12,"reason":"troco"}']] : [],
+    );
+    expect(record.notices).toEqual(notice === '' ? [] : [notice]);
+    expect(record.errors).toEqual(error === '' ? [] : [error]);
+    expect(erp.requestsTo('POST', '/pos/cash-sessions/cash-1/supply')).toEqual([]);
+  });
+
   it('a cancelled amount ends the movement', async () => {
-    const { context, record } = cashContext(false, [null]);
-    expect(await recordCashMovement(context, session, 'supply')).toBe(false);
+    const { context, record } = cashContext(false, [null], offlineSnapshot(), session);
+    expect(await recordCashMovement(context, 'supply')).toBe(false);
     expect(record.prompts).toEqual(['Registrar suprimento']);
   });
 
   it('online: the withdrawal opens the drawer after the ERP accepted it, then reloads', async () => {
     const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
-    const { context, record, drawer } = cashContext(true, ['40', null]);
-    expect(await recordCashMovement(context, open, 'withdrawal')).toBe(true);
+    const { context, record, drawer } = cashContext(true, ['40', null], offlineSnapshot(), open);
+    expect(await recordCashMovement(context, 'withdrawal')).toBe(true);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/withdrawal`)[0].json).toEqual({ amount: 40, idempotencyKey: 'id-1' });
     expect(drawer.openCount).toBe(1);
-    expect(record.reloads).toBe(1);
+    expect(record.reloads()).toBe(1);
     expect(record.notices).toEqual([]);
   });
 });
@@ -159,28 +172,33 @@ describe('movements', () => {
 describe('closing and operator', () => {
   it('offline closing and operator change are refused before any prompt', async () => {
     const session = { id: 'cash-1', status: 'OPEN', openingAmount: '0', openedAt: 'x' };
-    const { context, record } = cashContext(false);
-    expect(await closeCashSession(context, session)).toBeUndefined();
-    expect(await changeCashOperator(context, session, 'user-1')).toBe(false);
+    const { context, record } = cashContext(false, [], offlineSnapshot(), session);
+    await closeCashSession(context);
+    expect(context.counter.get().cashSession).toBe(session);
+    expect(await changeCashOperator(context, 'user-1')).toBe(false);
     expect(record.errors).toEqual(['Fechamento de caixa exige conexão nesta versão.', 'Troca de operador exige conexão.']);
     expect(record.prompts).toEqual([]);
   });
 
   it('online: closes with the counted amount and the note, answering the difference', async () => {
     const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 100, idempotencyKey: 'k' });
-    const { context } = cashContext(true, ['95.5', 'faltou troco']);
-    const closed = await closeCashSession(context, open);
+    const { context, record } = cashContext(true, ['95.5', 'faltou troco'], offlineSnapshot(), open);
+    context.counter.apply({ sale: { id: 'sale-1' } as never, view: 'SALE' });
+    await closeCashSession(context);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/close`)[0].json).toEqual({ countedAmount: 95.5, note: 'faltou troco', idempotencyKey: 'id-1' });
-    expect(closedCashNotice(closed?.differenceAmount)).toBe('Caixa fechado. Diferença: -R$\u00a04,50');
+    // The sale of the closed session is dropped; the view stays on the cash and the lists are loaded again.
+    expect(context.counter.get()).toMatchObject({ cashSession: undefined, sale: undefined, view: 'CASH' });
+    expect(record.notices).toEqual(['Caixa fechado. Diferença: -R$\u00a04,50']);
+    expect(record.reloads()).toBe(1);
     expect(closedCashNotice(undefined)).toBe('Caixa fechado. Diferença: R$\u00a00,00');
   });
 
   it('online: changes the operator with the fixed reason', async () => {
     const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
-    const { context, record } = cashContext(true);
-    expect(await changeCashOperator(context, open, 'user-1')).toBe(true);
+    const { context, record } = cashContext(true, [], offlineSnapshot(), open);
+    expect(await changeCashOperator(context, 'user-1')).toBe(true);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/switch-operator`)[0].json).toEqual({ operatorId: 'user-1', reason: 'Troca solicitada no terminal' });
     expect(record.notices).toEqual(['Operador do caixa alterado.']);
-    expect(record.reloads).toBe(1);
+    expect(record.reloads()).toBe(1);
   });
 });

@@ -2,40 +2,19 @@
 // event when the policy allows), supplies and withdrawals, closing and the
 // change of operator, which need the ERP.
 
-import type { CentralApiClient } from '../../api/centralApiClient';
 import { centsOr, type Decimal } from '../../api/decimal';
 import { centsToNumber, formatMoney } from '../../api/decimalText';
-import type { CashMovementKind, CashSession, PosContext } from '../../api/records';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import type { DeviceSet } from '../../devices';
-import type { LocalStore } from '../../native/localStore';
-import type { RunOperation } from '../workspace/runOperation';
+import type { CashMovementKind } from '../../api/records';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { cashMovementPayload, cashOpenedPayload, localCashSession } from '../outbox/payloads';
-import type { OfflineIdentity, PromptRequestInput } from '../workspace/workspaceTypes';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { reloadCounter } from '../workspace/loadPosContext';
 
-export interface CashContext {
-  api: Pick<CentralApiClient, 'openCash' | 'cashMovement' | 'closeCash' | 'switchCashOperator'>;
-  store: Pick<LocalStore, 'enqueueSyncEvent'>;
-  devices: Pick<DeviceSet, 'cashDrawer'>;
-  online: boolean;
-  snapshot: SnapshotHeader | undefined;
-  identity: OfflineIdentity;
-  terminalId: string;
-  posContext: PosContext | undefined;
-  now: () => Date;
-  newId: () => string;
-  run: RunOperation;
-  showError: (text: string) => void;
-  showNotice: (text: string) => void;
-  askPrompt: (request: PromptRequestInput) => Promise<string | null>;
-  reload: () => Promise<void>;
-}
-
-function eventContext(context: CashContext) {
+/** The outbox event's context: the snapshot as the store holds it now. */
+function eventContext(context: CounterContext) {
   return {
     store: context.store,
-    snapshot: context.snapshot,
+    snapshot: context.counter.get().snapshot,
     identity: context.identity,
     now: context.now,
     newId: context.newId,
@@ -48,22 +27,21 @@ function typedAmount(text: string): number {
 }
 
 /** The drawer opens at every opening and withdrawal; its simulator never fails, a real one tells why. */
-async function openDrawer(context: CashContext): Promise<void> {
-  await context.run(() => context.devices.cashDrawer.open());
+async function openDrawer(context: CounterContext): Promise<void> {
+  const { cashDrawer } = context.counter.get().devices;
+  await context.run(() => cashDrawer.open());
 }
 
-/** Answers the open session, or undefined when it was not opened. */
-export async function openCashSession(
-  context: CashContext,
-  form: { warehouseId: string; amount: string },
-): Promise<CashSession | undefined> {
+/** "Abrir caixa": the session opened becomes the counter's. */
+export async function openCashSession(context: CounterContext, form: { warehouseId: string; amount: string }): Promise<void> {
   const { warehouseId, amount } = form;
-  if (warehouseId === '' || amount.trim() === '') return undefined;
-  if (!context.online) {
-    const policy = context.snapshot?.policy;
-    if (!context.snapshot || policy?.enabled !== true || policy.allowCashOpen !== true) {
+  if (warehouseId === '' || amount.trim() === '') return;
+  const { online, snapshot } = context.counter.get();
+  if (!online) {
+    const policy = snapshot?.policy;
+    if (!snapshot || policy?.enabled !== true || policy.allowCashOpen !== true) {
       context.showError('Abertura de caixa offline bloqueada pela política local.');
-      return undefined;
+      return;
     }
     const session = localCashSession({
       id: context.newId(),
@@ -82,11 +60,11 @@ export async function openCashSession(
         aggregate: session,
       }),
     );
-    if (stored === undefined) return undefined;
+    if (stored === undefined) return;
     await openDrawer(context);
-    const warehouse = context.posContext?.warehouses?.find((entry) => entry.id === warehouseId)?.name ?? 'depósito local';
-    context.showNotice(`Caixa offline aberto em ${warehouse}.`);
-    return session;
+    const warehouse = context.counter.get().posContext?.warehouses?.find((entry) => entry.id === warehouseId)?.name ?? 'depósito local';
+    applyChange(context, { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.` });
+    return;
   }
   const session = await context.run(() =>
     context.api.openCash({
@@ -96,18 +74,19 @@ export async function openCashSession(
       idempotencyKey: context.newId(),
     }),
   );
-  if (!session) return undefined;
+  if (!session) return;
   await openDrawer(context);
-  context.showNotice('Caixa aberto com sucesso.');
-  return session;
+  applyChange(context, { cashSession: session, notice: 'Caixa aberto com sucesso.' });
 }
 
-/** Answers whether the movement was recorded. */
-export async function recordCashMovement(
-  context: CashContext,
-  session: CashSession | null | undefined,
-  kind: CashMovementKind,
-): Promise<boolean> {
+/**
+ * "Suprimento" and "Sangria" of the open session: the amount and the reason
+ * are asked first, then the connection is read, since the link may drop
+ * while a prompt is open (the movement then follows the offline rule).
+ * Answers whether the movement was recorded.
+ */
+export async function recordCashMovement(context: CounterContext, kind: CashMovementKind): Promise<boolean> {
+  const session = context.counter.get().cashSession;
   if (!session) return false;
   const amount = await context.askPrompt({
     title: kind === 'supply' ? 'Registrar suprimento' : 'Registrar sangria',
@@ -117,8 +96,9 @@ export async function recordCashMovement(
   });
   if (amount === null || amount === '') return false;
   const reason = await context.askPrompt({ title: 'Justificativa da movimentação', label: 'Motivo', required: false });
-  if (!context.online) {
-    if (!context.snapshot || context.snapshot.policy?.allowCashMovements !== true) {
+  const { online, snapshot } = context.counter.get();
+  if (!online) {
+    if (!snapshot || snapshot.policy?.allowCashMovements !== true) {
       context.showError('Movimentação de caixa offline bloqueada pela política local.');
       return false;
     }
@@ -132,7 +112,7 @@ export async function recordCashMovement(
     );
     if (stored === undefined) return false;
     if (kind === 'withdrawal') await openDrawer(context);
-    context.showNotice(`${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.`);
+    applyChange(context, { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.` });
     return true;
   }
   const answer = await context.run(() =>
@@ -144,22 +124,24 @@ export async function recordCashMovement(
   );
   if (answer === undefined || answer === null) return false;
   if (kind === 'withdrawal') await openDrawer(context);
-  await context.reload();
+  await reloadCounter(context);
   return true;
 }
 
-/** Answers the difference the ERP worked out, or undefined when the session stays open. */
-export async function closeCashSession(
-  context: CashContext,
-  session: CashSession | null | undefined,
-): Promise<{ differenceAmount: Decimal | undefined } | undefined> {
-  if (!session) return undefined;
-  if (!context.online) {
+/**
+ * "Fechar caixa": the counted amount and a note, then the ERP's difference in
+ * the notice. The sale being built belongs to the closed session: it is
+ * dropped without asking the ERP.
+ */
+export async function closeCashSession(context: CounterContext): Promise<void> {
+  const { cashSession: session, online } = context.counter.get();
+  if (!session) return;
+  if (!online) {
     context.showError('Fechamento de caixa exige conexão nesta versão.');
-    return undefined;
+    return;
   }
   const counted = await context.askPrompt({ title: 'Conferência de caixa', label: 'Valor contado', type: 'number', required: true });
-  if (counted === null || counted === '') return undefined;
+  if (counted === null || counted === '') return;
   const note = await context.askPrompt({ title: 'Fechamento de caixa', label: 'Observação do fechamento', required: false });
   const closed = await context.run(async () => ({
     differenceAmount: await context.api.closeCash(session.id, {
@@ -168,22 +150,20 @@ export async function closeCashSession(
       idempotencyKey: context.newId(),
     }),
   }));
-  if (!closed) return undefined;
-  return closed;
+  if (!closed) return;
+  applyChange(context, { cashSession: undefined, sale: undefined, view: 'CASH', notice: closedCashNotice(closed.differenceAmount) });
+  await reloadCounter(context);
 }
 
 export function closedCashNotice(differenceAmount: Decimal | undefined): string {
   return `Caixa fechado. Diferença: ${formatMoney(differenceAmount ?? 0)}`;
 }
 
-/** Answers whether the operator was changed. */
-export async function changeCashOperator(
-  context: CashContext,
-  session: CashSession | null | undefined,
-  operatorId: string,
-): Promise<boolean> {
+/** The operator picked in the session's list; answers whether it was changed. */
+export async function changeCashOperator(context: CounterContext, operatorId: string): Promise<boolean> {
+  const { cashSession: session, online } = context.counter.get();
   if (!session || operatorId === '') return false;
-  if (!context.online) {
+  if (!online) {
     context.showError('Troca de operador exige conexão.');
     return false;
   }
@@ -191,7 +171,7 @@ export async function changeCashOperator(
     context.api.switchCashOperator(session.id, operatorId, 'Troca solicitada no terminal'),
   );
   if (answer === undefined || answer === null) return false;
-  context.showNotice('Operador do caixa alterado.');
-  await context.reload();
+  applyChange(context, { notice: 'Operador do caixa alterado.' });
+  await reloadCounter(context);
   return true;
 }
