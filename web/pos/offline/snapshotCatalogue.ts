@@ -125,6 +125,9 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   }
 
   function startLoad(id: number, text: string, origin: SnapshotOrigin): LoadedCatalogue {
+    // Kept only until the load is answered (a worker that cannot start is
+    // given it again in the page): the page must not hold 38 MB for nothing.
+    let unread: string | undefined = text;
     const asks = new Map<number, Ask>();
     let nextAsk = 0;
     let answered = false;
@@ -142,6 +145,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
         return;
       }
       answered = true;
+      unread = undefined;
       if (answer.kind === 'loaded') settle?.resolve(answer.header);
       else settle?.reject(new Error(answer.message));
     };
@@ -150,10 +154,10 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     // fails after reading has lost its products: its searches find nothing.
     const broken = () => {
       port.close();
-      if (!answered) {
+      if (!answered && unread !== undefined) {
         workersUsable = false;
         port = inPagePort(deliver);
-        port.post({ kind: 'load', text, origin });
+        port.post({ kind: 'load', text: unread, origin });
         for (const [ask, waiting] of asks) port.post({ kind: 'lookUp', ask, text: waiting.text, code: waiting.code });
         return;
       }
@@ -162,7 +166,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       closed = true;
     };
     let port = openPort(deliver, broken);
-    port.post({ kind: 'load', text, origin });
+    port.post({ kind: 'load', text: unread, origin });
 
     return {
       id,
