@@ -6,10 +6,11 @@
 namespace pdv {
 
 std::string content_security_policy_for(std::string_view erp_connect_origins) {
-  // The bridge's two request endpoints, then any loopback service over plain
+  // The page's own origin (the bridge's long texts cross as its requests),
+  // the bridge's two request endpoints, then any loopback service over plain
   // HTTP (the card-terminal integrator in a browser, a development API), then
   // the central ERP.
-  std::string connect = "connect-src ipc://localhost http://ipc.localhost http://localhost:* http://127.0.0.1:*";
+  std::string connect = "connect-src 'self' ipc://localhost http://ipc.localhost http://localhost:* http://127.0.0.1:*";
   std::string_view rest = erp_connect_origins;
   while (!rest.empty()) {
     std::size_t start = rest.find_first_not_of(" \t,");

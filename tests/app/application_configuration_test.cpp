@@ -27,7 +27,7 @@ TEST(ApplicationConfiguration, WindowMainFullScreenWithItsSizesAndIcon) {
 TEST(ApplicationConfiguration, PolicyHasFourDirectivesWithTheErpOriginsLast) {
   EXPECT_EQ(content_security_policy_for("https://a.example  https://b.example"),
             "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-            "connect-src ipc://localhost http://ipc.localhost http://localhost:* http://127.0.0.1:* "
+            "connect-src 'self' ipc://localhost http://ipc.localhost http://localhost:* http://127.0.0.1:* "
             "https://a.example https://b.example");
   EXPECT_EQ(make_application_configuration()->content_security_policy.find("script-src"), std::string::npos);
 }

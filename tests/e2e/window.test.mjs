@@ -5,7 +5,7 @@
 // exits 77 (skipped) only when no virtual display can start.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -15,7 +15,8 @@ import { journeyEnvironment } from './journeySteps.mjs';
 
 const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
 
-const moduleName = readdirSync(join(dist, 'assets')).find((name) => name.endsWith('.js'));
+// The page's one module script, as index.html names it (workers sit beside it).
+const moduleName = readFileSync(join(dist, 'index.html'), 'utf8').match(/src="\.\/assets\/([^"]+\.js)"/)[1];
 const moduleDigest = createHash('sha256').update(readFileSync(join(dist, 'assets', moduleName))).digest('base64');
 
 // One call of the page through its bridge, as the page's own code makes it.

@@ -17,12 +17,13 @@ class PostedMessageTest : public ::testing::Test {
 
   std::expected<PostedMessage, std::string> read(const char* script) {
     JSCValue* value = jsc_context_evaluate(context_, script, -1);
-    auto out = read_posted_message(value);
+    auto out = read_posted_message(value, bulk_);
     g_object_unref(value);
     return out;
   }
 
   JSCContext* context_ = nullptr;
+  BulkTexts bulk_{system_random()};
 };
 
 TEST_F(PostedMessageTest, ATextIsTheMessageItself) {
@@ -42,9 +43,24 @@ TEST_F(PostedMessageTest, LongTextsComeAsUtf8ByName) {
   EXPECT_EQ(posted->long_texts[0].text, "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80" + std::string(70000, 'x'));
 }
 
+TEST_F(PostedMessageTest, AnUploadedTextIsTakenByItsTokenOnce) {
+  auto token = bulk_.park("the uploaded text");
+  ASSERT_TRUE(token);
+  const std::string script = "({ call: '{}', texts: { payloadJson: { bulk: '" + *token + "' } } })";
+  auto posted = read(script.c_str());
+  ASSERT_TRUE(posted);
+  ASSERT_EQ(posted->long_texts.size(), 1u);
+  EXPECT_EQ(posted->long_texts[0].text, "the uploaded text");
+  auto again = read(script.c_str());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "invalid bridge message");
+}
+
 TEST_F(PostedMessageTest, AnyOtherFormIsAnInvalidMessage) {
   for (const char* script : {"42", "null", "[1, 2]", "({})", "({ call: 1 })", "({ call: '{}', texts: 'x' })",
-                             "({ call: '{}', texts: [1] })", "({ call: '{}', texts: { payloadJson: 7 } })"}) {
+                             "({ call: '{}', texts: [1] })", "({ call: '{}', texts: { payloadJson: 7 } })",
+                             "({ call: '{}', texts: { payloadJson: { bulk: 'no-such-token' } } })",
+                             "({ call: '{}', texts: { payloadJson: { bulk: 7 } } })"}) {
     auto posted = read(script);
     ASSERT_FALSE(posted) << script;
     EXPECT_EQ(posted.error(), "invalid bridge message") << script;

@@ -4,15 +4,21 @@
 // the host and settles with the result, or rejects with the bare message text
 // (a string, not an Error).
 //
-// Each payload crosses once. The message is the JSON text of {command, args},
-// except that an argument that is a long text (the offline snapshot) is left
-// out of that text and posted beside it as the string it is: {call, texts}.
-// A reply "ok:" + JSON is parsed here; a result that is one text comes as
-// {text}, the string itself, and is handed on without a second JSON layer.
+// Each payload crosses once, and a long one never as one script-message
+// string (the window would convert it whole on its main thread). The message
+// is the JSON text of {command, args}, except that an argument that is a long
+// text (the offline snapshot) is left out of it: the script uploads it to the
+// private scheme in UTF-8, encoded a slice at a time, and posts {call, texts}
+// naming it by its token. A reply "ok:" + JSON is parsed here; a result that
+// is one text comes as {text}, or when long as {bulk: token}, which the
+// script fetches from the private scheme and decodes a piece at a time as it
+// arrives; either way the caller gets the text without a second JSON layer.
 // A string with a lone surrogate stays inside the JSON text, where the host
 // refuses it as before, since UTF-8 cannot carry it.
 
 #include <string_view>
+
+#include "platform/bulk_texts.hpp"
 
 namespace pdv::platform::linux_host {
 
@@ -24,44 +30,91 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
   if (!handler || window.pdvHost) return;
   const asText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
   const LONG_TEXT = 65536;
+  const UPLOAD = '/__bridge/upload';
+  const ANSWER = '/__bridge/answer/';
+  const SLICE = 1 << 21;
   const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-  const message = (command, args) => {
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const failed = (response) => {
+    if (!response.ok) throw new Error('the host lost a long text of the bridge');
+    return response;
+  };
+  // UTF-8 of the text, encoded a slice at a time so the page keeps drawing;
+  // a slice never ends between the two halves of a surrogate pair.
+  const encode = async (text) => {
+    const encoder = new TextEncoder();
+    const pieces = [];
+    let size = 0;
+    for (let at = 0; at < text.length; ) {
+      let end = Math.min(at + SLICE, text.length);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+      const piece = encoder.encode(text.slice(at, end));
+      pieces.push(piece);
+      size += piece.length;
+      at = end;
+      await nextTurn();
+    }
+    const bytes = new Uint8Array(size);
+    let offset = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, offset);
+      offset += piece.length;
+    }
+    return bytes;
+  };
+  const upload = async (text) => {
+    const body = await encode(text);
+    const response = failed(await fetch(UPLOAD, { method: 'POST', body, cache: 'no-store' }));
+    return { bulk: await response.text() };
+  };
+  const download = async (token) => {
+    const response = failed(await fetch(ANSWER + encodeURIComponent(token), { cache: 'no-store' }));
+    const reader = response.body.getReader();
+    const decoder = new TextDecoder('utf-8', { fatal: true });
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(decoder.decode(value, { stream: true }));
+    }
+    parts.push(decoder.decode());
+    return parts.join('');
+  };
+  const message = async (command, args) => {
     const call = { command: String(command), args: args === undefined ? {} : args };
     if (!isPlainObject(args)) return JSON.stringify(call);
     let small;
-    let texts;
+    let long;
     for (const name of Object.keys(args)) {
       const value = args[name];
       if (typeof value !== 'string' || value.length < LONG_TEXT || !value.isWellFormed()) continue;
-      if (texts === undefined) {
-        texts = {};
+      if (long === undefined) {
+        long = [];
         small = { ...args };
       }
-      texts[name] = value;
+      long.push([name, value]);
       delete small[name];
     }
-    if (texts === undefined) return JSON.stringify(call);
-    return { call: JSON.stringify({ command: call.command, args: small }), texts };
+    if (long === undefined) return JSON.stringify(call);
+    const posted = { call: JSON.stringify({ command: call.command, args: small }), texts: {} };
+    for (const [name, value] of long) posted.texts[name] = await upload(value);
+    return posted;
   };
-  const invoke = (command, args) => {
-    let posted;
-    try {
-      posted = message(command, args);
-    } catch (error) {
-      return Promise.reject(asText(error));
-    }
-    return handler.postMessage(posted).then(
-      (reply) => {
-        if (typeof reply === 'string' && reply.startsWith('ok:')) return JSON.parse(reply.slice(3));
-        if (typeof reply === 'string' && reply.startsWith('error:')) throw reply.slice(6);
-        if (reply !== null && typeof reply === 'object' && typeof reply.text === 'string') return reply.text;
-        throw 'invalid reply from the host';
-      },
-      (error) => {
-        throw asText(error);
-      },
-    );
+  const answerOf = (reply) => {
+    if (typeof reply === 'string' && reply.startsWith('ok:')) return JSON.parse(reply.slice(3));
+    if (typeof reply === 'string' && reply.startsWith('error:')) throw reply.slice(6);
+    if (reply !== null && typeof reply === 'object' && typeof reply.text === 'string') return reply.text;
+    if (reply !== null && typeof reply === 'object' && typeof reply.bulk === 'string') return download(reply.bulk);
+    throw 'invalid reply from the host';
   };
+  const invoke = (command, args) =>
+    message(command, args)
+      .then((posted) => handler.postMessage(posted))
+      .then(answerOf)
+      .catch((error) => {
+        throw typeof error === 'string' ? error : asText(error);
+      });
   Object.defineProperty(window, 'pdvHost', {
     value: Object.freeze({ invoke }),
     enumerable: false,
@@ -69,5 +122,12 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
     writable: false,
   });
 })();)js";
+
+// The script's addresses and size are the host's (platform/bulk_texts.hpp).
+static_assert(kBulkUploadPath == "/__bridge/upload" &&
+              kBridgeScript.find("const UPLOAD = '/__bridge/upload';") != std::string_view::npos);
+static_assert(kBulkAnswerPath == "/__bridge/answer/" &&
+              kBridgeScript.find("const ANSWER = '/__bridge/answer/';") != std::string_view::npos);
+static_assert(kLongTextBytes == 65536 && kBridgeScript.find("const LONG_TEXT = 65536;") != std::string_view::npos);
 
 }  // namespace pdv::platform::linux_host

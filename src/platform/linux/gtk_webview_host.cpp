@@ -11,10 +11,12 @@
 #include "platform/asset_server.hpp"
 #include "platform/bridge_call.hpp"
 #include "platform/linux/bridge_script.hpp"
+#include "platform/linux/bulk_requests.hpp"
 #include "platform/linux/posted_message.hpp"
 #include "platform/linux/script_reply_responder.hpp"
 #include "platform/linux/web_data_folder.hpp"
 #include "platform/private_origin.hpp"
+#include "platform/random.hpp"
 #include "text/error_flow.hpp"
 
 namespace pdv::platform::linux_host {
@@ -165,6 +167,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (answer_bulk_request(request, path != nullptr ? path : "", self->bulk_)) return;
     auto served = serve_asset(self->page_, self->configuration_.content_security_policy, kPrivateOrigin,
                               path != nullptr ? path : "");
     if (!served) {
@@ -192,11 +195,11 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto* self = static_cast<GtkWebviewHost*>(data);
-    auto posted = read_posted_message(value);
+    auto posted = read_posted_message(value, *self->bulk_);
     auto message = posted ? parse_bridge_message(posted->text, std::move(posted->long_texts))
                           : std::expected<BridgeMessage, std::string>(std::unexpected(posted.error()));
     auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value),
-                                                            message ? message->command : std::string());
+                                                            message ? message->command : std::string(), self->bulk_);
     if (!message) {
       responder->reject(message.error());
       return TRUE;
@@ -344,6 +347,8 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   guint reload_source_ = 0;
   GtkWindow* window_ = nullptr;
   std::shared_ptr<AppState> state_;
+  // Long texts of the bridge on their way through the private scheme.
+  std::shared_ptr<BulkTexts> bulk_ = std::make_shared<BulkTexts>(system_random());
   bool started_ = false;
 };
 

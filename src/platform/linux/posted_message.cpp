@@ -1,5 +1,7 @@
 #include "platform/linux/posted_message.hpp"
 
+#include <optional>
+
 namespace pdv::platform::linux_host {
 namespace {
 
@@ -21,9 +23,21 @@ JSCValue* property_of(JSCValue* object, const char* name) {
   return jsc_value_object_get_property(object, name);
 }
 
+// A long text: the string itself, or {bulk: token} for one the page has
+// uploaded through the private scheme.
+std::optional<std::string> long_text_of(JSCValue* value, BulkTexts& bulk) {
+  if (jsc_value_is_string(value)) return utf8_of(value);
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return std::nullopt;
+  JSCValue* token = property_of(value, "bulk");
+  std::optional<std::string> text;
+  if (token != nullptr && jsc_value_is_string(token)) text = bulk.take(utf8_of(token));
+  if (token != nullptr) g_object_unref(token);
+  return text;
+}
+
 }  // namespace
 
-std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value) {
+std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value, BulkTexts& bulk) {
   if (jsc_value_is_string(value)) return PostedMessage{.text = utf8_of(value), .long_texts = {}};
   if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return std::unexpected(invalid_message());
 
@@ -40,9 +54,10 @@ std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value) {
   gchar** names = valid ? jsc_value_object_enumerate_properties(texts) : nullptr;
   for (gchar** name = names; valid && name != nullptr && *name != nullptr; ++name) {
     JSCValue* text = jsc_value_object_get_property(texts, *name);
-    valid = jsc_value_is_string(text);
-    if (valid) out.long_texts.push_back(LongTextArgument{.name = *name, .text = utf8_of(text)});
+    auto long_text = long_text_of(text, bulk);
     g_object_unref(text);
+    valid = long_text.has_value();
+    if (valid) out.long_texts.push_back(LongTextArgument{.name = *name, .text = std::move(*long_text)});
   }
   g_strfreev(names);
   g_object_unref(texts);

@@ -2,8 +2,9 @@
 // What the bridge script posts for one call, read out of the page's value:
 // either the message text alone, or an object {call, texts} holding the
 // message text and, by name, the arguments that are long texts (see
-// bridge_script.hpp). Runs on the main loop, as WebKit's values must be read
-// there; a long text costs one conversion to UTF-8, nothing is parsed here.
+// bridge_script.hpp): each the string itself, or {bulk: token} naming a text
+// the page has uploaded through the private scheme. Runs on the main loop, as
+// WebKit's values must be read there; nothing is parsed here.
 
 #include <jsc/jsc.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/bridge_call.hpp"
+#include "platform/bulk_texts.hpp"
 
 namespace pdv::platform::linux_host {
 
@@ -20,7 +22,8 @@ struct PostedMessage {
   std::vector<LongTextArgument> long_texts;
 };
 
-// "invalid bridge message" for a value of any other form.
-std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value);
+// "invalid bridge message" for a value of any other form, or a token that
+// names no parked text.
+std::expected<PostedMessage, std::string> read_posted_message(JSCValue* value, BulkTexts& bulk);
 
 }  // namespace pdv::platform::linux_host

@@ -10,19 +10,15 @@ struct PendingAnswer {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   std::string text;
-  // The bridge script's reply string ("ok:..." or "error:..."), or a result
-  // that is one text, handed over as {text} with the text as it is.
-  bool is_result_text;
+  AnswerForm form;
 };
 
 gboolean hand_answer_to_page(gpointer data) {
   auto* pending = static_cast<PendingAnswer*>(data);
   JSCValue* value = page_string(pending->context, pending->text);
-  // The text is in the page's string now; its bytes are not needed meanwhile.
-  std::string().swap(pending->text);
-  if (pending->is_result_text) {
+  if (pending->form != AnswerForm::reply_string) {
     JSCValue* holder = jsc_value_new_object(pending->context, nullptr, nullptr);
-    jsc_value_object_set_property(holder, "text", value);
+    jsc_value_object_set_property(holder, pending->form == AnswerForm::text ? "text" : "bulk", value);
     g_object_unref(value);
     value = holder;
   }
@@ -47,23 +43,45 @@ JSCValue* page_string(JSCContext* context, std::string_view text) {
   return value;
 }
 
-ScriptReplyResponder::ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
+ScriptReplyResponder::ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command,
+                                           std::shared_ptr<BulkTexts> bulk)
     : reply_(webkit_script_message_reply_ref(reply)),
       context_(static_cast<JSCContext*>(g_object_ref(context))),
-      command_(std::move(command)) {}
+      command_(std::move(command)),
+      bulk_(std::move(bulk)) {}
 
 ScriptReplyResponder::~ScriptReplyResponder() {
   // A command that ends without answering still settles the page's promise.
-  if (!answered_.load()) answer(bridge_failure_reply("Command " + command_ + " ended without an answer"), false);
+  if (!answered_.load()) {
+    answer(bridge_failure_reply("Command " + command_ + " ended without an answer"), AnswerForm::reply_string);
+  }
 }
 
-void ScriptReplyResponder::resolve(std::string result_json) { answer(bridge_success_reply(result_json), false); }
-void ScriptReplyResponder::resolve_text(std::string text) { answer(std::move(text), true); }
-void ScriptReplyResponder::reject(std::string message) { answer(bridge_failure_reply(message), false); }
+void ScriptReplyResponder::resolve(std::string result_json) {
+  answer(bridge_success_reply(result_json), AnswerForm::reply_string);
+}
 
-void ScriptReplyResponder::answer(std::string text, bool is_result_text) {
+void ScriptReplyResponder::resolve_text(std::string text) {
+  // A long text waits for the page's request on the private scheme; the
+  // message carries only its token.
+  if (bulk_ && text.size() >= kLongTextBytes) {
+    if (auto token = bulk_->park(std::move(text))) {
+      answer(std::move(*token), AnswerForm::bulk_token);
+    } else {
+      reject(token.error());
+    }
+    return;
+  }
+  answer(std::move(text), AnswerForm::text);
+}
+
+void ScriptReplyResponder::reject(std::string message) {
+  answer(bridge_failure_reply(message), AnswerForm::reply_string);
+}
+
+void ScriptReplyResponder::answer(std::string text, AnswerForm form) {
   if (answered_.exchange(true)) return;
-  auto* pending = new PendingAnswer{reply_, context_, std::move(text), is_result_text};
+  auto* pending = new PendingAnswer{reply_, context_, std::move(text), form};
   reply_ = nullptr;
   context_ = nullptr;
   // Runs at once when called on the main loop's own thread, else from it soon.

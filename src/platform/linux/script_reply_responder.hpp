@@ -6,9 +6,11 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/bulk_texts.hpp"
 #include "platform/webview_host.hpp"
 
 namespace pdv::platform::linux_host {
@@ -17,10 +19,17 @@ namespace pdv::platform::linux_host {
 // a failure message may carry a NUL byte, which a C string would end at.
 JSCValue* page_string(JSCContext* context, std::string_view text);
 
+// How an answer reaches the bridge script: its reply string ("ok:" + JSON or
+// "error:" + message), {text} holding a result that is one text, or {bulk}
+// holding the token under which a long text waits (platform/bulk_texts.hpp).
+enum class AnswerForm { reply_string, text, bulk_token };
+
 class ScriptReplyResponder final : public Responder {
  public:
-  // Takes its own references on `reply` and `context`.
-  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command);
+  // Takes its own references on `reply` and `context`. Long text results are
+  // parked in `bulk` (when given) for the page to fetch.
+  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, std::string command,
+                       std::shared_ptr<BulkTexts> bulk = nullptr);
   ~ScriptReplyResponder() override;
   ScriptReplyResponder(const ScriptReplyResponder&) = delete;
   ScriptReplyResponder& operator=(const ScriptReplyResponder&) = delete;
@@ -30,11 +39,12 @@ class ScriptReplyResponder final : public Responder {
   void reject(std::string message) override;
 
  private:
-  void answer(std::string text, bool is_result_text);
+  void answer(std::string text, AnswerForm form);
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   std::string command_;
+  std::shared_ptr<BulkTexts> bulk_;
   std::atomic<bool> answered_{false};
 };
 

@@ -1,0 +1,121 @@
+#include "platform/linux/bulk_requests.hpp"
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+namespace pdv::platform::linux_host {
+namespace {
+
+// Far above any snapshot, and below what would exhaust the memory of a till.
+constexpr std::size_t kMaxUploadBytes = std::size_t{512} << 20;
+constexpr gsize kReadPiece = gsize{1} << 20;
+
+void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// The text as the body of a 200 answer, handed to WebKit without a copy.
+void finish_with_text(WebKitURISchemeRequest* request, std::string text) {
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer held) { delete static_cast<std::string*>(held); }, owned);
+  const auto length = static_cast<gssize>(g_bytes_get_size(bytes));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+bool method_is(WebKitURISchemeRequest* request, const char* wanted) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  return method != nullptr && g_ascii_strcasecmp(method, wanted) == 0;
+}
+
+// One upload being read, a piece per turn of the main loop.
+struct Upload {
+  WebKitURISchemeRequest* request;
+  GInputStream* body;
+  std::shared_ptr<BulkTexts> bulk;
+  std::string text;
+
+  ~Upload() {
+    g_object_unref(body);
+    g_object_unref(request);
+  }
+};
+
+void read_next_piece(Upload* upload);
+
+void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* upload = static_cast<Upload*>(data);
+  GError* error = nullptr;
+  GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (piece == nullptr) {
+    finish_with_error(upload->request, error != nullptr ? error->message : "the upload could not be read");
+    if (error != nullptr) g_error_free(error);
+    delete upload;
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
+  if (size == 0) {
+    g_bytes_unref(piece);
+    auto token = upload->bulk->park(std::move(upload->text));
+    if (token) {
+      finish_with_text(upload->request, std::move(*token));
+    } else {
+      finish_with_error(upload->request, token.error().c_str());
+    }
+    delete upload;
+    return;
+  }
+  if (upload->text.size() + size > kMaxUploadBytes) {
+    g_bytes_unref(piece);
+    finish_with_error(upload->request, "the upload is too large");
+    delete upload;
+    return;
+  }
+  upload->text.append(bytes, size);
+  g_bytes_unref(piece);
+  read_next_piece(upload);
+}
+
+void read_next_piece(Upload* upload) {
+  g_input_stream_read_bytes_async(upload->body, kReadPiece, G_PRIORITY_DEFAULT, nullptr, on_piece, upload);
+}
+
+}  // namespace
+
+bool answer_bulk_request(WebKitURISchemeRequest* request, std::string_view path, const std::shared_ptr<BulkTexts>& bulk) {
+  if (path.starts_with(kBulkAnswerPath)) {
+    std::optional<std::string> text;
+    if (method_is(request, "GET")) text = bulk->take(path.substr(kBulkAnswerPath.size()));
+    if (text) {
+      finish_with_text(request, std::move(*text));
+    } else {
+      finish_with_error(request, "no such answer");
+    }
+    return true;
+  }
+  if (path != kBulkUploadPath) return false;
+  GInputStream* body = method_is(request, "POST") ? webkit_uri_scheme_request_get_http_body(request) : nullptr;
+  if (body == nullptr) {
+    finish_with_error(request, "no upload");
+    return true;
+  }
+  auto* upload = new Upload{.request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), .body = body, .bulk = bulk, .text = {}};
+  read_next_piece(upload);
+  return true;
+}
+
+}  // namespace pdv::platform::linux_host
