@@ -35,6 +35,7 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  * @property {import('node:http').IncomingHttpHeaders} headers
  * @property {string} body
  * @property {unknown} json the body parsed, undefined when empty or not JSON
+ * @property {number} receivedAt epoch milliseconds at which the whole request had arrived
  */
 
 /**
@@ -58,6 +59,7 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  * @property {() => void} expireTokens makes every access token handed out so far invalid
  * @property {(manifest: unknown) => void} setManifest the update manifest under /downloads/manifest.json
  * @property {(verdict: SyncVerdict | null) => void} setSyncVerdict decides the result of each pushed event
+ * @property {(text: string | null) => void} setSnapshotText the text every snapshot of a known terminal is answered with, as it is (null: the seed's snapshot)
  * @property {(method: string, path: string) => RecordedRequest[]} requestsTo recorded requests of one route (preflights excluded)
  * @property {() => Promise<void>} close
  */
@@ -84,6 +86,8 @@ export async function startFakeErp(options = {}) {
   let manifest = { version: '0.1.30' };
   /** @type {SyncVerdict | null} */
   let syncVerdict = null;
+  /** @type {string | null} */
+  let snapshotText = null;
 
   const routes = createRoutes({
     state,
@@ -92,6 +96,7 @@ export async function startFakeErp(options = {}) {
     revokeRefresh: (/** @type {string | undefined} */ token) => token && tokens.refresh.delete(token),
     userOfRefresh: (/** @type {string | undefined} */ token) => (token ? tokens.refresh.get(token) : undefined),
     verdictOf: (/** @type {any} */ event) => (syncVerdict ? syncVerdict(event, state.sync) : undefined),
+    snapshotText: () => snapshotText,
   });
 
   /** @param {any} user */
@@ -141,6 +146,7 @@ export async function startFakeErp(options = {}) {
       headers: incoming.headers,
       body,
       json: parseJson(body),
+      receivedAt: Date.now(),
     };
     requests.push(request);
 
@@ -248,6 +254,9 @@ export async function startFakeErp(options = {}) {
     },
     setSyncVerdict(verdict) {
       syncVerdict = verdict;
+    },
+    setSnapshotText(text) {
+      snapshotText = text;
     },
     requestsTo(method, path) {
       return requests.filter((request) => request.method === method.toUpperCase() && request.pathname === path);

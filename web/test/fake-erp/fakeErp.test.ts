@@ -83,4 +83,26 @@ describe('fake ERP', () => {
     expect([first.status, await first.text()]).toEqual([418, 'bule']);
     expect((await fetch(`${erp.baseUrl}/health`)).status).toBe(200);
   });
+
+  it('answers the snapshot of a known terminal with a given text as it is, the seed again once it is taken back, and notes when each request arrived', async () => {
+    const since = Date.now();
+    const login = await fetch(`${erp.baseUrl}/auth/login`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(OPERATOR),
+    });
+    const { accessToken } = (await login.json()) as { accessToken: string };
+    const snapshotOf = (terminalId: string) =>
+      fetch(`${erp.baseUrl}/sync/bootstrap/${terminalId}`, { headers: { authorization: `Bearer ${accessToken}` } });
+    const given = '{"terminalId":"terminal-1",  "products":[]}';
+    erp.setSnapshotText(given);
+    const answered = await snapshotOf('terminal-1');
+    expect([answered.status, answered.headers.get('content-type'), await answered.text()]).toEqual([200, 'application/json; charset=utf-8', given]);
+    expect((await snapshotOf('terminal-9')).status).toBe(404);
+    const [asked] = erp.requestsTo('GET', '/sync/bootstrap/terminal-1');
+    expect(asked.receivedAt).toBeGreaterThanOrEqual(since);
+    expect(asked.receivedAt).toBeLessThanOrEqual(Date.now());
+    erp.setSnapshotText(null);
+    expect(((await (await snapshotOf('terminal-1')).json()) as { products: unknown[] }).products).toHaveLength(2);
+  });
 });
