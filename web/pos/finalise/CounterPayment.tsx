@@ -2,11 +2,11 @@
 // Payer recovery dialog, the finalising cover and the diagnostics strip's
 // Payer button, each drawn from the counter's store.
 
-import { openSaleDetail } from '../history/CounterHistory';
 import { PaymentDialog } from '../payment/PaymentDialog';
 import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { changePayment, closePaymentDialog, showCalculator } from '../workspace/counterChanges';
+import { resumeOpenSale } from '../workspace/resumeSale';
 import { confirmPayment } from './finalizeSale';
 import { FinalizingOverlay } from './FinalizingOverlay';
 import { closeRecovery, consultPayer, openPayerRecovery } from './payerAttempt';
@@ -54,7 +54,7 @@ export function CounterPayerRecovery({ context }: CounterProps) {
       onConsult={() => void consultPayer(context)}
       onOpenSale={(saleId) => {
         closeRecovery(context);
-        void openSaleDetail(context, saleId, true);
+        void resumeOpenSale(context, saleId);
       }}
       onClose={() => closeRecovery(context)}
     />

@@ -11,7 +11,7 @@ import type { Sale } from '../../api/records';
 import type { PrintDocument } from '../../devices';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
-import { HistoryHarness } from './historyHarness';
+import { HistoryHarness, historyFixture, type HistoryFixture } from './historyHarness';
 import './decimalStepCheck';
 import { testItem, testSale } from './testSales';
 
@@ -55,7 +55,7 @@ function seedSales(): Sale[] {
 let erp: FakeErp;
 let api: CentralApiClient;
 let printed: PrintDocument[];
-let calls: string[];
+let fixture: HistoryFixture;
 
 beforeAll(async () => {
   erp = await startFakeErp();
@@ -69,26 +69,19 @@ beforeEach(() => {
   erp.state.sales = seedSales();
   erp.requests.length = 0;
   printed = [];
-  calls = [];
 });
 afterEach(cleanup);
 
 function show({ online = true, printerFailure }: { online?: boolean; printerFailure?: string } = {}) {
   const user = userEvent.setup();
-  render(
-    <HistoryHarness
-      api={api}
-      online={online}
-      businessUnitId={BUSINESS_UNIT_ID}
-      initialSales={structuredClone(erp.state.sales)}
-      printed={printed}
-      printerFailure={printerFailure}
-      calls={calls}
-    />,
-  );
+  const options = { api, online, initialSales: structuredClone(erp.state.sales), printed, printerFailure };
+  fixture = historyFixture(options);
+  render(<HistoryHarness {...options} fixture={fixture} />);
   return user;
 }
 
+/** The counter's lists were loaded again from the ERP. */
+const reloads = () => erp.requestsTo('GET', '/pos/context/terminal-1').length;
 const row = (number: string) => screen.getByRole('article', { name: `Venda ${number}` });
 const shownNumbers = () => screen.queryAllByRole('article').map((article) => article.getAttribute('aria-label'));
 const figure = (label: string) =>
@@ -133,12 +126,24 @@ describe('the list', () => {
     expect(names('1004')).toEqual(['Resumo', 'Imprimir venda (não fiscal)']);
   });
 
-  it('continues an open sale: a suspended one is recovered, a draft is resumed', async () => {
+  it('continues an open sale: a suspended one is recovered, a draft is resumed; each becomes the sale on the sale view', async () => {
+    const user = show();
+    const current = () => fixture.counter.get();
+    await user.click(button(row('1003'), 'Continuar venda'));
+    await waitFor(() => expect(current()).toMatchObject({ view: 'SALE', sale: { id: 'sale-susp' } }));
+    expect(erp.requestsTo('POST', '/pos/sales/sale-susp/recover')).toHaveLength(1);
+    fixture.counter.apply({ view: 'HISTORY' });
+    await user.click(button(row('1002'), 'Continuar venda'));
+    await waitFor(() => expect(current()).toMatchObject({ view: 'SALE', sale: { id: 'sale-draft' } }));
+    expect(erp.requestsTo('GET', '/pos/sales/sale-draft')).toHaveLength(1);
+  });
+
+  it('prints the signed-account receipt of a finished sale from the ERP', async () => {
     const user = show();
     await user.click(button(row('1001'), 'Comprovante de conta assinada'));
-    await user.click(button(row('1003'), 'Continuar venda'));
-    await user.click(button(row('1002'), 'Continuar venda'));
-    expect(calls).toEqual(['printSignedAccountReceipt sale-fin false', 'recoverSuspendedSale sale-susp', 'openSaleDetail sale-draft resume']);
+    await screen.findByText('Comprovante de conta assinada da venda 1001 enviado para impressão.');
+    expect(erp.requestsTo('GET', '/pos/sales/sale-fin/signed-account-receipt')).toHaveLength(1);
+    expect(printed).toHaveLength(1);
   });
 
   it('"Atualizar" reloads the list from the ERP', async () => {
@@ -288,7 +293,7 @@ describe('returns and exchanges', () => {
       reason: 'embalagem violada',
       items: [{ saleItemId: 'item-coffee', quantity: 1.5 }],
     });
-    expect(calls).toContain('reload');
+    await waitFor(() => expect(reloads()).toBe(1));
     await waitFor(() => expect(erp.requestsTo('GET', '/pos/sales').length).toBeGreaterThan(0));
 
     const again = await openReturnOf(user, '1001');
@@ -332,7 +337,7 @@ describe('returns and exchanges', () => {
     expect((await screen.findByRole('alert')).textContent).toBe('Prazo de devolução encerrado');
     expect(screen.getByRole('dialog', { name: 'Trocar ou devolver' })).toBe(dialog);
     expect(within(dialog).getByRole<HTMLTextAreaElement>('textbox', { name: 'Motivo' }).value).toBe('cliente desistiu');
-    expect(calls).not.toContain('reload');
+    expect(reloads()).toBe(0);
   });
 
   it('an exchange offers the same customer\'s finished sales and keeps the typing across the type switch', async () => {

@@ -1,56 +1,60 @@
-// The history's flows without a page: what each asks of the ERP and the
-// printer, and what it leaves to show.
+// The history's flows without a page, over the counter's own store and
+// context: what each asks of the ERP and the printer, and what it leaves on
+// the screen.
 
 import { describe, expect, it, vi } from 'vitest';
-import type { PrintDocument } from '../../devices';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
+import type { Sale } from '../../api/records';
+import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
+import { counterFixture } from '../workspace/counterFixture';
 import {
+  continueSale,
   openReturn,
+  openSaleSummary,
   printNonFiscalCopy,
   printSecondCopy,
+  RETURN_DONE,
   RETURN_OFFLINE,
   SECOND_COPY_OFFLINE,
   submitReturn,
-  type HistoryFlowContext,
 } from './historyFlows';
 import { testSale } from './testSales';
 
 const sale = testSale({ id: 'sale-1', number: '1001', customer: { id: 'c', name: 'Bruno' } });
 const receipt: PrintDocument = { title: 'Venda 1001', lines: [] };
 
-function context(online: boolean, failures: { print?: string } = {}) {
-  const errors: string[] = [];
+function context(online: boolean, options: { print?: string; read?: Sale | null } = {}) {
   const api = {
-    sale: vi.fn(() => Promise.resolve(sale)),
+    // The client types the sale as never null, while an empty answer reaches the flow as null.
+    sale: vi.fn(() => Promise.resolve(options.read === undefined ? sale : options.read) as Promise<Sale>),
     saleReceipt: vi.fn(() => Promise.resolve(receipt)),
     createSaleReturn: vi.fn(() => Promise.resolve({ id: 'return-1' })),
+    recoverSale: vi.fn(() => Promise.resolve(sale)),
+    // A reload after a return answers empty lists.
+    posContext: vi.fn(() => Promise.resolve({ salesChannels: [], warehouses: [] })),
+    currentCash: vi.fn(() => Promise.resolve(null)),
+    cashHistory: vi.fn(() => Promise.resolve([])),
+    posCustomers: vi.fn(() => Promise.resolve([])),
+    posSellers: vi.fn(() => Promise.resolve([])),
+    sales: vi.fn(() => Promise.resolve([])),
   };
-  const printer = {
-    print: vi.fn((_document: PrintDocument) => (failures.print ? Promise.reject(new Error(failures.print)) : Promise.resolve())),
-  };
-  const flow: HistoryFlowContext = {
-    api,
-    printer,
-    online,
-    run: async (task) => {
-      try {
-        return await task();
-      } catch (failure) {
-        errors.push((failure as Error).message);
-        return undefined;
-      }
-    },
-  };
-  return { flow, api, printer, errors };
+  const printer = Object.assign(new SimulatedThermalPrinter(), {
+    print: vi.fn((_document: PrintDocument) => (options.print ? Promise.reject(new Error(options.print)) : Promise.resolve())),
+  });
+  const fixture = counterFixture(api, { online, devices: { thermalPrinter: printer } });
+  return { ...fixture, api, printer, state: () => fixture.counter.get() };
 }
 
 describe('offline', () => {
-  it('the second copy and returns refuse before any call; the non-fiscal copy prints the listed record', async () => {
-    const { flow, api, printer } = context(false);
-    expect(await printSecondCopy(flow, sale)).toEqual({ error: SECOND_COPY_OFFLINE });
-    expect(await openReturn(flow, sale)).toEqual({ error: RETURN_OFFLINE });
-    expect(await printNonFiscalCopy(flow, sale)).toEqual({
-      notice: 'Comprovante não fiscal da venda 1001 enviado para impressão.',
-    });
+  it('the second copy and returns refuse before any call; the non-fiscal copy and the summary take the listed record', async () => {
+    const { context: flow, api, printer, errors, notices, state } = context(false);
+    await printSecondCopy(flow, sale);
+    await openReturn(flow, sale);
+    await printNonFiscalCopy(flow, sale);
+    await openSaleSummary(flow, sale);
+    expect(errors).toEqual([SECOND_COPY_OFFLINE, RETURN_OFFLINE]);
+    expect(notices).toEqual(['Comprovante não fiscal da venda 1001 enviado para impressão.']);
+    expect(state()).toMatchObject({ historyDetail: sale, returnSale: null });
     expect(api.sale).not.toHaveBeenCalled();
     expect(api.saleReceipt).not.toHaveBeenCalled();
     expect(printer.print).toHaveBeenCalledTimes(1);
@@ -59,16 +63,49 @@ describe('offline', () => {
 
 describe('failures', () => {
   it('a failed print shows no notice; its message is left to the error bar', async () => {
-    const { flow, errors } = context(true, { print: 'A impressora X está marcada como offline no Windows.' });
-    expect(await printSecondCopy(flow, sale)).toEqual({});
-    expect(await printNonFiscalCopy(flow, sale)).toEqual({});
+    const { context: flow, errors, notices } = context(true, { print: 'A impressora X está marcada como offline no Windows.' });
+    await printSecondCopy(flow, sale);
+    flow.showError('');
+    await printNonFiscalCopy(flow, sale);
     expect(errors).toEqual(['A impressora X está marcada como offline no Windows.', 'A impressora X está marcada como offline no Windows.']);
+    expect(notices).toEqual([]);
   });
 
-  it('a return without an open sale does nothing', async () => {
-    const { flow, api } = context(true);
-    const form = { type: 'RETURN' as const, quantities: {}, replacementSaleId: '', reason: 'motivo' };
-    expect(await submitReturn(flow, null, form)).toEqual({ completed: false });
+  it("an empty answer for the non-fiscal copy gives the client's message and prints nothing", async () => {
+    const { context: flow, errors, notices, printer } = context(true, { read: null });
+    await printNonFiscalCopy(flow, sale);
+    expect(errors).toEqual([INVALID_ANSWER_MESSAGE]);
+    expect(notices).toEqual([]);
+    expect(printer.print).not.toHaveBeenCalled();
+  });
+
+  it('a return without an open sale in the dialog does nothing', async () => {
+    const { context: flow, api } = context(true);
+    await submitReturn(flow, { type: 'RETURN', quantities: {}, replacementSaleId: '', reason: 'motivo' });
     expect(api.createSaleReturn).not.toHaveBeenCalled();
+  });
+});
+
+describe('online', () => {
+  it('a return opens on the sale read again, and once sent closes, tells and loads the lists again', async () => {
+    const { context: flow, api, notices, state } = context(true);
+    await openReturn(flow, sale);
+    expect(state()).toMatchObject({ returnSale: sale, returnType: 'RETURN' });
+    const [item] = sale.items;
+    await submitReturn(flow, { type: 'RETURN', quantities: { [item.id]: '1' }, replacementSaleId: '', reason: 'embalagem aberta' });
+    expect(api.createSaleReturn).toHaveBeenCalledTimes(1);
+    expect(state().returnSale).toBeNull();
+    expect(notices).toEqual([RETURN_DONE]);
+    expect(api.posContext).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['SUSPENDED', 'recovered', 'recoverSale'],
+    ['DRAFT', 'resumed', 'sale'],
+  ] as const)('"Continuar venda" of a %s sale: it is %s onto the sale view', async (status, _how, call) => {
+    const { context: flow, api, state } = context(true, { read: { ...sale, status: 'DRAFT' } });
+    await continueSale(flow, { ...sale, status });
+    expect(api[call]).toHaveBeenCalledWith('sale-1');
+    expect(state()).toMatchObject({ view: 'SALE', sale: { id: 'sale-1' } });
   });
 });

@@ -1,13 +1,16 @@
-// The history's actions on one listed sale. Each is a plain async function
-// over an explicit context: the ERP client, the printer port, whether the ERP
-// can be reached, and the counter's run (busy flag and error bar).
-// They answer what the workspace should show or keep; their own checks come
-// back as an error text, failures of calls are already on the error bar.
+// The history's actions on one listed sale, over the counter's context: the
+// summary, continuing an open sale, the prints and returns. Each reads the
+// connection and the printer from the store and applies what it changed;
+// failures of calls are already on the error bar.
 
-import type { CentralApiClient } from '../../api/centralApiClient';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
-import type { ThermalPrinterPort } from '../../devices';
-import type { RunOperation } from '../workspace/runOperation';
+import { settlePayerAttempt } from '../finalise/payerAttempt';
+import { recoverSuspendedSale } from '../sale/saleStatusFlows';
+import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { closeReturnDialog, showReturnDialog, showSaleSummary } from '../workspace/counterChanges';
+import { reloadCounter } from '../workspace/loadPosContext';
+import { resumeOpenSale } from '../workspace/resumeSale';
 import { buildNonFiscalReceipt } from './nonFiscalReceipt';
 import { buildReturnRequest, type ReturnFormValues } from './returnRequest';
 
@@ -16,67 +19,86 @@ export const RETURN_OFFLINE = 'Trocas e devoluções exigem conexão com o servi
 export const RETURN_DONE = 'Devolução concluída e crédito disponibilizado ao cliente.';
 export const EXCHANGE_DONE = 'Troca concluída e vinculada à nova venda.';
 
-
-export interface HistoryFlowContext {
-  api: Pick<CentralApiClient, 'sale' | 'saleReceipt' | 'createSaleReturn'>;
-  printer: Pick<ThermalPrinterPort, 'print'>;
-  online: boolean;
-  run: RunOperation;
+/**
+ * "Resumo": online the sale is read again from the ERP (a finished sale that
+ * records the approved Payer attempt settles it); offline the listed record
+ * is shown.
+ */
+export async function openSaleSummary(context: CounterContext, listed: Sale): Promise<void> {
+  if (!context.counter.get().online) {
+    applyChange(context, showSaleSummary(listed));
+    return;
+  }
+  const sale = await context.run(() => context.api.sale(listed.id));
+  if (sale === undefined || sale === null) return;
+  if (sale.status === 'FINALIZED') await settlePayerAttempt(context, sale);
+  applyChange(context, showSaleSummary(sale));
 }
 
-/** What a flow leaves to show: a notice, an error of its own check, or nothing. */
-export interface HistoryOutcome {
-  notice?: string;
-  error?: string;
+/** "Continuar venda": a suspended sale is recovered, an open one resumed. */
+export async function continueSale(context: CounterContext, sale: Sale): Promise<void> {
+  if (sale.status === 'SUSPENDED') await recoverSuspendedSale(context, sale.id);
+  else await resumeOpenSale(context, sale.id);
 }
 
 /** Prints the ERP's receipt of the sale once, as the ERP sent it. */
-export async function printSecondCopy(context: HistoryFlowContext, sale: Sale): Promise<HistoryOutcome> {
-  if (!context.online) return { error: SECOND_COPY_OFFLINE };
+export async function printSecondCopy(context: CounterContext, sale: Sale): Promise<void> {
+  if (!context.counter.get().online) {
+    context.showError(SECOND_COPY_OFFLINE);
+    return;
+  }
   const receipt = await context.run(() => context.api.saleReceipt(sale.id));
-  if (receipt === undefined) return {};
+  if (receipt === undefined) return;
+  const { thermalPrinter } = context.counter.get().devices;
   const printed = await context.run(async () => {
-    await context.printer.print(receipt);
+    await thermalPrinter.print(receipt);
     return true;
   });
-  return printed ? { notice: `Segunda via da venda ${sale.number} enviada para impressão.` } : {};
+  if (printed) applyChange(context, { notice: `Segunda via da venda ${sale.number} enviada para impressão.` });
 }
 
 /** Prints the copy built on the terminal: from the ERP's current record, or offline from the listed one. */
-export async function printNonFiscalCopy(context: HistoryFlowContext, sale: Sale): Promise<HistoryOutcome> {
-  let record: Sale | undefined = sale;
-  if (context.online) {
-    record = await context.run(() => context.api.sale(sale.id));
-    if (record === undefined) return {};
+export async function printNonFiscalCopy(context: CounterContext, sale: Sale): Promise<void> {
+  let record: Sale = sale;
+  if (context.counter.get().online) {
+    const answer = await context.run(() => context.api.sale(sale.id));
+    if (answer === undefined) return;
+    // An empty answer names no sale to print: the client's own words, as for an unreadable one.
+    if (answer === null) {
+      context.showError(INVALID_ANSWER_MESSAGE);
+      return;
+    }
+    record = answer;
   }
-  const source = record;
+  const { thermalPrinter } = context.counter.get().devices;
   const printed = await context.run(async () => {
-    await context.printer.print(buildNonFiscalReceipt(source));
+    await thermalPrinter.print(buildNonFiscalReceipt(record));
     return true;
   });
-  return printed ? { notice: `Comprovante não fiscal da venda ${sale.number} enviado para impressão.` } : {};
+  if (printed) applyChange(context, { notice: `Comprovante não fiscal da venda ${sale.number} enviado para impressão.` });
 }
 
-/** Loads the sale for the return dialog; the sale to show there, or why not. */
-export async function openReturn(
-  context: HistoryFlowContext,
-  sale: Sale,
-): Promise<{ returnSale?: Sale; error?: string }> {
-  if (!context.online) return { error: RETURN_OFFLINE };
+/** "Trocar/devolver": the sale is read again for the return dialog. */
+export async function openReturn(context: CounterContext, sale: Sale): Promise<void> {
+  if (!context.counter.get().online) {
+    context.showError(RETURN_OFFLINE);
+    return;
+  }
   const loaded = await context.run(() => context.api.sale(sale.id));
-  return loaded === undefined ? {} : { returnSale: loaded };
+  if (loaded !== undefined && loaded !== null) applyChange(context, showReturnDialog(loaded));
 }
 
-/** Sends the return or exchange; completed tells the workspace to close the dialog and reload. */
-export async function submitReturn(
-  context: HistoryFlowContext,
-  sale: Sale | null | undefined,
-  form: ReturnFormValues,
-): Promise<HistoryOutcome & { completed: boolean }> {
-  if (!sale) return { completed: false };
+/** Sends the return or exchange of the sale in the dialog; once done the dialog closes and the lists load again. */
+export async function submitReturn(context: CounterContext, form: ReturnFormValues): Promise<void> {
+  const sale = context.counter.get().returnSale;
+  if (!sale) return;
   const built = buildReturnRequest(sale, form);
-  if ('error' in built) return { completed: false, error: built.error };
+  if ('error' in built) {
+    context.showError(built.error);
+    return;
+  }
   const answer = await context.run(() => context.api.createSaleReturn(sale.id, built.request));
-  if (answer == null) return { completed: false };
-  return { completed: true, notice: form.type === 'RETURN' ? RETURN_DONE : EXCHANGE_DONE };
+  if (answer === undefined || answer === null) return;
+  applyChange(context, { ...closeReturnDialog(), notice: form.type === 'RETURN' ? RETURN_DONE : EXCHANGE_DONE });
+  await reloadCounter(context);
 }

@@ -1,85 +1,48 @@
-// A stand-in for the workspace around the history, for component tests: it
-// holds the state the workspace holds, runs calls with a busy flag and an
-// error bar, and wires the history exactly as the workspace does.
+// The history on its own for component tests: the counter's real store and
+// context over the ERP client a test gives, with its sales listed, a printer
+// that records what it is sent, and the error and notice bars above the
+// history and its return dialog, drawn as the counter draws them.
 
 import { useState } from 'react';
 import type { CentralApiClient } from '../../api/centralApiClient';
-import { failureText } from '../../api/failureText';
-import type { ReturnType, Sale } from '../../api/records';
-import type { PrintDocument } from '../../devices';
-import { HistoryScreen } from './HistoryScreen';
-import { ReturnDialog } from './ReturnDialog';
-import { historyScreenProps, returnDialogProps } from './historyWiring';
+import type { Sale } from '../../api/records';
+import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
+import { createScreenStore, useScreenStore, type ScreenStore } from '../../ui/screenStore';
+import { counterFixture, type CounterFixture } from '../workspace/counterFixture';
+import { CounterHistory, CounterReturnDialog } from './CounterHistory';
 
-export interface HarnessProps {
+export interface HistoryFixtureOptions {
   api: CentralApiClient;
   online: boolean;
-  businessUnitId: string;
   initialSales: Sale[];
   printed: PrintDocument[];
   /** Makes the printer fail with this text. */
   printerFailure?: string;
-  calls: string[];
 }
 
-export function HistoryHarness({ api, online, businessUnitId, initialSales, printed, printerFailure, calls }: HarnessProps) {
-  const [salesHistory, setSalesHistory] = useState(initialSales);
-  const [historyDetail, setHistoryDetail] = useState<Sale | null>(null);
-  const [returnSale, setReturnSale] = useState<Sale | null>(null);
-  const [returnType, setReturnType] = useState<ReturnType>('RETURN');
-  const [busy, setBusy] = useState(false);
-  const [errorText, setErrorText] = useState('');
-  const [notice, setNotice] = useState('');
+export interface HistoryFixture extends CounterFixture {
+  /** The notice bar's text. */
+  notice: ScreenStore<{ text: string }>;
+}
 
-  async function run<T>(task: () => Promise<T>): Promise<T | undefined> {
-    setBusy(true);
-    setErrorText('');
-    try {
-      return await task();
-    } catch (failure) {
-      setErrorText(failureText(failure, 'Operação não concluída'));
-      return undefined;
-    } finally {
-      setBusy(false);
-    }
-  }
+export function historyFixture({ api, online, initialSales, printed, printerFailure }: HistoryFixtureOptions): HistoryFixture {
+  const notice = createScreenStore({ text: '' });
+  const printer = Object.assign(new SimulatedThermalPrinter(), {
+    print: (document: PrintDocument) => {
+      if (printerFailure) return Promise.reject(new Error(printerFailure));
+      printed.push(document);
+      return Promise.resolve();
+    },
+  });
+  const fixture = counterFixture(api, { online, devices: { thermalPrinter: printer }, onNotice: (text) => notice.apply({ text }) });
+  fixture.counter.apply({ salesHistory: initialSales, view: 'HISTORY' });
+  return { ...fixture, notice };
+}
 
-  const workspace = {
-    api,
-    online,
-    busy,
-    run,
-    printer: {
-      print: (document: PrintDocument) => {
-        if (printerFailure) return Promise.reject(new Error(printerFailure));
-        printed.push(document);
-        return Promise.resolve();
-      },
-    },
-    salesHistory,
-    historyDetail,
-    setHistoryDetail,
-    returnSale,
-    setReturnSale,
-    returnType,
-    setReturnType,
-    showNotice: setNotice,
-    showError: setErrorText,
-    reload: async () => {
-      calls.push('reload');
-      const sales = await run(() => api.sales(businessUnitId));
-      if (sales) setSalesHistory(sales);
-    },
-    openSaleDetail: async (saleId: string, resume = false) => {
-      calls.push(`openSaleDetail ${saleId}${resume ? ' resume' : ''}`);
-      const sale = await run(() => api.sale(saleId));
-      if (sale && !resume) setHistoryDetail(sale);
-    },
-    recoverSuspendedSale: (sale: Sale) => calls.push(`recoverSuspendedSale ${sale.id}`),
-    printSignedAccountReceipt: (sale: Sale, afterSale: boolean) => calls.push(`printSignedAccountReceipt ${sale.id} ${afterSale}`),
-  };
-  const dialog = returnDialogProps(workspace);
-
+export function HistoryHarness(props: HistoryFixtureOptions & { fixture?: HistoryFixture }) {
+  const [fixture] = useState(() => props.fixture ?? historyFixture(props));
+  const { errorText } = useScreenStore(fixture.counter);
+  const notice = useScreenStore(fixture.notice).text;
   return (
     <div>
       {errorText && (
@@ -92,8 +55,8 @@ export function HistoryHarness({ api, online, businessUnitId, initialSales, prin
           {notice}
         </p>
       )}
-      <HistoryScreen {...historyScreenProps(workspace)} />
-      {dialog && <ReturnDialog key={dialog.sale.id} {...dialog} />}
+      <CounterHistory context={fixture.context} />
+      <CounterReturnDialog context={fixture.context} />
     </div>
   );
 }

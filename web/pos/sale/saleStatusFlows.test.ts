@@ -7,11 +7,11 @@ import { describe, expect, it, vi } from 'vitest';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import { counterFixture } from '../workspace/counterFixture';
+import { DETAIL_NEEDS_CONNECTION_MESSAGE, resumeOpenSale } from '../workspace/resumeSale';
 import {
   cancelCurrentSale,
   LOCAL_SALE_DROPPED_NOTICE,
   recoverSuspendedSale,
-  resumeOpenSale,
   SALE_CANCELLED_NOTICE,
   SALE_CANCELLED_PAYER_NOTICE,
   suspendCurrentSale,
@@ -114,14 +114,15 @@ describe('suspension, recovery and resume', () => {
     expect(errors).toEqual([]);
   });
 
-  it('refuses recovery offline and replaces the screen sale online', async () => {
+  it('refuses recovery offline and replaces the screen sale online, on the sale view', async () => {
     const api = { recoverSale: vi.fn(() => Promise.resolve(sale({ id: 'sale-7' }))) };
     const offline = context(api, { online: false });
     expect(await recoverSuspendedSale(offline.flow, 'sale-7')).toBe(false);
     expect(offline.errors).toEqual(['Recuperação de vendas exige conexão.']);
     const online = context(api);
+    online.flow.counter.apply({ view: 'HISTORY' });
     expect(await recoverSuspendedSale(online.flow, 'sale-7')).toBe(true);
-    expect(online.current()?.id).toBe('sale-7');
+    expect(online.flow.counter.get()).toMatchObject({ view: 'SALE', sale: { id: 'sale-7' } });
   });
 
   it.each([
@@ -132,8 +133,18 @@ describe('suspension, recovery and resume', () => {
   ])('resumes a sale read as %s as %s', async (status, outcome) => {
     const api = { sale: vi.fn(() => Promise.resolve(sale({ id: 'sale-5', status }))) };
     const { flow, current } = context(api);
-    const result = await resumeOpenSale(flow, 'sale-5');
-    expect(result && Object.keys(result)).toEqual([outcome]);
+    flow.counter.apply({ view: 'HISTORY' });
+    await resumeOpenSale(flow, 'sale-5');
     expect(current()?.id).toBe(outcome === 'resumed' ? 'sale-5' : 'sale-1');
+    const { view, historyDetail } = flow.counter.get();
+    expect({ view, summary: historyDetail?.id }).toEqual(outcome === 'resumed' ? { view: 'SALE', summary: undefined } : { view: 'HISTORY', summary: 'sale-5' });
+  });
+
+  it('a resume offline asks nothing and says it needs the connection', async () => {
+    const api = { sale: vi.fn(() => Promise.resolve(sale())) };
+    const { flow, errors } = context(api, { online: false });
+    await resumeOpenSale(flow, 'sale-5');
+    expect(api.sale).not.toHaveBeenCalled();
+    expect(errors).toEqual([DETAIL_NEEDS_CONNECTION_MESSAGE]);
   });
 });

@@ -2,14 +2,13 @@
 // pre-sale, cancellation, recovery of a suspended sale and the resume of an
 // open one. The ERP keeps the status; a local sale is only ever dropped.
 
-import type { Sale } from '../../api/records';
 import { reloadCounter } from '../workspace/loadPosContext';
 import { startNewSale } from '../workspace/newSale';
 import { applyChange, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { resumedSale } from '../workspace/counterChanges';
 
 export const SUSPEND_NEEDS_CONNECTION_MESSAGE = 'Suspensão e pré-venda exigem conexão.';
 export const RECOVER_NEEDS_CONNECTION_MESSAGE = 'Recuperação de vendas exige conexão.';
-export const DETAIL_NEEDS_CONNECTION_MESSAGE = 'Detalhes históricos exigem conexão.';
 export const LOCAL_SALE_DROPPED_NOTICE = 'Venda local ainda não finalizada foi descartada.';
 export const SALE_CANCELLED_NOTICE = 'Venda cancelada. O caixa está pronto para uma nova venda.';
 export const SALE_CANCELLED_PAYER_NOTICE =
@@ -43,7 +42,7 @@ export async function markCurrentAsPreSale(context: CounterContext): Promise<voi
   context.showNotice('Venda marcada como pré-venda.');
 }
 
-/** Brings a suspended sale back from the history; it replaces whatever sale is on the screen. */
+/** Brings a suspended sale back from the history onto the sale view; it replaces whatever sale is on the screen. */
 export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<boolean> {
   if (!context.counter.get().online) {
     context.showError(RECOVER_NEEDS_CONNECTION_MESSAGE);
@@ -51,30 +50,8 @@ export async function recoverSuspendedSale(context: CounterContext, saleId: stri
   }
   const answer = await context.run(() => context.api.recoverSale(saleId));
   if (answer === undefined || answer === null) return false;
-  applyChange(context, { sale: answer });
+  applyChange(context, resumedSale(answer));
   return true;
-}
-
-/**
- * Resumes an open (DRAFT or PRE_SALE) sale of the history: answers the sale
- * read from the ERP when it is still open (it is then the current sale), or
- * the read sale as { detail } when it is not, for the history to show.
- */
-export async function resumeOpenSale(
-  context: CounterContext,
-  saleId: string,
-): Promise<{ resumed: Sale } | { detail: Sale } | undefined> {
-  if (!context.counter.get().online) {
-    context.showError(DETAIL_NEEDS_CONNECTION_MESSAGE);
-    return undefined;
-  }
-  const answer = await context.run(() => context.api.sale(saleId));
-  if (answer === undefined || answer === null) return undefined;
-  if (answer.status === 'DRAFT' || answer.status === 'PRE_SALE') {
-    applyChange(context, { sale: answer });
-    return { resumed: answer };
-  }
-  return { detail: answer };
 }
 
 export interface CancelOptions {

@@ -55,6 +55,8 @@ export interface CounterFixtureOptions {
   now?: () => Date;
   deviceId?: string;
   readUnsettledPayerAttempt?: () => Promise<PayerAttempt | null>;
+  /** Told every notice too, for a harness that draws the notice bar. */
+  onNotice?: (text: string) => void;
   /**
    * Answers every prompt at once with this text (null: "Cancelar"); without
    * it (and without answers) prompts stay open for the test to answer.
@@ -85,7 +87,10 @@ export function counterFixture(api: Partial<CentralApiClient>, options: CounterF
       companyId: 'company-1',
       businessUnitId: 'unit-1',
       identity: { userId: 'user-1', deviceId: options.deviceId ?? 'device-1' },
-      showNotice: (text) => notices.push(text),
+      showNotice: (text) => {
+        notices.push(text);
+        options.onNotice?.(text);
+      },
       focusSearch: () => undefined,
       now: options.now ?? (() => new Date('2026-03-01T10:00:00.000Z')),
       newId: () => `id-${(ids += 1)}`,

@@ -1,6 +1,6 @@
 // The history on its own page, for the real-engine test: signs in at the ERP
-// named by ?erp=, lists its sales and draws them through the test workspace.
-// What was printed and which workspace calls ran are kept on the window.
+// named by ?erp=, lists its sales and draws them over the counter's store.
+// What was printed is kept on the window.
 
 import { createRoot } from 'react-dom/client';
 import { CentralApiClient } from '../../../api/centralApiClient';
@@ -9,7 +9,7 @@ import { HistoryHarness } from '../historyHarness';
 
 declare global {
   interface Window {
-    historyPage?: { printed: PrintDocument[]; calls: string[]; ready: boolean };
+    historyPage?: { printed: PrintDocument[]; ready: boolean };
   }
 }
 
@@ -18,20 +18,10 @@ async function start() {
   const device = { deviceId: 'b'.repeat(32), installationId: 'c'.repeat(32), createdAt: '2026-01-01 00:00:00' };
   const api = new CentralApiClient(query.get('erp') ?? '', device);
   await api.login(query.get('email') ?? '', query.get('password') ?? '');
-  const businessUnitId = query.get('unit') ?? '';
-  const sales = await api.sales(businessUnitId);
-  const page = { printed: [] as PrintDocument[], calls: [] as string[], ready: true };
+  const sales = await api.sales(query.get('unit') ?? '');
+  const page = { printed: [] as PrintDocument[], ready: true };
   window.historyPage = page;
-  createRoot(document.getElementById('root')!).render(
-    <HistoryHarness
-      api={api}
-      online
-      businessUnitId={businessUnitId}
-      initialSales={sales}
-      printed={page.printed}
-      calls={page.calls}
-    />,
-  );
+  createRoot(document.getElementById('root')!).render(<HistoryHarness api={api} online initialSales={sales} printed={page.printed} />);
 }
 
 void start();
