@@ -54,7 +54,6 @@ struct CommandRow {
 
 inline constexpr bool kTakesState = true;
 inline constexpr bool kNoState = false;
-inline constexpr std::size_t kCommandCount = 27;
 
 // The row of the command named exactly `name` (case matters, nothing is
 // trimmed), or null. Looks only among the names of the same length, so most

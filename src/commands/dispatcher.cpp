@@ -8,6 +8,7 @@
 #include "platform/bridge_call.hpp"
 #include "text/json_depth.hpp"
 #include "text/json_text.hpp"
+#include "text/utf8_check.hpp"
 
 namespace pdv::commands {
 namespace {
@@ -16,6 +17,24 @@ std::string state_missing_text(std::string_view command) {
   std::string out = "the application state is not registered for command ";
   out.append(command);
   return out;
+}
+
+// Every string and every object member name of the value; the depth bound
+// is checked first, so the walk recurses fewer than 128 levels.
+bool texts_are_utf8(const nlohmann::json& value) {
+  if (value.is_string()) return text::is_valid_utf8(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const nlohmann::json& element : value) {
+      if (!texts_are_utf8(element)) return false;
+    }
+    return true;
+  }
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      if (!text::is_valid_utf8(name) || !texts_are_utf8(member)) return false;
+    }
+  }
+  return true;
 }
 
 void run_command(const CommandRow& row, platform::Invocation& invocation, const CallAnswer& answer,
@@ -33,6 +52,10 @@ void run_command(const CommandRow& row, platform::Invocation& invocation, const 
     if (text::nests_at_least(invocation.arguments, text::kMaxJsonDepth)) {
       return std::unexpected(platform::deep_arguments_text(invocation.command));
     }
+    // The bridge's text route cannot carry text that is not UTF-8 (its JSON
+    // reader refuses the message); the value route refuses it the same way,
+    // so no store keeps such bytes and hands them back later.
+    if (!texts_are_utf8(invocation.arguments)) return std::unexpected(std::string(platform::kInvalidBridgeMessageText));
     CommandArguments arguments(invocation.command, invocation.arguments);
     const bool on_event_loop = row.runs_on == RunsOn::event_loop;
     CommandCall call{.name = invocation.command,

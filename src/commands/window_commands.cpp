@@ -1,9 +1,10 @@
 #include "commands/command_table.hpp"
-#include "commands/dispatcher.hpp"
 #include "commands/result_json.hpp"
 
 namespace pdv::commands {
 namespace {
+
+constexpr std::string_view kNoWindowSystemText = "the window system is not available";
 
 // Runs on the event-loop thread: the window is the caller's own, never one
 // named by the page.

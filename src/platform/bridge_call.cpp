@@ -18,9 +18,9 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
   // follows (a copy, the dispatcher's readers, the writer) recurses, hence the
   // depth is checked before the arguments leave the parsed message.
   nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return std::unexpected(std::string("invalid bridge message"));
+  if (message.is_discarded() || !message.is_object()) return std::unexpected(std::string(kInvalidBridgeMessageText));
   auto command = message.find("command");
-  if (command == message.end() || !command->is_string()) return std::unexpected(std::string("invalid bridge message"));
+  if (command == message.end() || !command->is_string()) return std::unexpected(std::string(kInvalidBridgeMessageText));
   BridgeMessage out{.command = command->get<std::string>(), .arguments = nlohmann::json::object()};
   if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
     if (text::nests_at_least(*args, text::kMaxJsonDepth)) return std::unexpected(deep_arguments_text(out.command));
@@ -33,9 +33,9 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
                                                                std::vector<LongTextArgument> long_texts) {
   PDV_TAKE(message, parse_bridge_message(text));
   if (long_texts.empty()) return message;
-  if (!message->arguments.is_object()) return std::unexpected(std::string("invalid bridge message"));
+  if (!message->arguments.is_object()) return std::unexpected(std::string(kInvalidBridgeMessageText));
   for (LongTextArgument& argument : long_texts) {
-    if (message->arguments.contains(argument.name)) return std::unexpected(std::string("invalid bridge message"));
+    if (message->arguments.contains(argument.name)) return std::unexpected(std::string(kInvalidBridgeMessageText));
     message->arguments[argument.name] = nlohmann::json(std::move(argument.text));
   }
   return message;

@@ -37,6 +37,9 @@ struct LongTextArgument {
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text,
                                                                std::vector<LongTextArgument> long_texts);
 
+// The message of a call the bridge cannot read.
+inline constexpr std::string_view kInvalidBridgeMessageText = "invalid bridge message";
+
 // "invalid args for command `{name}`: nested 128 levels or deeper"
 std::string deep_arguments_text(std::string_view command);
 

@@ -280,6 +280,25 @@ TEST(Dispatcher, ArgumentsHandedInAsAValueAreHeldToTheBridgesNestingBound) {
   EXPECT_EQ(harness.call("get_sync_status").value.substr(0, 12), R"({"pending":1)");
 }
 
+TEST(Dispatcher, ArgumentsHandedInAsAValueMustBeUtf8AsTheBridgesTextRouteRequires) {
+  // Bytes that are not UTF-8, wherever they sit in the arguments, are refused
+  // with the bridge's message before the command runs, so no store keeps them.
+  CommandHarness harness;
+  const std::string bad = "caf\xe9";
+  json deep_payload = sale_event("bad-payload");
+  deep_payload["payload"] = json{{"lines", json::array({json{{"name", bad}}})}};
+  const std::pair<std::string, json> cases[] = {
+      {"append_local_log", json{{"level", "INFO"}, {"category", "sync"}, {"message", bad}}},
+      {"append_local_log", json{{"level", "INFO"}, {"category", "sync"}, {"message", "m"}, {bad, "x"}}},
+      {"enqueue_sync_event", json{{"event", deep_payload}}},
+  };
+  for (const auto& [command, args] : cases) {
+    EXPECT_EQ(harness.call(command, args), failure("invalid bridge message")) << command;
+  }
+  EXPECT_EQ(harness.call("list_local_logs", json{{"limit", 10}}), success("[]"));
+  EXPECT_EQ(harness.call("get_sync_status").value.substr(0, 12), R"({"pending":0)");
+}
+
 TEST(TaskBoundary, AnExceptionIsAnsweredAndPoisonsTheLockItHeld) {
   StartedDatabase database;
   auto responder = std::make_shared<RecordingResponder>();

@@ -14,7 +14,7 @@
 // script fetches from the private scheme and decodes a piece at a time as it
 // arrives; either way the caller gets the text without a second JSON layer.
 // A string with a lone surrogate stays inside the JSON text, where the host
-// refuses it as before, since UTF-8 cannot carry it.
+// refuses it, since UTF-8 cannot carry it.
 
 #include <string_view>
 

@@ -12,6 +12,7 @@
 #include "platform/bridge_call.hpp"
 #include "platform/linux/bridge_script.hpp"
 #include "platform/linux/bulk_requests.hpp"
+#include "platform/linux/gobject_ref.hpp"
 #include "platform/linux/posted_message.hpp"
 #include "platform/linux/script_reply_responder.hpp"
 #include "platform/linux/web_data_folder.hpp"
@@ -30,8 +31,17 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
 
   ~GtkWebviewHost() override {
     if (reload_source_ != 0) g_source_remove(reload_source_);
-    if (given_up_view_ != nullptr) g_object_unref(given_up_view_);
-    if (context_ != nullptr) g_object_unref(context_);
+    // Whatever outlives the host (a view WebKit still holds, the automation
+    // session) must not call it back.
+    auto disconnect = [this](gpointer object) {
+      if (object != nullptr) g_signal_handlers_disconnect_by_data(object, this);
+    };
+    disconnect(context_.get());
+    disconnect(content_.get());
+    disconnect(automation_.get());
+    disconnect(web_view_);
+    disconnect(given_up_view_.get());
+    disconnect(window_);
   }
 
   int run() override {
@@ -91,19 +101,20 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     const WindowConfiguration& settings = configuration_.main_window;
 
     PDV_TAKE(website_data, make_website_data_manager());
-    context_ = webkit_web_context_new_with_website_data_manager(*website_data);
+    context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(*website_data));
     g_object_unref(*website_data);
-    webkit_web_context_register_uri_scheme(context_, std::string(kPrivateScheme).c_str(), &GtkWebviewHost::on_scheme_request,
-                                           this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_web_context_register_uri_scheme(context_.get(), std::string(kPrivateScheme).c_str(),
+                                           &GtkWebviewHost::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPrivateScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPrivateScheme).c_str());
     if (options_.allow_automation) {
-      webkit_web_context_set_automation_allowed(context_, TRUE);
-      g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkWebviewHost::on_automation_started), this);
+      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+      g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkWebviewHost::on_automation_started), this);
     }
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = content_.get();
     const std::string private_pages = std::string(kPrivateOrigin) + "/*";
     const char* allow_list[] = {private_pages.c_str(), nullptr};
     WebKitUserScript* bridge = webkit_user_script_new(
@@ -120,10 +131,10 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
 
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                             content, "settings", web_settings, "is-controlled-by-automation",
-                                             options_.allow_automation ? TRUE : FALSE, nullptr));
-    g_object_unref(content);
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                             "user-content-manager", content, "settings", web_settings,
+                                             "is-controlled-by-automation", options_.allow_automation ? TRUE : FALSE,
+                                             nullptr));
     g_object_unref(web_settings);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWebviewHost::on_decide_policy), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(&GtkWebviewHost::on_create), this);
@@ -304,8 +315,8 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       g_source_remove(reload_source_);
       reload_source_ = 0;
     }
-    given_up_view_ = GTK_WIDGET(g_object_ref(web_view_));
-    gtk_container_remove(GTK_CONTAINER(window_), given_up_view_);
+    given_up_view_ = GObjectRef<GtkWidget>::share(GTK_WIDGET(web_view_));
+    gtk_container_remove(GTK_CONTAINER(window_), given_up_view_.get());
     web_view_ = nullptr;
 
     GtkWidget* label = gtk_label_new(message.c_str());
@@ -330,6 +341,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     // The session drives the one window there is.
+    self->automation_ = GObjectRef<WebKitAutomationSession>::share(session);
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer host) -> WebKitWebView* {
                        return static_cast<GtkWebviewHost*>(host)->web_view_;
@@ -341,9 +353,11 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   ApplicationConfiguration configuration_;
   const EmbeddedPage& page_;
   GtkHostOptions options_;
-  WebKitWebContext* context_ = nullptr;
+  GObjectRef<WebKitWebContext> context_;
+  GObjectRef<WebKitUserContentManager> content_;
+  GObjectRef<WebKitAutomationSession> automation_;
   WebKitWebView* web_view_ = nullptr;  // null once the page was given up or the window is gone
-  GtkWidget* given_up_view_ = nullptr;
+  GObjectRef<GtkWidget> given_up_view_;
   guint reload_source_ = 0;
   GtkWindow* window_ = nullptr;
   std::shared_ptr<AppState> state_;

@@ -5,7 +5,7 @@
 namespace pdv::platform::linux_host {
 namespace {
 
-std::string invalid_message() { return "invalid bridge message"; }
+std::string invalid_message() { return std::string(kInvalidBridgeMessageText); }
 
 // A page string as UTF-8, given by its length (a text may hold a NUL).
 std::string utf8_of(JSCValue* string) {
