@@ -4,27 +4,22 @@
 // the page reads it with a fallback of its own (an absent amount counts as
 // zero, an absent list as empty, a missing snapshot field stays out of an
 // offline event). Fields the page only compares (a card's type, a line's
-// alignment) or never reads pass as they came.
+// alignment) or never reads pass as they came. The records an offline
+// snapshot is made of are checked in native/snapshotShapes.ts, below the
+// local store that hands a stored snapshot back; they are re-exported here.
 
 import type { Decimal } from './decimal';
 import type {
   AuthResponse,
   AuthUser,
-  Barcode,
   BusinessUnit,
   CancelAnswer,
-  CashSession,
   Company,
-  CreditLimit,
-  Customer,
   FiscalRequest,
   PaymentMetadata,
-  PosContext,
   PrintDocument,
   PrintGraphic,
   PrintLine,
-  Product,
-  ProductVariant,
   Sale,
   SaleDiscount,
   SaleItem,
@@ -32,16 +27,24 @@ import type {
   SaleReturnRecord,
   Seller,
   SignedAccount,
-  TerminalRecord,
 } from './records';
-import { anything, decimal, flag, isObject, listOf, numeric, objectWith, optional, text, type Check } from './recordChecks';
-import type { OfflinePolicy, SyncEventResult, SyncEventsResponse, SyncSnapshot } from './syncRecords';
+import { isCustomer, isSeller, isTerminalRecord } from '../native/snapshotShapes';
+import { decimal, flag, isObject, listOf, objectWith, optional, text, type Check } from './recordChecks';
+import type { SyncEventResult, SyncEventsResponse } from './syncRecords';
+
+export {
+  isCashSession,
+  isCustomer,
+  isPosContext,
+  isProduct,
+  isSeller,
+  isSyncSnapshot,
+  isTerminalRecord,
+} from '../native/snapshotShapes';
 
 const optionalText = optional(text);
 const optionalDecimal = optional(decimal);
 const optionalFlag = optional(flag);
-const optionalNumber = optional(numeric);
-const barcodes = optional(listOf(objectWith<Barcode>({ code: optionalText })));
 
 // Authentication and organisation
 
@@ -55,20 +58,6 @@ export const isAuthResponse = objectWith<AuthResponse>({
 
 export const isCompany = objectWith<Company>({ id: text, name: optionalText });
 
-export const isTerminalRecord = objectWith<TerminalRecord>({
-  id: text,
-  name: optionalText,
-  status: text,
-  deviceId: optionalText,
-  printerProfileManaged: optionalFlag,
-  printerMode: optionalText,
-  printerName: optionalText,
-  printerWidth: optionalNumber,
-  autoPrintNonFiscal: optionalFlag,
-  autoPrintFiscal: optionalFlag,
-  printCopies: optionalNumber,
-});
-
 export const isBusinessUnit = objectWith<BusinessUnit>({
   id: text,
   name: optionalText,
@@ -76,72 +65,10 @@ export const isBusinessUnit = objectWith<BusinessUnit>({
   terminals: optional(listOf(isTerminalRecord)),
 });
 
-// Point of sale context and cash
-
-export const isPosContext = objectWith<PosContext>({
-  salesChannels: optional(listOf(objectWith<{ id: string }>({ id: text }))),
-  warehouses: optional(listOf(objectWith<{ id: string; name: string }>({ id: text, name: optionalText }))),
-  terminal: optional(isTerminalRecord),
-});
+// Cash
 
 /** The answer to a closing: the page reads the difference the ERP worked out. */
 export const isClosingAnswer = objectWith<{ differenceAmount?: Decimal | null }>({ differenceAmount: optionalDecimal });
-
-export const isCashSession = objectWith<CashSession>({
-  id: text,
-  status: optionalText,
-  openingAmount: optionalDecimal,
-  openedAt: optionalText,
-  operator: optional(objectWith<{ id: string; name: string }>({ id: text, name: optionalText })),
-  cashRegister: optional(
-    objectWith<{ id: string; name: string; defaultWarehouseId?: string | null }>({
-      id: optionalText,
-      name: optionalText,
-      defaultWarehouseId: optionalText,
-    }),
-  ),
-  movements: optional(listOf(anything)),
-  differenceAmount: optionalDecimal,
-});
-
-// Catalogue, customers and sellers
-
-const isProductVariant = objectWith<ProductVariant>({
-  id: text,
-  name: optionalText,
-  sku: optionalText,
-  barcodes,
-  suggestedPrice: optionalDecimal,
-  unitId: optionalText,
-});
-
-export const isProduct = objectWith<Product>({
-  id: text,
-  name: optionalText,
-  sku: optionalText,
-  barcodes,
-  variants: optional(listOf(isProductVariant)),
-  suggestedPrice: optionalDecimal,
-  offlinePrice: optionalDecimal,
-  baseUnitId: optionalText,
-  allowPosPriceOverride: optionalFlag,
-});
-
-const isCreditLimit = objectWith<CreditLimit>({
-  companyId: optionalText,
-  active: optionalFlag,
-  availableAmount: optionalDecimal,
-});
-
-export const isCustomer = objectWith<Customer>({
-  id: text,
-  name: optionalText,
-  document: optionalText,
-  creditLimits: optional(listOf(isCreditLimit)),
-  user: optional(objectWith<{ status: string }>({ status: optionalText })),
-});
-
-export const isSeller = objectWith<Seller>({ id: text, name: optionalText });
 
 // Sales
 
@@ -235,30 +162,6 @@ export const isPrintDocument = objectWith<PrintDocument>({
 });
 
 // Synchronisation
-
-const isOfflinePolicy = objectWith<OfflinePolicy>({
-  enabled: optionalFlag,
-  allowCashOpen: optionalFlag,
-  allowCashMovements: optionalFlag,
-  // maxOfflineHours and maxOfflineDiscountPct are read through Number()
-  // whatever their form, and an unreadable limit refuses nothing.
-  allowedPaymentMethods: optional(listOf(text)),
-});
-
-export const isSyncSnapshot = objectWith<SyncSnapshot>({
-  terminalId: optionalText,
-  tenantId: optionalText,
-  companyId: optionalText,
-  businessUnitId: optionalText,
-  generatedAt: optionalText,
-  permissions: optional(listOf(text)),
-  context: optional(isPosContext),
-  currentCash: optional(isCashSession),
-  customers: optional(listOf(isCustomer)),
-  users: optional(listOf(isSeller)),
-  products: optional(listOf(isProduct)),
-  policy: optional(isOfflinePolicy),
-});
 
 const isSyncEventResult = objectWith<SyncEventResult>({
   eventId: text,

@@ -1,9 +1,11 @@
-// Small checks of the values in the ERP's answers, composed into the shape of
-// each record the page keeps (recordShapes.ts). Each check is a type guard
-// over an unknown value. A record's check looks only at the fields it names:
-// the ERP's records carry more than the page reads, and those pass as they came.
+// Small checks of the values in the answers that enter the page (the host's,
+// the ERP's, the card services'), composed into the shape of each record the
+// page keeps (hostShapes.ts, snapshotShapes.ts, api/recordShapes.ts). Each
+// check is a type guard over an unknown value. A record's check looks only at
+// the fields it names: records carry more than the page reads, and those pass
+// as they came.
 
-import type { Decimal } from './decimal';
+import type { Decimal } from './snapshotRecords';
 
 export type Check<T> = (value: unknown) => value is T;
 
