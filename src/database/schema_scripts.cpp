@@ -214,6 +214,14 @@ CREATE TABLE IF NOT EXISTS local_logs (
 );
 CREATE INDEX IF NOT EXISTS local_logs_created_at_idx ON local_logs(created_at DESC);
 
+-- The offline snapshot's text in parts, part 1 first (database/snapshot_text.hpp).
+-- Here rather than in a migration of its own: this script runs on every start,
+-- so a database of a version before the parts gains the table at its next start.
+CREATE TABLE IF NOT EXISTS sync_snapshot_parts (
+  part INTEGER PRIMARY KEY,
+  payload BLOB NOT NULL
+);
+
 INSERT OR IGNORE INTO schema_migrations(version) VALUES (1);
 
 INSERT OR IGNORE INTO device_identity(singleton, device_id, installation_id)

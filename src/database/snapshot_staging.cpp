@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/snapshot_text.hpp"
 #include "text/error_flow.hpp"
 
 namespace pdv::database {
@@ -159,13 +160,13 @@ std::expected<std::int64_t, std::string> delete_staged_rows(Connection& connecti
       return object.type == "table" && object.name == table;
     });
     if (!exists) continue;
-    // One table per call, so the one large row of the snapshot text is
-    // deleted on its own. Rows go from the end: a page emptied there is
+    // One table per call. Rows go from the end: a page emptied there is
     // freed without the cells of its neighbours being moved into it first.
+    const std::int64_t weight = live == kSnapshotPartsTable ? kRowsPerSnapshotPart : 1;
     PDV_TAKE(deleted, connection.execute("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table +
                                              " ORDER BY rowid DESC LIMIT ?1)",
-                                         rows));
-    if (*deleted > 0) return *deleted;
+                                         std::max<std::int64_t>(1, rows / weight)));
+    if (*deleted > 0) return *deleted * weight;
   }
   return 0;
 }

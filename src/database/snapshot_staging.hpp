@@ -18,11 +18,14 @@ namespace pdv::database {
 
 // The tables a save replaces whole; a table that points at another comes
 // before it, so they can be emptied and dropped in this order.
-inline constexpr std::array<std::string_view, 8> kSnapshotTables = {
-    "sync_snapshot",       "synced_prices",    "synced_barcodes",    "synced_products",
-    "payment_methods",     "essential_customers", "authorized_users", "reference_inventory"};
+inline constexpr std::array<std::string_view, 9> kSnapshotTables = {
+    "sync_snapshot",   "sync_snapshot_parts", "synced_prices",    "synced_barcodes",    "synced_products",
+    "payment_methods", "essential_customers", "authorized_users", "reference_inventory"};
 
 inline constexpr std::string_view kStagedPrefix = "staged_";
+
+// The table of the snapshot's text in parts (database/snapshot_text.hpp).
+inline constexpr std::string_view kSnapshotPartsTable = "sync_snapshot_parts";
 
 // True while any staged table exists.
 std::expected<bool, std::string> staged_tables_exist(Connection& connection);
@@ -33,7 +36,9 @@ std::expected<bool, std::string> staged_tables_exist(Connection& connection);
 std::expected<void, std::string> create_staged_tables(Connection& connection);
 
 // Deletes at most `rows` rows of the first staged table in their order that
-// still holds any, and says how many it deleted: none when all are empty.
+// still holds any, and says how many it deleted: none when all are empty. A
+// part of the snapshot's text counts as kRowsPerSnapshotPart rows, and at
+// least one is deleted.
 std::expected<std::int64_t, std::string> delete_staged_rows(Connection& connection, std::int64_t rows);
 
 // Drops every staged table there is; rows and all.

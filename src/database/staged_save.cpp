@@ -35,6 +35,14 @@ std::expected<void, std::string> bind_row_value(Statement& statement, int index,
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::int64_t value) {
   return statement.bind(index, value);
 }
+std::expected<void, std::string> bind_row_value(Statement& statement, int index, RowBytes value) {
+  if (sqlite3_bind_blob64(statement.raw(), index, value.bytes.data(), value.bytes.size(), SQLITE_STATIC) !=
+      SQLITE_OK) {
+    return std::unexpected(std::string(sqlite3_errmsg(sqlite3_db_handle(statement.raw()))));
+  }
+  return {};
+}
+
 std::expected<Statement*, std::string> RowStatements::get(std::string_view sql) {
   for (auto& [text, statement] : prepared_) {
     if (text.data() == sql.data()) return &statement;

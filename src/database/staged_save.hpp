@@ -11,7 +11,6 @@
 // (database/sync_snapshot.cpp); this file only says when a step ends, how the
 // connection is set during one, and how the rows are bound and deleted.
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -37,6 +36,12 @@ std::expected<void, std::string> bind_row_value(Statement& statement, int index,
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, const std::string& text);
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, const std::optional<std::string>& text);
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::int64_t value);
+
+// Bytes bound as a blob, not as text.
+struct RowBytes {
+  std::string_view bytes;
+};
+std::expected<void, std::string> bind_row_value(Statement& statement, int index, RowBytes value);
 
 // Binds the row's values and runs the statement once; a failure to run keeps
 // SQLite's code.
@@ -125,10 +130,6 @@ class StagedSave {
 
   // Counts deleted rows; deleting has no step of its own to begin.
   void deleted(std::int64_t rows);
-
-  // A value that fills thousands of pages (the snapshot's whole text) has the
-  // next commit checkpoint the log after it.
-  void wrote_large_value() { rows_since_checkpoint_ = std::max(rows_since_checkpoint_, kRowsPerCheckpoint); }
 
   // True once the step holds `rows` rows, or once it holds any and has held
   // the store for a little while another command waits for it.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/snapshot_staging.hpp"
+#include "database/snapshot_text.hpp"
 #include "database/staged_save.hpp"
 #include "database/snapshot_values.hpp"
 #include "text/error_flow.hpp"
@@ -14,12 +15,11 @@
 namespace pdv::database {
 namespace {
 
-constexpr std::string_view kUpsertSnapshotSql =
+// The row's own payload_json stays empty: the text is in the parts
+// (database/snapshot_text.hpp).
+constexpr std::string_view kInsertSnapshotSql =
     "INSERT INTO staged_sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at)\n"
-    "VALUES (1, ?1, ?2, ?3, ?4)\n"
-    "ON CONFLICT(singleton) DO UPDATE SET schema_version = excluded.schema_version,\n"
-    "  terminal_id = excluded.terminal_id, payload_json = excluded.payload_json,\n"
-    "  generated_at = excluded.generated_at, saved_at = CURRENT_TIMESTAMP";
+    "VALUES (1, ?1, ?2, '', ?3)";
 
 constexpr std::string_view kInsertProductSql =
     "INSERT INTO staged_synced_products(id, tenant_id, sku, name, product_type, unit_id,\n"
@@ -69,8 +69,6 @@ constexpr std::string_view kInsertStockSql =
     "INSERT INTO staged_reference_inventory(balance_key, tenant_id, business_unit_id,\n"
     "  warehouse_id, product_id, variant_id, available, source_version, payload_json, synced_at)\n"
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
-
-constexpr std::string_view kLoadSnapshotSql = "SELECT payload_json FROM sync_snapshot WHERE singleton = 1";
 
 using Json = nlohmann::json;
 
@@ -218,14 +216,9 @@ std::expected<void, std::string> stage_snapshot(StagedSave& save, const std::str
   PDV_CHECK(create_staged_tables(save.connection()));
   PDV_CHECK(save.commit_step());
 
-  // The whole text is one row, and one step of its own.
   PDV_CHECK(save.begin_step());
-  PDV_CHECK(save.statements().run(kUpsertSnapshotSql, header.schema_version, terminal_id, payload_json,
-                header.generated_at));
-  save.wrote_large_value();
-  PDV_CHECK(save.commit_step());
-
-  PDV_CHECK(save.begin_step());
+  PDV_CHECK(save.statements().run(kInsertSnapshotSql, header.schema_version, terminal_id, header.generated_at));
+  PDV_CHECK(stage_snapshot_text(save, payload_json));
   for (const Json& product : array_field(root, "products")) PDV_CHECK(store_product(save, header, product));
   PDV_CHECK(store_payment_methods(save, header, root));
   PDV_CHECK(store_people(save, header, root));
@@ -294,7 +287,7 @@ std::expected<void, std::string> store_sync_snapshot(AppState& state, const std:
 }
 
 std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection) {
-  return connection.query_optional(kLoadSnapshotSql, [](const Statement& row) { return row.get<std::string>(0); });
+  return load_snapshot_text(connection);
 }
 
 std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppState& state) {

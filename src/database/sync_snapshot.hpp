@@ -1,8 +1,9 @@
 #pragma once
 // The offline snapshot: the whole text the page received from the central
-// server, kept in one row, and the seven lookup tables rebuilt from it. The
-// text and the tables are replaced together or not at all; other commands
-// keep running while a save writes (database/snapshot_staging.hpp).
+// server, kept unchanged (in parts: database/snapshot_text.hpp), and the
+// seven lookup tables rebuilt from it. The text and the tables are replaced
+// together or not at all; other commands keep running while a save writes
+// (database/snapshot_staging.hpp, database/staged_save.hpp).
 
 #include <expected>
 #include <memory>

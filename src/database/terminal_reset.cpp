@@ -57,6 +57,7 @@ constexpr std::string_view kWipeSql =
     "DELETE FROM local_cash_sessions;\n"
     "DELETE FROM sync_events;\n"
     "DELETE FROM sync_snapshot;\n"
+    "DELETE FROM sync_snapshot_parts;\n"
     "DELETE FROM offline_aggregate_state;\n"
     "DELETE FROM reference_inventory;\n"
     "DELETE FROM authorized_users;\n"

@@ -1,6 +1,8 @@
 // A snapshot save killed, or cut short by a power loss, at its writes and
 // syncs: the next start finds the snapshot of before or the new one, each
-// whole with its own lookup rows, never a mix, and no staged table left.
+// whole with its own text parts and lookup rows, never a mix, and no staged
+// table left. The snapshot of before is in parts, or in its row as the
+// version before the parts wrote it (the first save after an upgrade).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include "database/schema.hpp"
 #include "database/schema_scripts.hpp"
 #include "database/snapshot_staging.hpp"
+#include "database/snapshot_text.hpp"
 #include "database/sync_snapshot.hpp"
 #include "support/cutting_vfs.hpp"
 #include "support/fakes.hpp"
@@ -26,9 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using pdv::testing::CutPlan;
 
-// Products with a barcode and a price each, and one user, all named `name`.
-std::string snapshot_of(int products, const std::string& name) {
-  std::string json = R"({"tenantId":"t","users":[{"id":"u","name":")" + name + R"("}],"products":[)";
+// Products with a barcode and a price each, and one user, all named `name`;
+// `padding` bytes more make the text span more parts.
+std::string snapshot_of(int products, const std::string& name, std::size_t padding = 0) {
+  std::string json = R"({"tenantId":"t","nota":")" + std::string(padding, 'x') + R"(","users":[{"id":"u","name":")" +
+                     name + R"("}],"products":[)";
   for (int i = 0; i < products; ++i) {
     const std::string id = std::to_string(i);
     if (i > 0) json += ",";
@@ -46,7 +51,13 @@ DatabaseKey test_key() {
 
 std::int64_t count_of(Connection& db, const std::string& sql) { return db.query_value<std::int64_t>(sql).value(); }
 
-class SnapshotCut : public ::testing::Test {
+std::int64_t parts_of(const std::string& text) {
+  return static_cast<std::int64_t>((text.size() + kSnapshotPartBytes - 1) / kSnapshotPartBytes);
+}
+
+// The form of the snapshot of before: true when it is in its row, as the
+// version before the parts wrote it.
+class SnapshotCut : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     pristine_ = folder_.path() / "pristine.sqlite3";
@@ -59,7 +70,15 @@ class SnapshotCut : public ::testing::Test {
     }
     AppState state(std::move(*db), pristine_.string());
     ASSERT_TRUE(store_sync_snapshot(state, "t", old_snapshot_));
+    if (old_in_row()) {
+      auto guard = state.lock();
+      ASSERT_TRUE(guard);
+      ASSERT_TRUE(guard->connection().execute("UPDATE sync_snapshot SET payload_json = ?1", old_snapshot_));
+      ASSERT_TRUE(guard->connection().execute("DELETE FROM sync_snapshot_parts"));
+    }
   }
+
+  bool old_in_row() const { return GetParam(); }
 
   // The database as it stood before the save, again at the working path.
   void restore_pristine() {
@@ -116,6 +135,9 @@ class SnapshotCut : public ::testing::Test {
     EXPECT_EQ(count_of(*db, "SELECT count(*) FROM synced_barcodes"), products) << where;
     EXPECT_EQ(count_of(*db, "SELECT count(*) FROM synced_prices"), products) << where;
     EXPECT_EQ(count_of(*db, "SELECT count(*) FROM authorized_users WHERE name = '" + name + "'"), 1) << where;
+    const bool in_row = !is_new && old_in_row();
+    EXPECT_EQ(count_of(*db, "SELECT count(*) FROM sync_snapshot_parts"), in_row ? 0 : parts_of(text)) << where;
+    EXPECT_EQ(count_of(*db, "SELECT length(payload_json) > 0 FROM sync_snapshot"), in_row ? 1 : 0) << where;
     EXPECT_TRUE(apply_schema(*db)) << where;
     EXPECT_FALSE(staged_tables_exist(*db).value()) << where;
     EXPECT_EQ(db->query_value<std::string>("PRAGMA integrity_check").value(), "ok") << where;
@@ -129,10 +151,12 @@ class SnapshotCut : public ::testing::Test {
   fs::path pristine_;
   fs::path work_;
   const std::string old_snapshot_ = snapshot_of(kOldProducts, "antigo");
-  const std::string new_snapshot_ = snapshot_of(kNewProducts, "novo");
+  // Several parts, the last one short.
+  const std::string new_snapshot_ = snapshot_of(kNewProducts, "novo", 3 * kSnapshotPartBytes);
 };
 
-TEST_F(SnapshotCut, AKillOrAPowerCutAtAnyWriteOrSyncLeavesOneWholeSnapshot) {
+TEST_P(SnapshotCut, AKillOrAPowerCutAtAnyWriteOrSyncLeavesOneWholeSnapshot) {
+  ASSERT_GT(parts_of(new_snapshot_), 3);
   restore_pristine();
   const std::optional<std::string> operations = save_in_child(CutPlan{});
   ASSERT_TRUE(operations);
@@ -172,6 +196,11 @@ TEST_F(SnapshotCut, AKillOrAPowerCutAtAnyWriteOrSyncLeavesOneWholeSnapshot) {
   ASSERT_TRUE(save_in_child(CutPlan{}));
   EXPECT_TRUE(check_after_cut("a save after a cut"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BeforeInPartsOrInItsRow, SnapshotCut, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("BeforeInItsRow") : std::string("BeforeInParts");
+                         });
 
 }  // namespace
 }  // namespace pdv::database
