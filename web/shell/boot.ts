@@ -8,17 +8,10 @@ import { CentralApiError, isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import type { BootstrapResult } from '../native/types';
 import { configurationOf, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
-import {
-  adoptPrinterProfile,
-  downloadSnapshot,
-  holdSnapshot,
-  loadOrganisation,
-  namesTerminal,
-  replaceDevices,
-  terminalNameOf,
-} from './sharedOperations';
-import { removedTerminalReason, storeLocalSession, unavailableTerminalReason, userFromSession } from './session';
-import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
+import { enterAfterSignIn, removedTerminalReason } from './afterSignIn';
+import { holdSnapshot, namesTerminal, replaceDevices, terminalNameOf } from './sharedOperations';
+import { storeLocalSession, userFromSession } from './session';
+import { releaseTerminal } from './terminalRelease';
 
 export const LOCAL_START_FAILED_ERROR = 'Falha ao iniciar banco local';
 
@@ -109,20 +102,7 @@ async function bootSteps(context: ShellContext): Promise<void> {
     const answer = await client.refresh();
     context.apply({ user: answer.user });
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
-    const { units } = await loadOrganisation(context);
-    context.apply({ connectivity: 'ONLINE' });
-    if (namesTerminal(configuration) && !isTerminalStillValid(configuration, units, result.device.deviceId)) {
-      await releaseTerminal(context, result, unavailableTerminalReason(terminalNameOf(configuration)));
-      return;
-    }
-    if (namesTerminal(configuration)) {
-      const snapshot = await downloadSnapshot(context, client, configuration.terminalId as string);
-      holdSnapshot(context, snapshot);
-      await adoptPrinterProfile(context, context.state().bootstrapResult?.configuration ?? configuration, snapshot);
-      context.apply({ screen: 'WORKSPACE' });
-    } else {
-      context.apply({ screen: 'SETUP' });
-    }
+    await enterAfterSignIn(context, result, client);
     return;
   } catch (failure) {
     if (namesTerminal(configuration) && isTerminalNotFound(failure)) {

@@ -6,29 +6,14 @@ import { failureText } from '../api/failureText';
 import type { AuthUser } from '../api/records';
 import type { LocalSession } from '../native/types';
 import { nowIso, type ShellContext } from './shellState';
-import {
-  adoptPrinterProfile,
-  downloadSnapshot,
-  holdSnapshot,
-  loadOrganisation,
-  log,
-  namesTerminal,
-  terminalNameOf,
-} from './sharedOperations';
-import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
+import { enterAfterSignIn, removedTerminalReason } from './afterSignIn';
+import { log, namesTerminal, terminalNameOf } from './sharedOperations';
+import { releaseTerminal } from './terminalRelease';
 
 export const NO_TENANT_ERROR = 'PDV exige usuário vinculado a uma organização';
 export const INCOMPLETE_START_ERROR = 'Inicialização local incompleta';
 export const EMPTY_ADDRESS_ERROR = 'Informe a URL da API central';
 export const SIGN_IN_FAILED_ERROR = 'Falha no login';
-
-export function unavailableTerminalReason(terminalName: string): string {
-  return `O terminal ${terminalName} não está mais disponível. Selecione o terminal correto para continuar.`;
-}
-
-export function removedTerminalReason(terminalName: string): string {
-  return `O terminal ${terminalName} foi removido. Selecione um terminal ativo para continuar.`;
-}
 
 export async function storeLocalSession(context: ShellContext, user: AuthUser, expiresAt: string): Promise<void> {
   if (!user.tenantId) throw new Error(NO_TENANT_ERROR);
@@ -72,22 +57,7 @@ export async function signIn(context: ShellContext, email: string, password: str
     const answer = await client.login(email, password);
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
     context.apply({ user: answer.user });
-    const { units } = await loadOrganisation(context);
-    context.apply({ connectivity: 'ONLINE' });
-
-    const configuration = result.configuration;
-    if (namesTerminal(configuration) && !isTerminalStillValid(configuration, units, result.device.deviceId)) {
-      await releaseTerminal(context, result, unavailableTerminalReason(terminalNameOf(configuration)));
-      return;
-    }
-    if (namesTerminal(configuration)) {
-      const snapshot = await downloadSnapshot(context, client, configuration.terminalId as string);
-      holdSnapshot(context, snapshot);
-      await adoptPrinterProfile(context, configuration, snapshot);
-      context.apply({ screen: 'WORKSPACE' });
-    } else {
-      context.apply({ screen: 'SETUP' });
-    }
+    if ((await enterAfterSignIn(context, result, client)) === 'RELEASED') return;
     await log(context, 'INFO', 'session', 'Login online concluído', { userId: answer.user.id });
   } catch (failure) {
     const configuration = result?.configuration;
