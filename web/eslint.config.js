@@ -64,6 +64,12 @@ export default tseslint.config(
     ...tseslint.configs.disableTypeChecked,
   },
   ...folderDirection(),
+  {
+    // No module reaches itself again through what it imports, types included:
+    // a shared type or change lives in the lower module, not beside its user.
+    files: ['**/*.{ts,tsx,js,mjs}'],
+    rules: { 'import-x/no-cycle': ['error', { includeTypes: true }] },
+  },
 );
 
 // ---------------------------------------------------------------------------
@@ -106,6 +112,8 @@ function folderDirection() {
       plugins: { 'import-x': importX },
       settings: {
         'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.mjs', '.js'] })],
+        // The modules the plugin reads for their imports (no-cycle follows them).
+        'import-x/extensions': ['.ts', '.tsx', '.mjs', '.js'],
       },
       rules: rule(directionZones),
     },
@@ -113,7 +121,30 @@ function folderDirection() {
       // The page's own code: everything but tests, their harnesses and fixtures, and the test pages.
       files: ['**/*.{ts,tsx,js,mjs}'],
       ignores: ['**/*.test.{ts,tsx}', '**/*Harness.tsx', '**/*Fixture.ts', '**/testing/**', '**/browser/**', 'test/**'],
-      rules: rule([...directionZones, ...codeOnlyZones]),
+      rules: rule([...directionZones, ...codeOnlyZones, ...counterAreaZones()]),
     },
   ];
+}
+
+// ---------------------------------------------------------------------------
+// The counter's areas, in the same way: an area of pos/ imports only the
+// areas below it. Bottom up: the payment rows and the offline catalogue; the
+// counter's store, context and named changes (workspace/); the outbox and the
+// calculator; cash, discount and payment (finalise/); the sale, which opens
+// the payment and the discount; the history, which reaches the sale and the
+// payment's receipts; and the screen itself, the files of pos/ beside
+// PosWorkspace.tsx. Like the code-only zones, these hold for the page's own
+// code: tests, harnesses and fixtures may reach across.
+// ---------------------------------------------------------------------------
+
+function counterAreaZones() {
+  const levels = [['payment', 'offline'], ['workspace'], ['outbox', 'calculator'], ['cash', 'discount', 'finalise'], ['sale'], ['history']];
+  const order = 'payment | offline → workspace → outbox | calculator → cash | discount | finalise → sale → history → the screen';
+  return levels.flatMap((level, index) =>
+    level.map((area) => ({
+      target: `./pos/${area}/**`,
+      from: [...level.filter((other) => other !== area), ...levels.slice(index + 1).flat()].map((other) => `./pos/${other}/**`).concat('./pos/*.{ts,tsx}'),
+      message: `pos/${area}/ imports only the areas below it (${order}); a type or change two areas share lives in the lower one.`,
+    })),
+  );
 }

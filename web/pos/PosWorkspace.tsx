@@ -12,15 +12,16 @@ import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
 import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
 import { CounterSale } from './sale/CounterSale';
 import { useScreenStore } from '../ui/screenStore';
-import { answerPrompt } from './workspace/counterContext';
+import { useCounter } from './useCounter';
+import { useWorkspaceKeys } from './useWorkspaceKeys';
+import { answerPrompt, applyChange } from './workspace/counterContext';
+import { closeErrorBar, showCalculator, typePromptValue } from './workspace/counterChanges';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
-import { reloadCounter } from './workspace/loadPosContext';
+import { showCounterView } from './workspace/loadPosContext';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
 import { PromptDialog } from './workspace/PromptDialog';
-import { useCounter } from './workspace/useCounter';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
-import { useWorkspaceKeys } from './workspace/useWorkspaceKeys';
 import type { PosWorkspaceProps } from './workspace/workspaceTypes';
 
 export type { BarcodeEvent, OfflineIdentity, PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
@@ -39,16 +40,13 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       <NavigationBar
         view={state.view}
         cashSession={state.cashSession}
-        onView={(view) => {
-          counter.apply({ view });
-          if (view === 'HISTORY') void reloadCounter(context);
-        }}
-        onCalculator={() => counter.apply({ calculatorOpen: true })}
+        onView={(view) => showCounterView(context, view)}
+        onCalculator={() => applyChange(context, showCalculator(true))}
       />
       <MessageBars
         errorText={state.errorText}
         notice={notice}
-        onCloseError={() => counter.apply({ errorText: '' })}
+        onCloseError={() => applyChange(context, closeErrorBar())}
         onCloseNotice={() => onNotice('')}
       />
       {state.view === 'SALE' && <CounterSale context={context} />}
@@ -60,7 +58,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
         deviceHealth={props.deviceHealth}
         payerButton={<PayerButton context={context} />}
       />
-      {state.calculatorOpen && <CalculatorDialog onClose={() => counter.apply({ calculatorOpen: false })} />}
+      {state.calculatorOpen && <CalculatorDialog onClose={() => applyChange(context, showCalculator(false))} />}
       <CounterDiscountDialog context={context} />
       {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
       <CounterPayerRecovery context={context} />
@@ -71,7 +69,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
         <PromptDialog
           request={state.prompt}
           value={state.promptValue}
-          onChange={(promptValue) => counter.apply({ promptValue })}
+          onChange={(promptValue) => applyChange(context, typePromptValue(promptValue))}
           onClose={(value) => answerPrompt(context, value)}
         />
       )}

@@ -4,14 +4,14 @@
 // Scanned codes go through one queue per context, in the order read.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { readUnsettledPayerAttempt } from '../../devices';
-import { readPendingPayerAttempt } from '../finalise/payerAttempt';
-import { scanCode } from '../sale/saleFlows';
-import { createScanQueue } from '../sale/scanQueue';
-import { applyChange, createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
-import { createCounterStore } from './counterState';
-import { reloadCounter } from './loadPosContext';
-import type { PosWorkspaceProps } from './workspaceTypes';
+import { readUnsettledPayerAttempt } from '../devices';
+import { readPendingPayerAttempt } from './finalise/payerAttempt';
+import { scanCode } from './sale/saleFlows';
+import { createScanQueue } from './sale/scanQueue';
+import { applyChange, createCounterContext, createCounterHolders, type CounterContext } from './workspace/counterContext';
+import { createCounterStore } from './workspace/counterState';
+import { reloadCounter } from './workspace/loadPosContext';
+import type { PosWorkspaceProps } from './workspace/workspaceTypes';
 
 const focusSearch = () => requestAnimationFrame(() => document.getElementById('pos-search')?.focus());
 const now = () => new Date();

@@ -4,34 +4,18 @@
 // is taken.
 
 import { useEffect } from 'react';
-import { openPaymentDialog } from '../finalise/openPayment';
-import type { CounterContext } from './counterContext';
-import { reloadCounter } from './loadPosContext';
+import { openPaymentDialog } from './finalise/openPayment';
+import type { CounterContext } from './workspace/counterContext';
+import { keysHeldBack } from './workspace/heldBack';
+import { showCounterView } from './workspace/loadPosContext';
 
 export type WorkspaceKey = 'F3' | 'F4' | 'F6' | 'F10';
 
-export function keysHeldBack(context: Pick<CounterContext, 'counter' | 'holders'>): boolean {
-  const state = context.counter.get();
-  return (
-    context.holders.finalizing ||
-    state.finalizing ||
-    state.paymentDialogOpen ||
-    state.payerRecoveryOpen ||
-    state.historyDetail !== null ||
-    state.discountRequest !== null ||
-    state.prompt !== undefined
-  );
-}
-
 function keyHandlers(context: CounterContext): Record<WorkspaceKey, () => void> {
-  const { counter } = context;
   return {
-    F3: () => counter.apply({ view: 'SALE' }),
-    F4: () => counter.apply({ view: 'CASH' }),
-    F6: () => {
-      counter.apply({ view: 'HISTORY' });
-      void reloadCounter(context);
-    },
+    F3: () => showCounterView(context, 'SALE'),
+    F4: () => showCounterView(context, 'CASH'),
+    F6: () => showCounterView(context, 'HISTORY'),
     F10: () => void openPaymentDialog(context),
   };
 }

@@ -1,7 +1,7 @@
 // The calculator as a modal dialog: keypad and keyboard, changing nothing in the sale.
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { openAsModal } from '../openAsModal';
+import { openAsModal } from '../workspace/openAsModal';
 import {
   INITIAL_CALCULATOR,
   calculatorKeyOf,

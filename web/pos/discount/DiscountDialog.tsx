@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { DiscountType } from '../../api/records';
 import type { Cents } from '../../api/decimal';
 import { centsToDecimalText, formatCents } from '../../api/decimalText';
-import { openAsModal } from '../openAsModal';
+import { openAsModal } from '../workspace/openAsModal';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { computeManualDiscount } from './manualDiscount';
 

@@ -20,6 +20,7 @@ import {
 import { failureText } from '../../api/failureText';
 import { applyChange, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
 import type { CounterChange } from '../workspace/counterState';
+import { addsHeldBack } from '../workspace/heldBack';
 import { exactMatchIn } from './productMatch';
 import { parseUnitPrice } from './parseUnitPrice';
 
@@ -31,12 +32,6 @@ export function scanHeldBackMessage(code: string): string {
 
 /** How an add ended. */
 export type AddOutcome = 'added' | 'held' | 'stopped';
-
-/** Whether an open dialog or a finalisation holds adds back. */
-export function addsHeldBack(context: Pick<CounterContext, 'counter' | 'holders'>): boolean {
-  const state = context.counter.get();
-  return context.holders.finalizing || state.paymentDialogOpen || state.payerRecoveryOpen || state.prompt !== undefined;
-}
 
 export interface SearchOptions {
   /** A scan waits for an add under way instead of being dropped by it. */

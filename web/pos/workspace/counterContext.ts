@@ -58,6 +58,10 @@ export interface CounterContext extends CounterPorts {
   askPrompt: (request: PromptRequestInput) => Promise<string | null>;
 }
 
+/**
+ * The busy flag, the error bar and the prompt are the context's own: they
+ * are set here, beneath applyChange, which shows errors through showError.
+ */
 export function createCounterContext(ports: CounterPorts, counter: CounterStore, holders: CounterHolders): CounterContext {
   const showError = (errorText: string) => counter.apply({ errorText });
   return {

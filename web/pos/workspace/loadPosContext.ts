@@ -7,7 +7,9 @@ import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Customer, PosContext, Sale, Seller } from '../../api/records';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { applyChange, type CounterContext } from './counterContext';
+import { showView } from './counterChanges';
 import type { CounterChange } from './counterState';
+import type { PosView } from './workspaceTypes';
 
 export const NO_LOCAL_CATALOGUE_MESSAGE = 'Este terminal ainda não possui um catálogo local sincronizado.';
 
@@ -86,4 +88,10 @@ function loadedChange(loaded: LoadedPosContext): CounterChange {
     ...(cashHistory !== undefined ? { cashHistory } : {}),
     ...(salesHistory !== undefined ? { salesHistory } : {}),
   };
+}
+
+/** The navigation bar and F3/F4/F6: the view, and on the history the lists loaded again. */
+export function showCounterView(context: CounterContext, view: PosView): void {
+  applyChange(context, showView(view));
+  if (view === 'HISTORY') void reloadCounter(context);
 }
