@@ -9,6 +9,7 @@ export {
   listOf,
   numeric,
   objectWith,
+  oneOf,
   optional,
   text,
   type Check,

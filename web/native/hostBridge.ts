@@ -2,6 +2,11 @@
 // as `window.pdvHost` before the page's first script runs; outside the host
 // (an ordinary browser) the object is absent.
 
+import type { Check } from './recordChecks';
+
+/** A host answer that is not the record its command answers with. */
+export const HOST_INVALID_ANSWER_MESSAGE = 'Resposta inválida do aplicativo';
+
 export interface HostBridge {
   invoke(command: string, args: Record<string, unknown>, options?: unknown): Promise<unknown>;
 }
@@ -19,17 +24,32 @@ export function isNativeShell(): boolean {
 
 /**
  * Calls one host command. Resolves with the command's decoded JSON result
- * (null for commands that answer nothing); rejects with the host's failure
- * value, which for every command of this system is the bare message text.
+ * (null for commands that answer nothing), unchecked; rejects with the host's
+ * failure value, which for every command of this system is the bare message
+ * text. An answer the page keeps goes through `invokeChecked`.
  */
-export function invokeCommand<T = unknown>(
-  command: string,
-  args: Record<string, unknown> = {},
-  options?: unknown,
-): Promise<T> {
+export function invokeCommand(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<unknown> {
   const bridge = typeof window !== 'undefined' ? window.pdvHost : undefined;
   if (bridge == null) {
     return Promise.reject(new Error('Comando disponível apenas no aplicativo instalado'));
   }
-  return bridge.invoke(command, args, options) as Promise<T>;
+  return bridge.invoke(command, args, options);
+}
+
+/**
+ * `invokeCommand` for an answer the page keeps: it resolves only with an
+ * answer that passes the check, and rejects any other answer with an Error of
+ * HOST_INVALID_ANSWER_MESSAGE (the command named in its cause), so a host the
+ * page does not understand is reported where its answer enters rather than as
+ * a fault somewhere later. The host's own refusals pass on unchanged.
+ */
+export async function invokeChecked<T>(
+  command: string,
+  args: Record<string, unknown>,
+  check: Check<T>,
+  options?: unknown,
+): Promise<T> {
+  const answer = await invokeCommand(command, args, options);
+  if (!check(answer)) throw new Error(HOST_INVALID_ANSWER_MESSAGE, { cause: { command } });
+  return answer;
 }

@@ -1,11 +1,84 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BROWSER_STATE_KEY } from './browserState';
-import { invokeCommand, isNativeShell } from './hostBridge';
+import { HOST_INVALID_ANSWER_MESSAGE, invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
 import { localStore } from './localStore';
+import { text } from './recordChecks';
 
 type Invoke = (command: string, args: Record<string, unknown>, options?: unknown) => Promise<unknown>;
 
-function installHost(answer: Invoke = async () => null) {
+// The answers as the host writes them: every key present, absent values as null.
+const configuration = {
+  apiBaseUrl: 'http://127.0.0.1:3000/api/v1',
+  companyId: null,
+  companyName: null,
+  businessUnitId: null,
+  businessUnitName: null,
+  terminalId: 'terminal-1',
+  terminalName: 'Caixa 1',
+  touchMode: true,
+  autoFullscreen: true,
+  simulatorMode: true,
+  updateChannel: 'stable',
+  printerMode: 'SIMULATED',
+  printerName: null,
+  printerWidth: 80,
+  autoPrintNonFiscal: true,
+  autoPrintFiscal: true,
+  printCopies: 1,
+  openDrawerOnCash: true,
+  tefMode: 'DISABLED',
+  tefEndpoint: null,
+  tefMerchantId: null,
+  tefToken: null,
+  tefTimeoutSeconds: 45,
+  configuredAt: null,
+};
+const sync = { pending: 1, failed: 0, deadLetter: 0, lastSyncedAt: null, lastAttemptAt: '2026-03-01T13:00:00.000Z' };
+const bootstrap = {
+  device: { deviceId: 'a'.repeat(32), installationId: 'b'.repeat(32), createdAt: '2026-03-01 12:00:00' },
+  configuration,
+  session: null,
+  sync,
+  databasePath: '/home/caixa/.local/share/pdv/pdv.db',
+  native: true,
+};
+const syncEvent = {
+  eventId: 'e1',
+  aggregateId: 'sale-1',
+  aggregateType: 'SALE',
+  eventType: 'SALE_FINALIZED',
+  payload: { total: '1.50' },
+  tenantId: 't',
+  companyId: 'c',
+  businessUnitId: 'b',
+  terminalId: 'terminal-1',
+  userId: 'u',
+  deviceId: 'd',
+  occurredAt: '2026-03-01T13:00:00.000Z',
+  createdAt: '2026-03-01T13:00:00.000Z',
+  idempotencyKey: 'k',
+  sequence: 7,
+  attempts: 0,
+  status: 'PENDING',
+  lastError: null,
+  lastAttemptAt: null,
+  nextAttemptAt: null,
+  conflictCode: null,
+};
+const log = { id: 3, level: 'INFO', category: 'sync', message: 'ok', contextJson: null, createdAt: '2026-03-01 13:00:00' };
+const wellFormed: Record<string, unknown> = {
+  bootstrap,
+  reset_terminal_as_new: { archiveId: 'archive-1', previousTerminalId: null, eventsArchived: 2, resetAt: '2026-03-01T13:00:00.000Z' },
+  enqueue_sync_event: 7,
+  get_due_sync_events: [syncEvent],
+  list_failed_sync_events: [],
+  get_sync_snapshot: null,
+  get_sync_status: sync,
+  verify_administrative_pin: { id: 'manager-1', name: 'Gerente Maria' },
+  list_local_logs: [log],
+};
+
+function installHost(answer: Invoke = async (command) => wellFormed[command] ?? null) {
   const invoke = vi.fn<Invoke>(answer);
   window.pdvHost = { invoke };
   return invoke;
@@ -36,6 +109,52 @@ describe('host bridge', () => {
     expect(invoke).toHaveBeenLastCalledWith('x', { a: 1 }, { headers: {} });
     const refusal = await localStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
     expect(refusal).toBe('PIN inválido. Restam 4 tentativa(s)');
+  });
+});
+
+describe('the answers the page keeps', () => {
+  it.each([
+    ['bootstrap', () => localStore.loadBootstrap(), bootstrap],
+    ['a bootstrap with a stored session', () => localStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't', userId: 'u', email: 'a@b', userName: 'Ana', accessExpiresAt: 'x', lastOnlineAt: null } }],
+    ['sync status', () => localStore.getSyncStatus(), sync],
+    ['due events', () => localStore.getDueSyncEvents(), [syncEvent]],
+    ['logs', () => localStore.listLocalLogs(), [log]],
+    ['a sequence number', () => localStore.enqueueSyncEvent(syncEvent), 7],
+    ['a PIN approval', () => localStore.verifyAdministrativePin('12345678'), { id: 'manager-1', name: 'Gerente Maria' }],
+  ] as const)('%s passes as the host wrote it', async (_name, call, answer) => {
+    installHost(async () => answer);
+    await expect(call()).resolves.toEqual(answer);
+  });
+
+  it.each([
+    ['bootstrap: nothing', () => localStore.loadBootstrap(), null],
+    ['bootstrap: without the configuration', () => localStore.loadBootstrap(), { ...bootstrap, configuration: undefined }],
+    ['bootstrap: a printer width given as text', () => localStore.loadBootstrap(), { ...bootstrap, configuration: { ...configuration, printerWidth: '80' } }],
+    ['bootstrap: a session without its user', () => localStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't' } }],
+    ['bootstrap: a device id that is a number', () => localStore.loadBootstrap(), { ...bootstrap, device: { ...bootstrap.device, deviceId: 42 } }],
+    ['sync status: counters as texts', () => localStore.getSyncStatus(), { ...sync, pending: '1' }],
+    ['sync status: a list', () => localStore.getSyncStatus(), [sync]],
+    ['due events: an object instead of a list', () => localStore.getDueSyncEvents(), { events: [syncEvent] }],
+    ['due events: an event without its id', () => localStore.getDueSyncEvents(), [{ ...syncEvent, eventId: null }]],
+    ['failed events: a sequence given as text', () => localStore.listFailedSyncEvents(), [{ ...syncEvent, sequence: '7' }]],
+    ['logs: an entry whose message is an object', () => localStore.listLocalLogs(), [{ ...log, message: { text: 'ok' } }]],
+    ['snapshot text: a number', () => localStore.getSyncSnapshotText(), 12],
+    ['snapshot: a stored text that is no snapshot', () => localStore.getSyncSnapshot(), '{"terminalId":"t","products":{"count":2}}'],
+    ['a sequence number given as text', () => localStore.enqueueSyncEvent(syncEvent), '7'],
+    ['a PIN approval without the name', () => localStore.verifyAdministrativePin('12345678'), { id: 'manager-1' }],
+    ['a reset without its archive', () => localStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), { eventsArchived: 0 }],
+  ] as const)('%s: refused with the clear message', async (_name, call, answer) => {
+    installHost(async () => answer);
+    await expect(call()).rejects.toThrow(new Error(HOST_INVALID_ANSWER_MESSAGE));
+  });
+
+  it('names the command in the refusal, and passes a refusal of the host on unchanged', async () => {
+    installHost(async () => 12);
+    const refusal: unknown = await invokeChecked('get_sync_snapshot', {}, text).catch((failure: unknown) => failure);
+    expect(refusal).toBeInstanceOf(Error);
+    expect((refusal as Error).cause).toEqual({ command: 'get_sync_snapshot' });
+    installHost(async () => Promise.reject('Banco local indisponível'));
+    await expect(invokeChecked('get_sync_snapshot', {}, text)).rejects.toBe('Banco local indisponível');
   });
 });
 

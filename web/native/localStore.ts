@@ -4,7 +4,17 @@
 
 import type { SyncSnapshot } from './snapshotRecords';
 import { browserFallback } from './browserFallback';
-import { invokeCommand, isNativeShell } from './hostBridge';
+import { HOST_INVALID_ANSWER_MESSAGE, invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
+import {
+  isBootstrapResult,
+  isLocalLogList,
+  isPinApproval,
+  isResetTerminalResult,
+  isSyncEventList,
+  isSyncStatus,
+} from './hostShapes';
+import { numeric, optional, text } from './recordChecks';
+import { isSyncSnapshot } from './snapshotShapes';
 import type {
   BootstrapResult,
   LocalLog,
@@ -31,45 +41,54 @@ function jsonTextOrAbsent(value: unknown): string | undefined {
   return value === undefined || value === null ? undefined : JSON.stringify(value);
 }
 
+/** A command whose answer the page does not keep: it waits for the host and drops what it answers. */
+async function run(command: string, args: Record<string, unknown>): Promise<void> {
+  await invokeCommand(command, args);
+}
+
 export const localStore = {
   loadBootstrap(): Promise<BootstrapResult> {
     if (!isNativeShell()) return browserFallback.loadBootstrap();
-    return invokeCommand('bootstrap', {});
+    return invokeChecked('bootstrap', {}, isBootstrapResult);
   },
 
   saveTerminalConfiguration(configuration: TerminalConfiguration): Promise<void> {
     if (!isNativeShell()) return browserFallback.saveTerminalConfiguration(configuration);
-    return invokeCommand('save_terminal_configuration', { configuration });
+    return run('save_terminal_configuration', { configuration });
   },
 
   saveLocalSession(session: LocalSession): Promise<void> {
     if (!isNativeShell()) return browserFallback.saveLocalSession(session);
-    return invokeCommand('save_local_session', { session });
+    return run('save_local_session', { session });
   },
 
   clearLocalSession(): Promise<void> {
     if (!isNativeShell()) return browserFallback.clearLocalSession();
-    return invokeCommand('clear_local_session', {});
+    return run('clear_local_session', {});
   },
 
   resetTerminalAsNew(reason: string, confirmation: string): Promise<ResetTerminalResult> {
     if (!isNativeShell()) return browserFallback.resetTerminalAsNew(reason, confirmation);
-    return invokeCommand('reset_terminal_as_new', commandArgs({ reason, confirmation }));
+    return invokeChecked('reset_terminal_as_new', commandArgs({ reason, confirmation }), isResetTerminalResult);
   },
 
   enqueueSyncEvent(event: SyncEventInput, aggregate?: unknown): Promise<number> {
     if (!isNativeShell()) return browserFallback.enqueueSyncEvent(event, aggregate);
-    return invokeCommand('enqueue_sync_event', commandArgs({ event, aggregatePayloadJson: jsonTextOrAbsent(aggregate) }));
+    return invokeChecked(
+      'enqueue_sync_event',
+      commandArgs({ event, aggregatePayloadJson: jsonTextOrAbsent(aggregate) }),
+      numeric,
+    );
   },
 
   getDueSyncEvents(limit = 50): Promise<SyncEvent[]> {
     if (!isNativeShell()) return browserFallback.getDueSyncEvents(limit);
-    return invokeCommand('get_due_sync_events', { limit });
+    return invokeChecked('get_due_sync_events', { limit }, isSyncEventList);
   },
 
   completeSyncEvent(event: Pick<SyncEvent, 'eventId'>, result: SyncEventResult, nextAttemptAt?: string): Promise<void> {
     if (!isNativeShell()) return browserFallback.completeSyncEvent(event, result, nextAttemptAt);
-    return invokeCommand(
+    return run(
       'complete_sync_event',
       commandArgs({
         eventId: event.eventId,
@@ -84,12 +103,12 @@ export const localStore = {
 
   retrySyncEvent(eventId: string): Promise<void> {
     if (!isNativeShell()) return browserFallback.retrySyncEvent(eventId);
-    return invokeCommand('retry_sync_event', { eventId });
+    return run('retry_sync_event', { eventId });
   },
 
   listFailedSyncEvents(limit = 100): Promise<SyncEvent[]> {
     if (!isNativeShell()) return browserFallback.listFailedSyncEvents(limit);
-    return invokeCommand('list_failed_sync_events', { limit });
+    return invokeChecked('list_failed_sync_events', { limit }, isSyncEventList);
   },
 
   saveSyncSnapshot(snapshot: SyncSnapshot): Promise<void> {
@@ -97,11 +116,18 @@ export const localStore = {
     return localStore.saveSyncSnapshotText(snapshot.terminalId, JSON.stringify(snapshot));
   },
 
-  /** The stored snapshot parsed; absent when none is stored (null or an empty text). */
+  /**
+   * The stored snapshot parsed and checked, on the calling thread (the
+   * counter reads it through the offline catalogue's worker instead); absent
+   * when none is stored (null or an empty text).
+   */
   async getSyncSnapshot(): Promise<SyncSnapshot | undefined> {
     if (!isNativeShell()) return browserFallback.getSyncSnapshot();
-    const text = await localStore.getSyncSnapshotText();
-    return text === null ? undefined : (JSON.parse(text) as SyncSnapshot);
+    const stored = await localStore.getSyncSnapshotText();
+    if (stored === null) return undefined;
+    const snapshot: unknown = JSON.parse(stored);
+    if (!isSyncSnapshot(snapshot)) throw new Error(HOST_INVALID_ANSWER_MESSAGE, { cause: { command: 'get_sync_snapshot' } });
+    return snapshot;
   },
 
   /**
@@ -110,44 +136,44 @@ export const localStore = {
    */
   saveSyncSnapshotText(terminalId: string, payloadJson: string): Promise<void> {
     if (!isNativeShell()) return browserFallback.saveSyncSnapshotText(terminalId, payloadJson);
-    return invokeCommand('save_sync_snapshot', commandArgs({ terminalId, payloadJson }));
+    return run('save_sync_snapshot', commandArgs({ terminalId, payloadJson }));
   },
 
   /** The stored snapshot's JSON text as the host keeps it, unparsed; null when none is stored. */
   async getSyncSnapshotText(): Promise<string | null> {
     if (!isNativeShell()) return browserFallback.getSyncSnapshotText();
-    const text = await invokeCommand<string | null>('get_sync_snapshot', {});
-    return text == null || text === '' ? null : text;
+    const stored = await invokeChecked('get_sync_snapshot', {}, optional(text));
+    return stored == null || stored === '' ? null : stored;
   },
 
   getSyncStatus(): Promise<SyncStatus> {
     if (!isNativeShell()) return browserFallback.getSyncStatus();
-    return invokeCommand('get_sync_status', {});
+    return invokeChecked('get_sync_status', {}, isSyncStatus);
   },
 
   verifyAdministrativePin(pin: string): Promise<PinApproval> {
     if (!isNativeShell()) return browserFallback.verifyAdministrativePin(pin);
-    return invokeCommand('verify_administrative_pin', { pin });
+    return invokeChecked('verify_administrative_pin', { pin }, isPinApproval);
   },
 
   appendLocalLog(level: string, category: string, message: string, context?: unknown): Promise<void> {
     if (!isNativeShell()) return browserFallback.appendLocalLog(level, category, message, context);
-    return invokeCommand('append_local_log', commandArgs({ level, category, message, contextJson: jsonTextOrAbsent(context) }));
+    return run('append_local_log', commandArgs({ level, category, message, contextJson: jsonTextOrAbsent(context) }));
   },
 
   listLocalLogs(limit = 100): Promise<LocalLog[]> {
     if (!isNativeShell()) return browserFallback.listLocalLogs(limit);
-    return invokeCommand('list_local_logs', { limit });
+    return invokeChecked('list_local_logs', { limit }, isLocalLogList);
   },
 
   openDownloadsPage(url: string): Promise<void> {
     if (!isNativeShell()) return browserFallback.openDownloadsPage(url);
-    return invokeCommand('open_downloads_page', { url });
+    return run('open_downloads_page', { url });
   },
 
   setFullscreen(fullscreen: boolean): Promise<void> {
     if (!isNativeShell()) return browserFallback.setFullscreen(fullscreen);
-    return invokeCommand('set_fullscreen', { fullscreen });
+    return run('set_fullscreen', { fullscreen });
   },
 };
 

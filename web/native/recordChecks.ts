@@ -21,6 +21,11 @@ export const decimal: Check<Decimal> = (value): value is Decimal => typeof value
 /** Any value: for answers the page does not keep. */
 export const anything: Check<unknown> = (_value): _value is unknown => true;
 
+/** One of the named texts, with the same case: for fields the page branches on. */
+export function oneOf<const T extends readonly string[]>(...values: T): Check<T[number]> {
+  return (value): value is T[number] => typeof value === 'string' && values.some((entry) => entry === value);
+}
+
 /** Absent (undefined or null), or passing the check. */
 export function optional<T>(check: Check<T>): Check<T | null | undefined> {
   return (value): value is T | null | undefined => value === undefined || value === null || check(value);
