@@ -100,10 +100,21 @@ describe.each(['browser', 'host'] as const)('LocalRestTef (%s mode)', (mode) => 
     ['an empty object', '{}', 'Resposta do TEF sem transação ou código de autorização'],
     ['an empty transaction', '{"transactionId":"","authorizationCode":"1"}', 'Resposta do TEF sem transação ou código de autorização'],
     ['a zero code', '{"transactionId":"T","authorizationCode":0}', 'Resposta do TEF sem transação ou código de autorização'],
+    ['a list', '[{"transactionId":"T","authorizationCode":"1"}]', 'Resposta do TEF sem transação ou código de autorização'],
+    ['a numeric transaction', '{"transactionId":123456,"authorizationCode":"A1"}', 'O integrador TEF retornou uma resposta inválida'],
+    ['a numeric code', '{"transactionId":"T","authorizationCode":778899}', 'O integrador TEF retornou uma resposta inválida'],
+    ['a brand that is an object', '{"transactionId":"T","authorizationCode":"A1","cardBrand":{"name":"VISA"}}', 'O integrador TEF retornou uma resposta inválida'],
+    ['a numeric acquirer document', '{"transactionId":"T","authorizationCode":"A1","acquirerDocument":1027058000191}', 'O integrador TEF retornou uma resposta inválida'],
   ])('authorize: status 200 with %s fails', async (_case, text, message) => {
     enter();
     integrator.script('POST', '/transactions', { text });
     await expect(tef().authorize(request)).rejects.toThrow(new Error(message));
+  });
+
+  it('authorize: optional values sent as null count as absent', async () => {
+    enter();
+    integrator.script('POST', '/transactions', { text: '{"transactionId":"T","authorizationCode":"A1","acquirerDocument":null,"cardBrand":null}' });
+    await expect(tef().authorize(request)).resolves.toStrictEqual({ transactionId: 'T', authorizationCode: 'A1' });
   });
 
   it('authorize: a refused credential fails with its status text', async () => {

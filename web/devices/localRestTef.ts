@@ -6,6 +6,8 @@
 
 import { failureText } from '../api/failureText';
 import { isNativeShell } from '../native/hostBridge';
+import { isObject } from '../native/recordChecks';
+import { isLocalTefHttpResponse } from './hostAnswers';
 import { invokeDeviceCommand } from './hostCommand';
 import { normalizeLocalEndpoint } from './localEndpoint';
 import type { DeviceHealth, LocalTefHttpResponse, TefAuthorization, TefAuthorizationRequest, TefPort } from './ports';
@@ -63,9 +65,10 @@ export class LocalRestTef implements TefPort {
       const args: Record<string, unknown> = { endpoint: base, path, method, timeoutSeconds: limit };
       if (this.token != null) args.token = this.token;
       if (payload !== undefined) args.payloadJson = payload;
-      return invokeDeviceCommand<LocalTefHttpResponse>(
+      return invokeDeviceCommand(
         'local_tef_request',
         args,
+        isLocalTefHttpResponse,
         'Falha ao executar o diagnóstico do integrador TEF',
       );
     }
@@ -127,26 +130,7 @@ export class LocalRestTef implements TefPort {
       effectiveTimeoutSeconds(this.timeoutSeconds),
     );
     ensureSuccessfulResponse(response);
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(response.body);
-    } catch {
-      throw new Error('O integrador TEF retornou uma resposta inválida');
-    }
-    if (parsed === null || typeof parsed !== 'object') {
-      throw new Error('O integrador TEF retornou uma resposta inválida');
-    }
-    const answer = parsed as Record<string, unknown>;
-    if (!answer.transactionId || !answer.authorizationCode) {
-      throw new Error('Resposta do TEF sem transação ou código de autorização');
-    }
-    const authorization: TefAuthorization = {
-      transactionId: answer.transactionId as string,
-      authorizationCode: answer.authorizationCode as string,
-    };
-    if (answer.acquirerDocument !== undefined) authorization.acquirerDocument = answer.acquirerDocument as string;
-    if (answer.cardBrand !== undefined) authorization.cardBrand = answer.cardBrand as string;
-    return authorization;
+    return authorizationOf(response.body);
   }
 
   async cancel(transactionId: string): Promise<void> {
@@ -162,6 +146,36 @@ export class LocalRestTef implements TefPort {
   disconnect(): Promise<void> {
     return Promise.resolve();
   }
+}
+
+const INVALID_ANSWER = 'O integrador TEF retornou uma resposta inválida';
+
+/**
+ * The authorisation in the integrator's answer to /transactions. A missing
+ * transaction or code (absent, null, empty, zero or false) has its own text;
+ * any other answer that is not an object whose four values are texts (a
+ * numeric transactionId, a brand given as an object) is refused as invalid
+ * rather than stored as the payment's reference. An optional value sent as
+ * null counts as absent.
+ */
+export function authorizationOf(body: string): TefAuthorization {
+  let answer: unknown;
+  try {
+    answer = JSON.parse(body);
+  } catch {
+    throw new Error(INVALID_ANSWER);
+  }
+  if (answer === null || typeof answer !== 'object') throw new Error(INVALID_ANSWER);
+  // A list names no transaction: it takes the missing transaction's text.
+  const { transactionId, authorizationCode, acquirerDocument, cardBrand } = isObject(answer) ? answer : {};
+  if (!transactionId || !authorizationCode) throw new Error('Resposta do TEF sem transação ou código de autorização');
+  if (typeof transactionId !== 'string' || typeof authorizationCode !== 'string') throw new Error(INVALID_ANSWER);
+  const authorization: TefAuthorization = { transactionId, authorizationCode };
+  if (typeof acquirerDocument === 'string') authorization.acquirerDocument = acquirerDocument;
+  else if (acquirerDocument != null) throw new Error(INVALID_ANSWER);
+  if (typeof cardBrand === 'string') authorization.cardBrand = cardBrand;
+  else if (cardBrand != null) throw new Error(INVALID_ANSWER);
+  return authorization;
 }
 
 export function ensureSuccessfulResponse(response: LocalTefHttpResponse): void {

@@ -4,6 +4,8 @@
 // a host.
 
 import { isNativeShell } from '../native/hostBridge';
+import { anything, flag, isObject } from '../native/recordChecks';
+import { isLocalTefHttpResponse, isUnsettledAttempt } from './hostAnswers';
 import { invokeDeviceCommand } from './hostCommand';
 import type { LocalTefHttpResponse, PayerAttempt } from './ports';
 
@@ -30,15 +32,14 @@ export function isNoPreviousOrderBody(body: string): boolean {
   } catch {
     return false;
   }
-  if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) return false;
+  if (!isObject(parsed)) return false;
   const keys = Object.keys(parsed);
-  const record = parsed as Record<string, unknown>;
   return (
     keys.length === 2 &&
     keys.includes('request') &&
     keys.includes('statusTransaction') &&
-    record.request === null &&
-    record.statusTransaction === null
+    parsed.request === null &&
+    parsed.statusTransaction === null
   );
 }
 
@@ -50,7 +51,8 @@ export function parsePayerResponse(path: string, response: LocalTefHttpResponse)
   }
   if (response.body.trim() === '') return null;
   try {
-    return JSON.parse(response.body) as unknown;
+    const parsed: unknown = JSON.parse(response.body);
+    return parsed;
   } catch {
     throw new Error('A Payer respondeu em formato inesperado.');
   }
@@ -76,7 +78,7 @@ const LEDGER_FALLBACK = 'Não foi possível consultar o pagamento Payer.';
 export const payerPorts: PayerPorts = {
   async request(endpoint, path, body) {
     requireNativeShell();
-    const response = await invokeDeviceCommand<LocalTefHttpResponse>(
+    const response = await invokeDeviceCommand(
       'local_tef_request',
       {
         endpoint,
@@ -86,23 +88,24 @@ export const payerPorts: PayerPorts = {
         payloadJson: body === undefined ? null : JSON.stringify(body),
         timeoutSeconds: PAYER_REQUEST_TIMEOUT_SECONDS,
       },
+      isLocalTefHttpResponse,
       'Não foi possível consultar a Payer.',
     );
     return parsePayerResponse(path, response);
   },
   async unsettled() {
     requireNativeShell();
-    return invokeDeviceCommand<PayerAttempt | null>('payer_unsettled', {}, LEDGER_FALLBACK);
+    return unsettledAttempt();
   },
   async claim(attempt) {
     requireNativeShell();
-    return invokeDeviceCommand<boolean>('payer_claim', { attempt }, LEDGER_FALLBACK);
+    return invokeDeviceCommand('payer_claim', { attempt }, flag, LEDGER_FALLBACK);
   },
   async finish(attempt) {
-    await invokeDeviceCommand<null>('payer_finish', { attempt }, LEDGER_FALLBACK);
+    await invokeDeviceCommand('payer_finish', { attempt }, anything, LEDGER_FALLBACK);
   },
   async complete(saleId, scope) {
-    await invokeDeviceCommand<null>('payer_complete', { saleId, scope }, LEDGER_FALLBACK);
+    await invokeDeviceCommand('payer_complete', { saleId, scope }, anything, LEDGER_FALLBACK);
   },
   now: () => Date.now(),
   wait: () => new Promise((resolve) => setTimeout(resolve, PAYER_POLL_INTERVAL_MS)),
@@ -111,5 +114,9 @@ export const payerPorts: PayerPorts = {
 /** The unsettled attempt for the workspace while the configured TEF is not the Payer adapter; null outside the host. */
 export async function readUnsettledPayerAttempt(): Promise<PayerAttempt | null> {
   if (!isNativeShell()) return null;
-  return invokeDeviceCommand<PayerAttempt | null>('payer_unsettled', {}, LEDGER_FALLBACK);
+  return unsettledAttempt();
+}
+
+async function unsettledAttempt(): Promise<PayerAttempt | null> {
+  return (await invokeDeviceCommand('payer_unsettled', {}, isUnsettledAttempt, LEDGER_FALLBACK)) ?? null;
 }

@@ -3,6 +3,7 @@
 // host call.
 
 import { isNativeShell } from '../native/hostBridge';
+import { isPrinterList } from './hostAnswers';
 import { invokeDeviceCommand } from './hostCommand';
 import type { PrinterInfo } from './ports';
 import {
@@ -46,7 +47,7 @@ export function memoizeWithTtl<T>(
 }
 
 const cachedHostPrinters = memoizeWithTtl(
-  () => invokeDeviceCommand<PrinterInfo[]>('list_system_printer_details', {}, 'Não foi possível consultar as impressoras.'),
+  () => invokeDeviceCommand('list_system_printer_details', {}, isPrinterList, 'Não foi possível consultar as impressoras.'),
   PRINTER_LIST_TTL_MS,
 );
 

@@ -2,6 +2,7 @@
 // terminal whose printing is switched off.
 
 import { DEFAULT_PRINTER_MARKER, type DeviceHealth, type PrintDocument, type PrinterInfo, type ThermalPrinterPort } from './ports';
+import { anything } from '../native/recordChecks';
 import { invokeDeviceCommand } from './hostCommand';
 import { listPrinters } from './printerDiscovery';
 import { resolvePrinterQueue } from './printerMatching';
@@ -82,6 +83,7 @@ export class SystemPrinter implements ThermalPrinterPort {
       await invokeDeviceCommand(
         'print_fiscal_document',
         { printerName: queue.name, pdfBase64: graphic.pdfBase64, pngBase64: graphic.pngBase64 },
+        anything,
         'Impressão fiscal não confirmada. Confira fila, papel de 80 mm e tamanho do cupom antes de reimprimir; não reemita a nota',
       );
       return;
@@ -92,6 +94,7 @@ export class SystemPrinter implements ThermalPrinterPort {
     await invokeDeviceCommand(
       'print_system_document',
       { printerName: queue.name, content: printDocumentText(document, this.width), widthMm: this.width },
+      anything,
       'O Windows não conseguiu imprimir o documento',
     );
   }
