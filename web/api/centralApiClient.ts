@@ -3,6 +3,7 @@
 // only, rides on the ERP's session cookie to renew it, repeats a GET answered
 // 304 once with a cache-buster, and renews the token once on a 401.
 
+import { bodyTextOf } from './bodyText';
 import type { DeviceIdentity } from '../native/types';
 import { CentralApiError, INVALID_ANSWER_MESSAGE, unavailableMessage } from './centralApiError';
 import type {
@@ -244,7 +245,7 @@ export class CentralApiClient {
       return this.exchange(path, init, false);
     }
 
-    const bodyText = await response.text();
+    const bodyText = await bodyTextOf(response);
     if (response.status >= 200 && response.status <= 299) return bodyText;
 
     let body: unknown = undefined;
