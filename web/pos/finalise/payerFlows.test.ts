@@ -12,7 +12,7 @@ import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
 import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment } from './finalizeSale';
 import { openPaymentDialog } from './openPayment';
-import { consultPayer, settlePayerAttempt } from './payerAttempt';
+import { consultPayer, PAYER_READ_FAILED_TEXT, readPendingPayerAttempt, settlePayerAttempt } from './payerAttempt';
 import { checkPayerGuard } from './payerGuard';
 
 const attempt = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
@@ -160,5 +160,28 @@ describe('settlePayerAttempt', () => {
     await settlePayerAttempt(context, { id: 'sale-e2e-1', payments });
     expect(ports.complete).toHaveBeenCalledTimes(completed ? 1 : 0);
     expect(notices).toEqual(completed ? ['Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.'] : []);
+  });
+});
+
+describe('readPendingPayerAttempt', () => {
+  it('puts the attempt left by an earlier run on the screen, or says it could not be read', async () => {
+    const read = paymentFixture(erp, { readUnsettledPayerAttempt: async () => attempt() });
+    readPendingPayerAttempt(read.context);
+    await vi.waitFor(() => expect(read.counter.get().pendingPayerAttempt).toMatchObject({ id: 'attempt-1' }));
+    const failed = paymentFixture(erp, { readUnsettledPayerAttempt: async () => Promise.reject(new Error('ledger')) });
+    readPendingPayerAttempt(failed.context);
+    await vi.waitFor(() => expect(failed.counter.get().payerRecoveryMessage).toBe(PAYER_READ_FAILED_TEXT));
+  });
+
+  it('drops an answer that comes after the card terminal changed', async () => {
+    let answer: (value: PayerAttempt | null) => void = () => undefined;
+    const reading = new Promise<PayerAttempt | null>((resolve) => (answer = resolve));
+    const { context, counter } = paymentFixture(erp, { readUnsettledPayerAttempt: () => reading });
+    const stop = readPendingPayerAttempt(context);
+    stop();
+    answer(attempt());
+    await reading;
+    await Promise.resolve();
+    expect(counter.get().pendingPayerAttempt).toBeNull();
   });
 });
