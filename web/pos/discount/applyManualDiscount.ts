@@ -2,6 +2,7 @@
 // every time; online the ERP checks the PIN and works out the figures, offline
 // the host checks the PIN and the policy caps the discount.
 
+import { requireRecord } from '../../api/centralApiClient';
 import type { Sale, SaleDiscount } from '../../api/records';
 import { centsOr, type Cents } from '../../api/decimal';
 import { centsToDecimalText } from '../../api/decimalText';
@@ -10,15 +11,15 @@ import { showDiscountDialog } from '../workspace/counterChanges';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { checkOfflineDiscountCap, computeManualDiscount, discountBase, type ManualDiscount } from './manualDiscount';
 
-type DiscountContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
+type DialogContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
 
 /** Opens the discount dialog over the base and waits for the cashier (null on "Cancelar"). */
-function askDiscount(context: DiscountContext, base: Cents): Promise<DiscountRequest | null> {
+function askDiscount(context: DialogContext, base: Cents): Promise<DiscountRequest | null> {
   return new Promise((resolve) => applyChange(context, showDiscountDialog({ base, resolve })));
 }
 
 /** Closes the discount dialog with what the cashier gave. */
-export function answerDiscount(context: DiscountContext, given: DiscountRequest | null): void {
+export function answerDiscount(context: DialogContext, given: DiscountRequest | null): void {
   const request = context.counter.get().discountRequest;
   applyChange(context, showDiscountDialog(null));
   request?.resolve(given);
@@ -100,7 +101,10 @@ async function discountedSale(context: CounterContext): Promise<Sale | undefined
     context.api.authorizeSaleDiscount(taken.id, { pin, value: request.value, reason }),
   );
   if (authorizationId === undefined) return undefined;
-  return context.run(() =>
-    context.api.applySaleDiscount(taken.id, { type: request.type, value: request.value, reason, authorizationId }),
+  // The discount is given once the ERP answers; an empty answer has no sale to show.
+  return context.run(async () =>
+    requireRecord(
+      await context.api.applySaleDiscount(taken.id, { type: request.type, value: request.value, reason, authorizationId }),
+    ),
   );
 }
