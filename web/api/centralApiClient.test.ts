@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { OPERATOR, TERMINAL_ID } from '../test/fake-erp/seed.mjs';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
-import { CentralApiClient } from './centralApiClient';
+import { CentralApiClient, requireRecord } from './centralApiClient';
 import { CentralApiError, isTerminalNotFound } from './centralApiError';
 
 const device = { deviceId: '0123456789abcdef0123456789abcdef', installationId: 'fedcba9876543210fedcba9876543210', createdAt: '2026-01-01 00:00:00' };
@@ -140,6 +140,23 @@ describe('answers', () => {
     await signedIn();
     erp.script('GET', '/pos/sales/sale-1', answer);
     await expect(client.sale('sale-1')).resolves.toBeNull();
+  });
+
+  it.each([
+    ['the sign-in', 'POST', '/auth/login', (c: CentralApiClient) => c.login(OPERATOR.email, OPERATOR.password)],
+    ['the renewal', 'POST', '/auth/refresh', (c: CentralApiClient) => c.refresh()],
+  ])('an empty answer to %s, which no caller can go on without, fails with the client\'s message and leaves no token', async (_name, method, path, call) => {
+    erp.script(method, path, { status: 204 });
+    const failure = await failureOf(call(client));
+    expect(failure).not.toBeInstanceOf(CentralApiError);
+    expect((failure as Error).message).toBe('A API retornou uma resposta inválida');
+    expect(client.authenticated).toBe(false);
+  });
+
+  it('requireRecord passes a record on and refuses an empty answer with the client\'s message', () => {
+    const sale = { id: 'sale-1', status: 'DRAFT', items: [] };
+    expect(requireRecord(sale)).toBe(sale);
+    expect(() => requireRecord(null)).toThrow(new Error('A API retornou uma resposta inválida'));
   });
 
   it('a list answer that is not a list counts as empty where the caller expects so', async () => {

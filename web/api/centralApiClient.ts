@@ -88,12 +88,14 @@ function listOrEmpty<T>(answer: unknown, entry: Check<T>): T[] {
 }
 
 /**
- * The record of a call typed for its record. An empty answer (204, or 200
- * without a body) still reaches the caller as null, as it always has: the
- * flows that call these test the answer for null themselves.
+ * The record of a call whose answer a flow cannot go on without: an empty
+ * answer (204, or 200 without a body) fails with INVALID_ANSWER_MESSAGE, as
+ * a malformed one does. The client's methods answer null for an empty answer;
+ * a flow that can do without the record tests for null itself.
  */
-function recordOrEmpty<T>(answer: T | null): T {
-  return answer as T; // the one cast: an empty answer passes on as null, unchanged
+export function requireRecord<T>(answer: T | null): T {
+  if (answer === null) throw invalidAnswer();
+  return answer;
 }
 
 function newKey(): string {
@@ -146,7 +148,7 @@ export class CentralApiClient {
       isAuthResponse,
     );
     this.accessToken = answer?.accessToken ?? undefined;
-    return recordOrEmpty(answer);
+    return requireRecord(answer);
   }
 
   /** One renewal at a time: callers that ask meanwhile share the one under way. */
@@ -166,7 +168,7 @@ export class CentralApiClient {
     try {
       const answer = await this.request('/auth/refresh', { method: 'POST', body: '{}' }, isAuthResponse, false);
       this.accessToken = answer?.accessToken ?? undefined;
-      return recordOrEmpty(answer);
+      return requireRecord(answer);
     } catch (error) {
       this.accessToken = undefined;
       throw error;
@@ -305,8 +307,8 @@ export class CentralApiClient {
 
   // Synchronisation
 
-  async syncBootstrap(terminalId: string): Promise<SyncSnapshot> {
-    return recordOrEmpty(await this.get(`/sync/bootstrap/${segment(terminalId)}`, isSyncSnapshot));
+  async syncBootstrap(terminalId: string): Promise<SyncSnapshot | null> {
+    return this.get(`/sync/bootstrap/${segment(terminalId)}`, isSyncSnapshot);
   }
 
   /**
@@ -329,8 +331,8 @@ export class CentralApiClient {
 
   // Point of sale: context and cash
 
-  async posContext(terminalId: string): Promise<PosContext> {
-    return recordOrEmpty(await this.get(`/pos/context/${segment(terminalId)}`, isPosContext));
+  async posContext(terminalId: string): Promise<PosContext | null> {
+    return this.get(`/pos/context/${segment(terminalId)}`, isPosContext);
   }
 
   /** The open cash session, or null when the answer names none. */
@@ -345,8 +347,8 @@ export class CentralApiClient {
     return listOrEmpty(await this.get(`/pos/cash-sessions?businessUnitId=${segment(businessUnitId)}`, anything), isCashSession);
   }
 
-  async openCash(request: OpenCashRequest): Promise<CashSession> {
-    return recordOrEmpty(await this.post('/pos/cash-sessions/open', request, isCashSession));
+  async openCash(request: OpenCashRequest): Promise<CashSession | null> {
+    return this.post('/pos/cash-sessions/open', request, isCashSession);
   }
 
   async cashMovement(cashSessionId: string, movement: CashMovementKind, request: CashMovementRequest): Promise<unknown> {
@@ -379,8 +381,8 @@ export class CentralApiClient {
     return listOrEmpty(await this.get(`/pos/customers?query=${encodeURIComponent(query)}`, anything), isCustomer);
   }
 
-  async createPosCustomer(request: CreateCustomerRequest): Promise<Customer> {
-    return recordOrEmpty(await this.post('/pos/customers', request, isCustomer));
+  async createPosCustomer(request: CreateCustomerRequest): Promise<Customer | null> {
+    return this.post('/pos/customers', request, isCustomer);
   }
 
   async posSellers(businessUnitId: string): Promise<Seller[]> {
@@ -389,12 +391,12 @@ export class CentralApiClient {
 
   // Sales
 
-  async createSale(request: CreateSaleRequest): Promise<Sale> {
-    return recordOrEmpty(await this.post('/pos/sales', request, isSale));
+  async createSale(request: CreateSaleRequest): Promise<Sale | null> {
+    return this.post('/pos/sales', request, isSale);
   }
 
-  async sale(saleId: string): Promise<Sale> {
-    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}`, isSale));
+  async sale(saleId: string): Promise<Sale | null> {
+    return this.get(`/pos/sales/${segment(saleId)}`, isSale);
   }
 
   async sales(businessUnitId: string, status?: string): Promise<Sale[]> {
@@ -403,34 +405,30 @@ export class CentralApiClient {
     return listOrEmpty(await this.get(path, anything), isSale);
   }
 
-  async addSaleItem(saleId: string, request: AddSaleItemRequest): Promise<Sale> {
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/items`, request, isSale));
+  async addSaleItem(saleId: string, request: AddSaleItemRequest): Promise<Sale | null> {
+    return this.post(`/pos/sales/${segment(saleId)}/items`, request, isSale);
   }
 
-  async updateSaleItem(saleId: string, itemId: string, quantity: number): Promise<Sale> {
-    return recordOrEmpty(
-      await this.send('PATCH', `/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { quantity }, isSale),
-    );
+  async updateSaleItem(saleId: string, itemId: string, quantity: number): Promise<Sale | null> {
+    return this.send('PATCH', `/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { quantity }, isSale);
   }
 
-  async removeSaleItem(saleId: string, itemId: string): Promise<Sale> {
-    return recordOrEmpty(
-      await this.request(`/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { method: 'DELETE' }, isSale),
-    );
+  async removeSaleItem(saleId: string, itemId: string): Promise<Sale | null> {
+    return this.request(`/pos/sales/${segment(saleId)}/items/${segment(itemId)}`, { method: 'DELETE' }, isSale);
   }
 
   /** Without a customer id the sale's customer is removed. */
-  async identifySaleCustomer(saleId: string, customerId?: string | null): Promise<Sale> {
+  async identifySaleCustomer(saleId: string, customerId?: string | null): Promise<Sale | null> {
     const body = customerId ? { customerId } : {};
-    return recordOrEmpty(await this.send('PATCH', `/pos/sales/${segment(saleId)}/customer`, body, isSale));
+    return this.send('PATCH', `/pos/sales/${segment(saleId)}/customer`, body, isSale);
   }
 
-  async identifySaleSellers(saleId: string, sellerIds: string[]): Promise<Sale> {
-    return recordOrEmpty(await this.send('PUT', `/pos/sales/${segment(saleId)}/sellers`, { sellerIds }, isSale));
+  async identifySaleSellers(saleId: string, sellerIds: string[]): Promise<Sale | null> {
+    return this.send('PUT', `/pos/sales/${segment(saleId)}/sellers`, { sellerIds }, isSale);
   }
 
-  async applySaleDiscount(saleId: string, request: SaleDiscountRequest): Promise<Sale> {
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/discounts`, request, isSale));
+  async applySaleDiscount(saleId: string, request: SaleDiscountRequest): Promise<Sale | null> {
+    return this.post(`/pos/sales/${segment(saleId)}/discounts`, request, isSale);
   }
 
   /** Answers the id of the manager's authorisation. */
@@ -443,35 +441,35 @@ export class CentralApiClient {
     return this.post(`/pos/sales/${segment(saleId)}/suspend`, reason ? { reason } : {}, anything);
   }
 
-  async recoverSale(saleId: string): Promise<Sale> {
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/recover`, {}, isSale));
+  async recoverSale(saleId: string): Promise<Sale | null> {
+    return this.post(`/pos/sales/${segment(saleId)}/recover`, {}, isSale);
   }
 
-  async markPreSale(saleId: string): Promise<Sale> {
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/pre-sale`, {}, isSale));
+  async markPreSale(saleId: string): Promise<Sale | null> {
+    return this.post(`/pos/sales/${segment(saleId)}/pre-sale`, {}, isSale);
   }
 
-  async finalizeSale(saleId: string, payments: PaymentInput[], issueFiscal = false): Promise<Sale> {
+  async finalizeSale(saleId: string, payments: PaymentInput[], issueFiscal = false): Promise<Sale | null> {
     const body = { idempotencyKey: newKey(), payments, issueFiscal };
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/finalize`, body, isSale));
+    return this.post(`/pos/sales/${segment(saleId)}/finalize`, body, isSale);
   }
 
   /** The page reads only the cancelled sale's id from the answer, and goes on without one. */
-  async cancelSale(saleId: string, reason: string): Promise<CancelAnswer> {
+  async cancelSale(saleId: string, reason: string): Promise<CancelAnswer | null> {
     const body = { reason, idempotencyKey: newKey() };
-    return recordOrEmpty(await this.post(`/pos/sales/${segment(saleId)}/cancel`, body, isCancelAnswer));
+    return this.post(`/pos/sales/${segment(saleId)}/cancel`, body, isCancelAnswer);
   }
 
   async createSaleReturn(saleId: string, request: SaleReturnFields): Promise<unknown> {
     return this.post(`/pos/sales/${segment(saleId)}/returns`, { ...request, idempotencyKey: newKey() }, anything);
   }
 
-  async saleReceipt(saleId: string): Promise<PrintDocument> {
-    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}/receipt`, isPrintDocument));
+  async saleReceipt(saleId: string): Promise<PrintDocument | null> {
+    return this.get(`/pos/sales/${segment(saleId)}/receipt`, isPrintDocument);
   }
 
-  async signedAccountReceipt(saleId: string): Promise<PrintDocument> {
-    return recordOrEmpty(await this.get(`/pos/sales/${segment(saleId)}/signed-account-receipt`, isPrintDocument));
+  async signedAccountReceipt(saleId: string): Promise<PrintDocument | null> {
+    return this.get(`/pos/sales/${segment(saleId)}/signed-account-receipt`, isPrintDocument);
   }
 
   private get<T>(path: string, check: Check<T>): Promise<T | null> {

@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { startFakeErp, type FakeErp, type ScriptedAnswer } from '../test/fake-erp/fakeErp.mjs';
-import { CentralApiClient } from './centralApiClient';
+import { CentralApiClient, requireRecord } from './centralApiClient';
 import type { SyncEvent } from '../native/types';
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
@@ -272,12 +272,12 @@ describe('endpoints', () => {
 
 describe('a sale through the fake ERP', () => {
   it('opens the cash, sells, finalises and closes against the default answers', async () => {
-    const cash = await client.openCash({ terminalId: 'terminal-1', warehouseId: 'warehouse-1', openingAmount: 50, idempotencyKey: crypto.randomUUID() });
+    const cash = requireRecord(await client.openCash({ terminalId: 'terminal-1', warehouseId: 'warehouse-1', openingAmount: 50, idempotencyKey: crypto.randomUUID() }));
     expect(await client.currentCash('terminal-1')).toMatchObject({ id: cash.id, status: 'OPEN' });
     const [coffee] = await client.searchPosProducts('7890000000017', 'unit-1');
-    let current = await client.createSale({ id: crypto.randomUUID(), terminalId: 'terminal-1', cashSessionId: cash.id, idempotencyKey: crypto.randomUUID() });
-    current = await client.addSaleItem(current.id, { productId: coffee.id, unitId: coffee.baseUnitId, quantity: 1 });
-    current = await client.updateSaleItem(current.id, current.items[0].id, 2);
+    let current = requireRecord(await client.createSale({ id: crypto.randomUUID(), terminalId: 'terminal-1', cashSessionId: cash.id, idempotencyKey: crypto.randomUUID() }));
+    current = requireRecord(await client.addSaleItem(current.id, { productId: coffee.id, unitId: coffee.baseUnitId, quantity: 1 }));
+    current = requireRecord(await client.updateSaleItem(current.id, current.items[0].id, 2));
     expect(current.total).toBe('37.80');
     const finished = await client.finalizeSale(current.id, [{ method: 'CASH', amount: 37.8, tenderedAmount: 50, idempotencyKey: crypto.randomUUID() }]);
     expect(finished).toMatchObject({ status: 'FINALIZED', changeAmount: '12.20' });

@@ -4,7 +4,7 @@
 // through the browser store.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CentralApiClient } from '../../api/centralApiClient';
+import { CentralApiClient, requireRecord } from '../../api/centralApiClient';
 import type { CashSession } from '../../api/records';
 import { SimulatedCashDrawer } from '../../devices';
 import { localStore } from '../../native/localStore';
@@ -159,7 +159,7 @@ describe('movements', () => {
   });
 
   it('online: the withdrawal opens the drawer after the ERP accepted it, then reloads', async () => {
-    const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
+    const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
     const { context, record, drawer } = cashContext(true, ['40', null], offlineSnapshot(), open);
     expect(await recordCashMovement(context, 'withdrawal')).toBe(true);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/withdrawal`)[0].json).toEqual({ amount: 40, idempotencyKey: 'id-1' });
@@ -181,7 +181,7 @@ describe('closing and operator', () => {
   });
 
   it('online: closes with the counted amount and the note, answering the difference', async () => {
-    const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 100, idempotencyKey: 'k' });
+    const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 100, idempotencyKey: 'k' }));
     const { context, record } = cashContext(true, ['95.5', 'faltou troco'], offlineSnapshot(), open);
     context.counter.apply({ sale: { id: 'sale-1' } as never, view: 'SALE' });
     await closeCashSession(context);
@@ -194,7 +194,7 @@ describe('closing and operator', () => {
   });
 
   it('online: changes the operator with the fixed reason', async () => {
-    const open = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
+    const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
     const { context, record } = cashContext(true, [], offlineSnapshot(), open);
     expect(await changeCashOperator(context, 'user-1')).toBe(true);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/switch-operator`)[0].json).toEqual({ operatorId: 'user-1', reason: 'Troca solicitada no terminal' });

@@ -4,7 +4,7 @@
 // component tests only.
 
 import { vi } from 'vitest';
-import { CentralApiClient } from '../../api/centralApiClient';
+import { CentralApiClient, requireRecord } from '../../api/centralApiClient';
 import type { CashSession, Sale } from '../../api/records';
 import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
 import { SimulatedCashDrawer, SimulatedTef, SimulatedThermalPrinter } from '../../devices';
@@ -31,10 +31,10 @@ export async function saleOnFakeErp(): Promise<SaleOnErp> {
   const erp = await startFakeErp();
   const api = new CentralApiClient(erp.baseUrl, DEVICE);
   await api.login(OPERATOR.email, OPERATOR.password);
-  const cashSession = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
-  const created = await api.createSale({ id: 'sale-e2e-1', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k2' });
+  const cashSession = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
+  const created = requireRecord(await api.createSale({ id: 'sale-e2e-1', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k2' }));
   await api.addSaleItem(created.id, { productId: 'product-1', unitId: 'unit-un', quantity: 1 });
-  const sale = await api.addSaleItem(created.id, { productId: 'product-1', unitId: 'unit-un', quantity: 1 });
+  const sale = requireRecord(await api.addSaleItem(created.id, { productId: 'product-1', unitId: 'unit-un', quantity: 1 }));
   return { erp, api, cashSession, sale };
 }
 

@@ -1,6 +1,7 @@
 // Printing after a sale: the sale is already recorded, so a printer failure
 // is told to the operator and never undoes or repeats anything.
 
+import { requireRecord } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import { failureText } from '../../api/failureText';
 import type { PrintDocument } from '../../devices';
@@ -30,7 +31,7 @@ export async function printSignedAccountReceipt(
   afterSale: boolean,
 ): Promise<void> {
   try {
-    const document = await context.api.signedAccountReceipt(sale.id);
+    const document = requireRecord(await context.api.signedAccountReceipt(sale.id));
     await context.counter.get().devices.thermalPrinter.print(document);
     if (!afterSale) applyChange(context, { notice: `Comprovante de conta assinada da venda ${sale.number} enviado para impressão.` });
   } catch (failure) {

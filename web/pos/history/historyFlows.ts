@@ -4,6 +4,7 @@
 // failures of calls are already on the error bar.
 
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
+import { requireRecord } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import { settlePayerAttempt } from '../finalise/payerAttempt';
 import { recoverSuspendedSale } from '../sale/saleStatusFlows';
@@ -47,7 +48,7 @@ export async function printSecondCopy(context: CounterContext, sale: Sale): Prom
     context.showError(SECOND_COPY_OFFLINE);
     return;
   }
-  const receipt = await context.run(() => context.api.saleReceipt(sale.id));
+  const receipt = await context.run(async () => requireRecord(await context.api.saleReceipt(sale.id)));
   if (receipt === undefined) return;
   const { thermalPrinter } = context.counter.get().devices;
   const printed = await context.run(async () => {

@@ -4,7 +4,7 @@
 // order, the scan queue, and what the flows leave on the screen.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CentralApiClient } from '../../api/centralApiClient';
+import { CentralApiClient, requireRecord } from '../../api/centralApiClient';
 import type { CashSession, Product } from '../../api/records';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
@@ -32,7 +32,7 @@ beforeEach(async () => {
   erp = await startFakeErp();
   api = new CentralApiClient(erp.baseUrl, DEVICE);
   await api.login(OPERATOR.email, OPERATOR.password);
-  cashSession = await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' });
+  cashSession = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
 });
 afterEach(async () => {
   await erp.close();
@@ -187,8 +187,8 @@ describe('changing lines', () => {
   it('changes a local sale on the screen only, whatever the connection', async () => {
     const fixture = counter({ online: false, snapshot: undefined });
     fixture.counter.apply({ online: true });
-    const local = { ...(await api.createSale({ id: 'x', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k3' })), number: 'OFF-ABC' };
-    fixture.counter.apply({ sale: { ...local, items: [{ ...(await api.addSaleItem('x', { productId: 'product-1', unitId: 'unit-un', quantity: 1 })).items[0] }] } });
+    const local = { ...requireRecord(await api.createSale({ id: 'x', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k3' })), number: 'OFF-ABC' };
+    fixture.counter.apply({ sale: { ...local, items: [{ ...requireRecord(await api.addSaleItem('x', { productId: 'product-1', unitId: 'unit-un', quantity: 1 })).items[0] }] } });
     const requests = erp.requests.length;
     const lineId = fixture.counter.get().sale!.items[0].id;
     await changeItemQuantity(fixture.context, lineId, undefined);

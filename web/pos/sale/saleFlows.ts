@@ -5,6 +5,7 @@
 // what changed and the counter applies it at once, inside the guard that
 // keeps a second add or change of the same sale from running beside it.
 
+import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { catalogueOf } from '../offline/snapshotCatalogue';
@@ -154,7 +155,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     };
     const channel = posContext?.salesChannels?.[0]?.id;
     if (channel !== undefined) request.salesChannelId = channel;
-    const created = await context.run(() => context.api.createSale(withKeyOrder(request)));
+    const created = await context.run(async () => requireRecord(await context.api.createSale(withKeyOrder(request))));
     if (created === undefined) return stopped();
     target = created;
   }
@@ -217,8 +218,8 @@ export async function changeItemQuantity(
 async function changeSale(
   context: CounterContext,
   saleId: string,
-  call: () => Promise<Sale>,
-): Promise<Sale | undefined> {
+  call: () => Promise<Sale | null>,
+): Promise<Sale | null | undefined> {
   const change = context.run(call);
   context.holders.changingSaleId = saleId;
   context.holders.saleChange = change;
