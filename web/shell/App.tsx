@@ -19,6 +19,7 @@ import { LoginScreen } from './LoginScreen';
 import { RecoveryScreen } from './RecoveryScreen';
 import { SetupScreen } from './SetupScreen';
 import { signIn, signOut } from './session';
+import { namesTerminal } from './sharedOperations';
 import { initialHolders, initialShellState, type ShellContext } from './shellState';
 import { handleShortcut } from './shortcuts';
 import { startSyncLoop, syncLoopWanted } from './syncLoop';
@@ -113,8 +114,9 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
   useEffect(() => {
     const current = context.state();
     const client = context.holders.apiClient;
-    if (!syncLoopWanted(current, client) || client === undefined) return;
-    return startSyncLoop(context, client, current.bootstrapResult?.configuration.terminalId as string);
+    const configuration = current.bootstrapResult?.configuration;
+    if (!syncLoopWanted(current, client) || client === undefined || !namesTerminal(configuration)) return;
+    return startSyncLoop(context, client, configuration.terminalId);
   }, [context, bootstrapResult, connectivity, screen, user]);
 
   // Registered again after every redraw, so it always acts on the current state.

@@ -100,6 +100,9 @@ export function terminalNameOf(configuration: TerminalConfiguration | undefined)
   return name ? name : 'anterior';
 }
 
-export function namesTerminal(configuration: TerminalConfiguration | undefined): boolean {
-  return Boolean(configuration?.terminalId);
+/** Whether the configuration is bound to an ERP terminal: a terminal id that is not empty. */
+export function namesTerminal(
+  configuration: TerminalConfiguration | undefined,
+): configuration is TerminalConfiguration & { terminalId: string } {
+  return typeof configuration?.terminalId === 'string' && configuration.terminalId !== '';
 }
