@@ -5,8 +5,8 @@
 export function failureText(failure: unknown, fallback: string): string {
   if (typeof failure === 'string') return failure !== '' ? failure : fallback;
   if (failure instanceof Error) return failure.message !== '' ? failure.message : fallback;
-  if (failure !== null && typeof failure === 'object') {
-    const message = (failure as { message?: unknown }).message;
+  if (failure !== null && typeof failure === 'object' && 'message' in failure) {
+    const { message } = failure;
     if (typeof message === 'string' && message !== '') return message;
   }
   return fallback;

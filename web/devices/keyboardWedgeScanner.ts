@@ -9,6 +9,7 @@
 // on a busy till the page may take its keys late, one after another, and a
 // scan typed in a few milliseconds must not be taken for a person typing.
 
+import { isObject } from '../native/recordChecks';
 import type { BarcodeListener, BarcodeScannerPort, DeviceHealth } from './ports';
 import { sanitizeScannedCode } from './scannedCode';
 
@@ -24,9 +25,9 @@ export interface KeyEventSource {
 
 function isPasswordTarget(event: KeyboardEvent): boolean {
   const path = typeof event.composedPath === 'function' ? event.composedPath() : [];
-  const target = (path[0] ?? event.target) as { tagName?: unknown; type?: unknown } | null;
+  const target: unknown = path[0] ?? event.target;
   return (
-    target != null &&
+    isObject(target) &&
     typeof target.tagName === 'string' &&
     target.tagName.toUpperCase() === 'INPUT' &&
     typeof target.type === 'string' &&

@@ -7,6 +7,7 @@
 import { compareDecimals, toCents, toMicros, type Cents } from '../api/decimal';
 import { centsToNumber } from '../api/decimalText';
 import { failureText } from '../api/failureText';
+import { isObject } from '../native/recordChecks';
 import { normalizeLocalEndpoint } from './localEndpoint';
 import type {
   CardType,
@@ -62,7 +63,7 @@ function chargeCents(amount: unknown): Cents | null {
 }
 
 function asObject(value: unknown): Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  return isObject(value) ? value : {};
 }
 
 function trimmedText(value: unknown): string | undefined {

@@ -1,5 +1,7 @@
 // The operator's texts for failed exchanges with a local card integrator.
 
+import { isObject } from '../native/recordChecks';
+
 export function tefHttpStatusMessage(status: number): string {
   if (status === 401 || status === 403) return `O integrador TEF respondeu, mas recusou a credencial (${status}).`;
   if (status === 404) return 'O serviço respondeu, mas não oferece a rota TEF solicitada pelo TORVIN (404).';
@@ -7,7 +9,7 @@ export function tefHttpStatusMessage(status: number): string {
 }
 
 function isAbortOrTimeout(error: unknown): boolean {
-  const name = (error as { name?: unknown } | null)?.name;
+  const name = isObject(error) ? error.name : undefined;
   return name === 'AbortError' || name === 'TimeoutError';
 }
 

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { NOT_A_SNAPSHOT_MESSAGE } from './browserFallback';
 import { BROWSER_STATE_KEY, readBrowserState } from './browserState';
 import { localStore } from './localStore';
 import type { SyncEventInput } from './types';
@@ -294,12 +295,16 @@ describe('logs, snapshot and the rest of the fallback', () => {
     expect(await localStore.getSyncSnapshot()).toEqual(snapshot);
   });
 
-  it('stores a snapshot text and gives it back as text or parsed; a text that is no JSON fails and keeps the stored one', async () => {
+  it('stores a snapshot text and gives it back as text or parsed; a text that is no JSON, or no snapshot, fails and keeps the stored one', async () => {
     expect(await localStore.getSyncSnapshotText()).toBeNull();
     await localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":"terminal-1","products":[{"id":"p"}]}');
     expect(await localStore.getSyncSnapshot()).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
     expect(JSON.parse((await localStore.getSyncSnapshotText()) ?? '')).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
     await expect(localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":')).rejects.toThrow(SyntaxError);
+    expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
+    await expect(localStore.saveSyncSnapshotText('terminal-2', '{"terminalId":"terminal-2","products":{"count":2}}')).rejects.toThrow(
+      new Error(NOT_A_SNAPSHOT_MESSAGE),
+    );
     expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
   });
 

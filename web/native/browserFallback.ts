@@ -3,6 +3,7 @@
 // something, so nothing is cached between calls.
 
 import type { SyncSnapshot } from './snapshotRecords';
+import { isSyncSnapshot } from './snapshotShapes';
 import {
   computeSyncStatus,
   nowIso,
@@ -25,6 +26,7 @@ import {
 } from './types';
 
 const LOG_CAP = 500;
+export const NOT_A_SNAPSHOT_MESSAGE = 'O texto recebido não é um snapshot offline';
 const OUTCOMES_THAT_RELEASE = new Set(['APPLIED', 'DUPLICATE', 'REJECTED']);
 
 function update<T>(change: (state: BrowserState) => T): T {
@@ -189,9 +191,14 @@ export const browserFallback = {
     return readBrowserState().snapshot ?? undefined;
   },
 
-  /** A text that is no JSON fails as the host's save does, and the stored snapshot stays. */
+  /**
+   * A text that is no JSON fails as the host's save does, and the stored
+   * snapshot stays. The browser keeps the snapshot parsed, so a text that is
+   * no snapshot is refused as well (its only caller has checked it already).
+   */
   async saveSyncSnapshotText(_terminalId: string, payloadJson: string): Promise<void> {
-    const snapshot = JSON.parse(payloadJson) as SyncSnapshot;
+    const snapshot: unknown = JSON.parse(payloadJson);
+    if (!isSyncSnapshot(snapshot)) throw new Error(NOT_A_SNAPSHOT_MESSAGE);
     update((state) => {
       state.snapshot = snapshot;
     });

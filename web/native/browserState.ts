@@ -81,6 +81,8 @@ export function freshBrowserState(): BrowserState {
 export function readBrowserState(): BrowserState {
   const text = window.localStorage.getItem(BROWSER_STATE_KEY);
   if (text != null && text !== '') {
+    // The page's own document, written only by writeBrowserState below, not an
+    // answer from outside: a text that no longer parses fails as JSON does.
     return JSON.parse(text) as BrowserState;
   }
   const state = freshBrowserState();
