@@ -28,7 +28,8 @@ export function checkOfflineCompletion(
   const refused = rows.find((row) => NEVER_OFFLINE.has(row.method) || !allowed.includes(row.method));
   if (refused) return `Forma de pagamento ${labelOf(refused.method)} não autorizada offline.`;
   const paid = rows.map((row) => wholeCents(row.amount));
-  if (paid.some((cents) => cents === null) || addCents(...(paid as number[])) !== toCents(total)) {
+  const counted = paid.filter((cents) => cents !== null);
+  if (counted.length !== paid.length || addCents(...counted) !== toCents(total)) {
     return 'Os pagamentos devem corresponder exatamente ao total da venda.';
   }
   return null;

@@ -91,8 +91,10 @@ export function checkPaymentAmounts(total: unknown, rows: readonly PaymentRow[])
 
 export function manualCardMetadata(cardType: unknown, brand: unknown): PaymentMetadata | string {
   if (cardType !== 'CREDIT' && cardType !== 'DEBIT') return 'Selecione crédito ou débito para o cartão manual.';
-  if (!MANUAL_CARD_BRANDS.some((entry) => entry.code === brand)) return 'Selecione a bandeira do cartão manual.';
-  return { modalidade: cardType, bandeira_operadora: brand as string, source: 'MANUAL' };
+  if (typeof brand !== 'string' || !MANUAL_CARD_BRANDS.some((entry) => entry.code === brand)) {
+    return 'Selecione a bandeira do cartão manual.';
+  }
+  return { modalidade: cardType, bandeira_operadora: brand, source: 'MANUAL' };
 }
 
 /** Manual-card rows with their metadata (and no reference), or the first row's refusal. */

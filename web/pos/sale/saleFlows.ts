@@ -181,12 +181,13 @@ function withKeyOrder(request: CreateSaleRequest): CreateSaleRequest {
 }
 
 function itemKeyOrder(item: AddSaleItemRequest): AddSaleItemRequest {
-  const ordered: AddSaleItemRequest = { productId: item.productId } as AddSaleItemRequest;
-  if (item.variantId !== undefined) ordered.variantId = item.variantId;
-  ordered.unitId = item.unitId;
-  ordered.quantity = item.quantity;
-  if (item.manualUnitPrice !== undefined) ordered.manualUnitPrice = item.manualUnitPrice;
-  return ordered;
+  return {
+    productId: item.productId,
+    ...(item.variantId !== undefined ? { variantId: item.variantId } : {}),
+    unitId: item.unitId,
+    quantity: item.quantity,
+    ...(item.manualUnitPrice !== undefined ? { manualUnitPrice: item.manualUnitPrice } : {}),
+  };
 }
 
 /**

@@ -23,7 +23,8 @@ export interface LoadedPosContext {
   sellers: Seller[];
 }
 
-const listOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+/** A stand-in client may answer nothing for a list. */
+const listOr = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
 
 /** All six answers, or the first failure thrown. */
 export async function fetchPosContext(
@@ -43,10 +44,10 @@ export async function fetchPosContext(
   return {
     posContext: posContext ?? undefined,
     cashSession: hasId ? current : undefined,
-    cashHistory: listOr<CashSession>(cashHistory),
-    salesHistory: listOr<Sale>(sales),
-    customers: listOr<Customer>(customers),
-    sellers: listOr<Seller>(sellers),
+    cashHistory: listOr(cashHistory),
+    salesHistory: listOr(sales),
+    customers: listOr(customers),
+    sellers: listOr(sellers),
   };
 }
 
