@@ -11,6 +11,11 @@ import {
   type CalculatorKey,
 } from './calculatorApply';
 
+/** Keys whose label is the key itself. */
+function labelledByKey(keys: CalculatorKey[]): { key: CalculatorKey; label: string }[] {
+  return keys.map((key) => ({ key, label: key }));
+}
+
 const KEYPAD: { key: CalculatorKey; label: string }[][] = [
   [
     { key: 'C', label: 'C' },
@@ -18,9 +23,9 @@ const KEYPAD: { key: CalculatorKey; label: string }[][] = [
     { key: '%', label: '%' },
     { key: '÷', label: '÷' },
   ],
-  ['7', '8', '9', '×'].map((key) => ({ key: key as CalculatorKey, label: key })),
-  ['4', '5', '6', '−'].map((key) => ({ key: key as CalculatorKey, label: key })),
-  ['1', '2', '3', '+'].map((key) => ({ key: key as CalculatorKey, label: key })),
+  labelledByKey(['7', '8', '9', '×']),
+  labelledByKey(['4', '5', '6', '−']),
+  labelledByKey(['1', '2', '3', '+']),
   [
     { key: '±', label: '±' },
     { key: '0', label: '0' },

@@ -35,7 +35,14 @@ export function calculatorText(value: number): string {
   return String(value + 0);
 }
 
-const OPERATORS = new Set<string>(['+', '−', '×', '÷']);
+const OPERATORS: readonly CalculatorOperator[] = ['+', '−', '×', '÷'];
+
+function isOperator(key: string): key is CalculatorOperator {
+  return OPERATORS.some((operator) => operator === key);
+}
+
+/** The keys a keyboard key can stand for ("C" and "±" have none). */
+const TYPED_KEYS: readonly CalculatorKey[] = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '−', '×', '÷', '%', '=', '⌫'];
 
 export function pressCalculatorKey(state: CalculatorState, key: CalculatorKey): CalculatorState {
   const next: CalculatorState = { ...state, error: '' };
@@ -65,15 +72,15 @@ export function pressCalculatorKey(state: CalculatorState, key: CalculatorKey): 
     }
   }
   if (key === '=') return { ...next, display, accumulator: undefined, operator: '', fresh: true };
-  if (!OPERATORS.has(key)) return next;
-  return { ...next, display, accumulator: number, operator: key as CalculatorOperator, fresh: true };
+  if (!isOperator(key)) return next;
+  return { ...next, display, accumulator: number, operator: key, fresh: true };
 }
 
 /** The calculator key a keyboard key stands for; undefined for keys it ignores (Escape closes the dialog). */
 export function calculatorKeyOf(key: string): CalculatorKey | undefined {
   const mapped =
     { Enter: '=', Backspace: '⌫', ',': '.', '*': '×', '/': '÷', '-': '−' }[key] ?? key;
-  return /^[\d.+%=×÷−⌫]$/.test(mapped) ? (mapped as CalculatorKey) : undefined;
+  return TYPED_KEYS.find((typed) => typed === mapped);
 }
 
 /** The display with its first "." shown as ",". */

@@ -35,6 +35,7 @@ export async function enqueueOfflineEvent(context: OfflineEventContext, event: O
   const at = context.now().toISOString();
   // A snapshot field that is missing stays out of the event; the host then
   // refuses the event with its own message rather than storing a blank one.
+  // Hence the one cast: the event may lack a context field its type requires.
   const input = {
     eventId: context.newId(),
     aggregateType: event.aggregateType,
@@ -54,6 +55,6 @@ export async function enqueueOfflineEvent(context: OfflineEventContext, event: O
   return context.store.enqueueSyncEvent(input, event.aggregate);
 }
 
-function presentText<K extends string>(key: K, value: unknown): Partial<Record<K, string>> {
-  return typeof value === 'string' ? ({ [key]: value } as Record<K, string>) : {};
+function presentText(key: string, value: unknown): Record<string, string> {
+  return typeof value === 'string' ? { [key]: value } : {};
 }

@@ -49,6 +49,8 @@ export interface SaleCompletedPayload {
 
 /** Copies an object without its undefined and null members, keeping the order of the rest. */
 function withoutAbsent<T extends object>(value: T): T {
+  // Object.fromEntries forgets the record's type; what comes back is the same
+  // record less members T already allows to be absent.
   return Object.fromEntries(Object.entries(value).filter(([, member]) => member !== undefined && member !== null)) as T;
 }
 
@@ -126,10 +128,11 @@ function itemPayload(item: SaleItem, defaultWarehouseId: string | null | undefin
 /** The approval of the sale's manual discount, from the first discount that carries one. */
 function discountAuthorization(sale: Sale): DiscountAuthorizationPayload | undefined {
   const approved = sale.discounts.find((discount) => discount.authorizationId);
-  if (!approved) return undefined;
+  const id = approved?.authorizationId;
+  if (!approved || !id) return undefined;
   const subtotal = centsOr(sale.originalSubtotal);
   return {
-    id: approved.authorizationId as string,
+    id,
     authorizedById: approved.authorizedById ?? '',
     requestedValue: subtotal > 0 ? percentOf(centsOr(sale.manualDiscount), subtotal) : 0,
     reason: approved.description,
