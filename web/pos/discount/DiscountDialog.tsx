@@ -56,6 +56,7 @@ export function DiscountDialog({ base, onClose }: DiscountDialogProps) {
           <select
             value={type}
             onChange={(event) => {
+              // The select offers only the discount types below, so its value is one of them.
               setType(event.target.value as DiscountType);
               setValue('');
             }}

@@ -88,6 +88,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                   aria-label="Forma de pagamento"
                   value={row.method}
                   disabled={locked}
+                  // The select offers only payment methods, so its value is one of them (here and below for card types).
                   onChange={(event) => change(index, withMethod(row, event.target.value as PaymentMethod))}
                 >
                   {PAYMENT_METHODS.map((method) => {
@@ -119,6 +120,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                     aria-label="Tipo de cartão Payer"
                     value={row.cardType || 'DEBIT'}
                     disabled={busy || payerLocked || row.reference !== ''}
+                    // Only "DEBIT" and "CREDIT" are offered.
                     onChange={(event) => change(index, { ...row, cardType: event.target.value as CardType })}
                   >
                     <option value="DEBIT">Débito</option>
@@ -174,6 +176,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                       aria-label="Tipo de cartão manual"
                       value={row.cardType ?? ''}
                       disabled={busy}
+                      // Only "DEBIT", "CREDIT" and the empty choice are offered.
                       onChange={(event) => change(index, withManualCard(row, { cardType: event.target.value as CardType | '' }))}
                     >
                       <option value="">Selecione crédito ou débito</option>

@@ -53,7 +53,12 @@ export function CustomerDialog({ personType, busy, onPersonType, onSubmit, onClo
         <fieldset>
           <label>
             <span>Tipo de cliente</span>
-            <select name="personType" value={personType} onChange={(event) => onPersonType(event.target.value as PersonType)}>
+            <select
+              name="personType"
+              value={personType}
+              // The select offers only the person types below, so its value is one of them.
+              onChange={(event) => onPersonType(event.target.value as PersonType)}
+            >
               <option value="INDIVIDUAL">Pessoa física</option>
               <option value="BUSINESS">Pessoa jurídica</option>
             </select>
