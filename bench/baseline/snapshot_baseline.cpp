@@ -1,11 +1,14 @@
 #include "baseline/snapshot_baseline.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "database/snapshot_text.hpp"
 #include "support/raw_sqlite.hpp"
 
 namespace pdv::bench {
@@ -47,6 +50,27 @@ const json& array_or_empty(const json& element, const char* key) {
   return found != element.end() && found->is_array() ? *found : empty;
 }
 
+// The text in the store's parts, each bound as a blob without a copy.
+void write_parts(sqlite3* db, std::string_view text) {
+  sqlite3_stmt* insert = nullptr;
+  raw::check(db, sqlite3_prepare_v2(db, "INSERT INTO sync_snapshot_parts(part, payload) VALUES (?1, ?2)", -1, &insert,
+                                    nullptr),
+             "prepare the part insert");
+  std::int64_t part = 0;
+  for (std::size_t at = 0; at < text.size(); at += database::kSnapshotPartBytes) {
+    const std::size_t length = std::min(database::kSnapshotPartBytes, text.size() - at);
+    sqlite3_bind_int64(insert, 1, ++part);
+    sqlite3_bind_blob64(insert, 2, text.data() + at, length, SQLITE_STATIC);
+    const int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (rc != SQLITE_DONE) {
+      sqlite3_finalize(insert);
+      raw::check(db, rc, "insert a part");
+    }
+  }
+  sqlite3_finalize(insert);
+}
+
 }  // namespace
 
 void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std::string& payload_json) {
@@ -66,16 +90,17 @@ void save_snapshot_by_hand(sqlite3* db, std::string_view terminal_id, const std:
   try {
     raw::Statement snapshot(db,
                             "INSERT INTO sync_snapshot(singleton, schema_version, terminal_id, payload_json, generated_at) "
-                            "VALUES (1, ?1, ?2, ?3, ?4) ON CONFLICT(singleton) DO UPDATE SET "
+                            "VALUES (1, ?1, ?2, '', ?3) ON CONFLICT(singleton) DO UPDATE SET "
                             "schema_version = excluded.schema_version, terminal_id = excluded.terminal_id, "
                             "payload_json = excluded.payload_json, generated_at = excluded.generated_at, "
                             "saved_at = CURRENT_TIMESTAMP");
-    snapshot.integer(1, schema_version).text(2, terminal_id).text(3, payload_json).text(4, generated_at).run();
+    snapshot.integer(1, schema_version).text(2, terminal_id).text(3, generated_at).run();
 
     raw::exec(db,
-              "DELETE FROM synced_prices; DELETE FROM synced_barcodes; DELETE FROM synced_products; "
-              "DELETE FROM payment_methods; DELETE FROM essential_customers; DELETE FROM authorized_users; "
-              "DELETE FROM reference_inventory;");
+              "DELETE FROM sync_snapshot_parts; DELETE FROM synced_prices; DELETE FROM synced_barcodes; "
+              "DELETE FROM synced_products; DELETE FROM payment_methods; DELETE FROM essential_customers; "
+              "DELETE FROM authorized_users; DELETE FROM reference_inventory;");
+    write_parts(db, payload_json);
 
     raw::Statement product_row(db,
                                "INSERT INTO synced_products(id, tenant_id, sku, name, product_type, unit_id, "

@@ -1,7 +1,7 @@
 #pragma once
 // The physical limit of saving a snapshot: parse the text once, then write
-// the same rows as the snapshot store (snapshot row, the seven lookup tables
-// emptied and filled again) through statements prepared once, in one
+// the same rows as the snapshot store (snapshot row, the text's parts, the
+// seven lookup tables emptied and filled again) through statements prepared once, in one
 // transaction, on the plain SQLite interface.
 
 #include <sqlite3.h>

@@ -54,9 +54,31 @@ std::expected<Statement*, std::string> RowStatements::get(std::string_view sql) 
 
 StagedSave::~StagedSave() {
   end_step();
-  if (!previous_cache_size_) return;
+  if (previous_cache_size_) restore_cache_size(*previous_cache_size_);
+}
+
+// With memory security on, every page the cache lets go of is wiped and
+// unlocked one by one: letting go of the whole 64 MiB at once held the store
+// for a fifth of a second. It shrinks by kCacheKibPerTurn at a time instead,
+// giving way between the turns.
+void StagedSave::restore_cache_size(std::int64_t previous) {
+  std::int64_t previous_kib = -previous;  // negative: KiB; positive: pages
+  if (previous > 0) {
+    auto guard = state_.lock();
+    if (!guard) return;
+    auto page_size = guard->connection().query_value<std::int64_t>("PRAGMA page_size");
+    previous_kib = previous * page_size.value_or(4096) / 1024;
+  }
+  for (std::int64_t kib = kSaveCacheKib - kCacheKibPerTurn; kib > previous_kib; kib -= kCacheKibPerTurn) {
+    {
+      auto guard = state_.lock();
+      if (!guard) return;
+      (void)guard->connection().execute_batch("PRAGMA cache_size = " + std::to_string(-kib));
+    }
+    state_.give_way(kGiveWayLimit);
+  }
   if (auto guard = state_.lock()) {
-    (void)guard->connection().execute_batch("PRAGMA cache_size = " + std::to_string(*previous_cache_size_));
+    (void)guard->connection().execute_batch("PRAGMA cache_size = " + std::to_string(previous));
   }
 }
 
@@ -66,7 +88,7 @@ std::expected<void, std::string> StagedSave::begin_step() {
   Connection& db = guard_->connection();
   if (!previous_cache_size_) {
     PDV_TAKE(cache_size, db.query_value<std::int64_t>("PRAGMA cache_size"));
-    PDV_CHECK(db.execute_batch("PRAGMA cache_size = -65536"));
+    PDV_CHECK(db.execute_batch("PRAGMA cache_size = " + std::to_string(-kSaveCacheKib)));
     previous_cache_size_ = *cache_size;
   }
   for (StepSetting& setting : step_settings_) {

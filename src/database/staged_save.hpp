@@ -34,7 +34,8 @@ namespace pdv::database {
 // those copies cost more than the inserts themselves.
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::string_view text);
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, const std::string& text);
-std::expected<void, std::string> bind_row_value(Statement& statement, int index, const std::optional<std::string>& text);
+std::expected<void, std::string> bind_row_value(Statement& statement, int index,
+                                                const std::optional<std::string>& text);
 std::expected<void, std::string> bind_row_value(Statement& statement, int index, std::int64_t value);
 
 // Bytes bound as a blob, not as text.
@@ -147,10 +148,16 @@ class StagedSave {
   static constexpr std::int64_t kRowsPerStep = 2000;
   // How long a step may go on while another command waits for the store.
   static constexpr std::chrono::milliseconds kHoldBeforeGivingWay{4};
+  // The page cache during a save, and how much of it is let go of in one
+  // turn afterwards.
+  static constexpr std::int64_t kSaveCacheKib = 65536;
+  static constexpr std::int64_t kCacheKibPerTurn = 4096;
   // Rows written (or deleted) between two checkpoints: about the thousand
   // pages after which SQLite's own automatic checkpoint would run.
   static constexpr std::int64_t kRowsPerCheckpoint = 2000;
   static constexpr std::chrono::milliseconds kGiveWayLimit{200};
+
+  void restore_cache_size(std::int64_t previous);
 
   struct StepSetting {
     std::string_view name;

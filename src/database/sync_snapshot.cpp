@@ -229,11 +229,15 @@ std::expected<void, std::string> stage_snapshot(StagedSave& save, const std::str
 }  // namespace
 
 // What a replaced snapshot holds until its rows are gone: the save's turn,
-// so the next save waits for them, and the save's steps.
+// so the next save waits for them, the save's steps, and the parsed text.
 struct ReplacedSnapshot::Rest {
-  Rest(AppState& state, std::unique_lock<std::mutex> turn) : turn(std::move(turn)), save(state) {}
+  Rest(AppState& state, std::unique_lock<std::mutex> turn, Json parsed)
+      : turn(std::move(turn)), save(state), parsed(std::move(parsed)) {}
   std::unique_lock<std::mutex> turn;  // let go after the save below has put its settings back
   StagedSave save;
+  // Freed once the save has answered: freeing the millions of values of a
+  // large catalogue took longer than writing its text.
+  Json parsed;
 };
 
 ReplacedSnapshot::ReplacedSnapshot(std::unique_ptr<Rest> rest) : rest_(std::move(rest)) {}
@@ -243,6 +247,7 @@ ReplacedSnapshot::~ReplacedSnapshot() { (void)clear(); }
 std::expected<void, std::string> ReplacedSnapshot::clear() {
   if (!rest_) return {};
   std::unique_ptr<Rest> rest = std::move(rest_);
+  rest->parsed = Json();  // no longer needed, and its memory is the largest part
   return clear_staged_tables(rest->save);
 }
 
@@ -254,7 +259,8 @@ std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& sta
   PDV_CHECK(state.lock());
   // Parsed and read without the lock: nothing of the store is needed yet.
   PDV_TAKE(parsed, text::parse_json_text(payload_json));
-  const Json& root = *parsed;
+  auto rest = std::make_unique<ReplacedSnapshot::Rest>(state, std::move(one_save_at_a_time), std::move(*parsed));
+  const Json& root = rest->parsed;
 
   SnapshotHeader header;
   header.schema_version = integer_only(field(root, "schemaVersion")).value_or(1);
@@ -262,7 +268,6 @@ std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& sta
   header.tenant_id = string_or_empty(field(root, "tenantId"));
   header.business_unit_id = text_or_empty(field(root, "businessUnitId"));
 
-  auto rest = std::make_unique<ReplacedSnapshot::Rest>(state, std::move(one_save_at_a_time));
   StagedSave& save = rest->save;
   if (auto staged = stage_snapshot(save, terminal_id, payload_json, header, root); !staged) {
     save.end_step();

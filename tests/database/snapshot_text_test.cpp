@@ -61,8 +61,8 @@ TEST(SnapshotText, ReadsBackByteForByteWhateverItsLength) {
     ASSERT_EQ(text.size(), size);
     ASSERT_TRUE(store_sync_snapshot(started.state(), "t", text)) << size;
     EXPECT_EQ(read_sync_snapshot(started.state()).value(), text) << size;
-    EXPECT_EQ(value_of(db, "SELECT count(*) FROM sync_snapshot_parts"), static_cast<std::int64_t>((size + part - 1) / part))
-        << size;
+    const auto parts = static_cast<std::int64_t>((size + part - 1) / part);
+    EXPECT_EQ(value_of(db, "SELECT count(*) FROM sync_snapshot_parts"), parts) << size;
     EXPECT_EQ(value_of(db, "SELECT max(length(payload)) FROM sync_snapshot_parts"),
               static_cast<std::int64_t>(std::min(size, part)))
         << size;
