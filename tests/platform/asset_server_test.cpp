@@ -154,6 +154,9 @@ TEST(AssetServer, DamagedStoredBytesAreAFailureNotAPage) {
   EXPECT_EQ(served.error(), "/index.html: embedded file is damaged");
 }
 
+// One page module that index.html loads (its digest is the policy's one
+// source), one style sheet, and any worker modules beside them, which the page
+// module starts and index.html never loads.
 TEST(EmbeddedPage, HoldsThePageItsModuleAndStyleSheetAndTheModuleDigest) {
   const EmbeddedPage& page = embedded_page();
   auto index = serve_asset(page, "default-src 'self'", "torvin://localhost", "/");
@@ -161,15 +164,22 @@ TEST(EmbeddedPage, HoldsThePageItsModuleAndStyleSheetAndTheModuleDigest) {
   EXPECT_NE(index->body.find("Iniciando TORVIN PDV\u2026"), std::string::npos);
   ASSERT_EQ(page.every_page.size(), 1u);
   EXPECT_EQ(page.every_page[0].text.size(), 53u);
-  int modules = 0;
+  int page_modules = 0;
   int sheets = 0;
   for (const EmbeddedAsset& asset : page.assets) {
-    if (asset.key.starts_with("/assets/") && asset.key.ends_with(".js")) ++modules;
+    const bool loaded_by_index = index->body.find("\"." + std::string(asset.key) + "\"") != std::string::npos;
+    if (asset.key.starts_with("/assets/") && asset.key.ends_with(".js")) {
+      if (loaded_by_index) {
+        ++page_modules;
+      } else {
+        EXPECT_NE(asset.key.find("Worker-"), std::string_view::npos) << asset.key << " is loaded by nothing";
+      }
+    }
     if (asset.key.starts_with("/assets/") && asset.key.ends_with(".css")) ++sheets;
     auto body = decompress_brotli(asset.brotli, asset.file_size);
     EXPECT_TRUE(body) << asset.key;
   }
-  EXPECT_EQ(modules, 1);
+  EXPECT_EQ(page_modules, 1);
   EXPECT_EQ(sheets, 1);
 }
 

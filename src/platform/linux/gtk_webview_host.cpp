@@ -38,7 +38,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     };
     disconnect(context_.get());
     disconnect(content_.get());
-    disconnect(automation_.get());
+    forget_automation_session();
     disconnect(web_view_);
     disconnect(given_up_view_.get());
     disconnect(window_);
@@ -334,6 +334,14 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     gtk_widget_show_all(GTK_WIDGET(window_));
   }
 
+  // Stops watching the automation session, and has it call the host no more.
+  void forget_automation_session() {
+    if (automation_ == nullptr) return;
+    g_signal_handlers_disconnect_by_data(automation_, this);
+    g_object_remove_weak_pointer(G_OBJECT(automation_), reinterpret_cast<gpointer*>(&automation_));
+    automation_ = nullptr;
+  }
+
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkWebviewHost*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -341,7 +349,11 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     // The session drives the one window there is.
-    self->automation_ = GObjectRef<WebKitAutomationSession>::share(session);
+    // Watched, not held: the session ends when the driver ends it, and a new
+    // one can only start once the old one is gone.
+    self->forget_automation_session();
+    self->automation_ = session;
+    g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&self->automation_));
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer host) -> WebKitWebView* {
                        return static_cast<GtkWebviewHost*>(host)->web_view_;
@@ -355,7 +367,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   GtkHostOptions options_;
   GObjectRef<WebKitWebContext> context_;
   GObjectRef<WebKitUserContentManager> content_;
-  GObjectRef<WebKitAutomationSession> automation_;
+  WebKitAutomationSession* automation_ = nullptr;  // the running session, null once it is gone
   WebKitWebView* web_view_ = nullptr;  // null once the page was given up or the window is gone
   GObjectRef<GtkWidget> given_up_view_;
   guint reload_source_ = 0;
