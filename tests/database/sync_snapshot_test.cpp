@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,25 +396,30 @@ TEST(SyncSnapshot, OthersUseTheStoreWhileALargeSaveRunsAndSeeOneWholeSnapshot) {
   int turns_during_save = 0;
   bool new_seen = false;
   while (!saved) {
-    auto guard = started.state().lock();
-    ASSERT_TRUE(guard);
-    Connection& db = guard->connection();
-    const std::string text = load_sync_snapshot(db).value().value();
-    const std::vector<std::string> names = rows_of(db, "SELECT DISTINCT name FROM synced_products");
-    const std::vector<std::string> user = rows_of(db, "SELECT name FROM authorized_users");
-    if (text == old_snapshot) {
-      ASSERT_FALSE(new_seen) << "the old snapshot came back";
-      EXPECT_EQ(names, std::vector<std::string>{"antigo"});
-      EXPECT_EQ(user, std::vector<std::string>{"antigo"});
-      EXPECT_EQ(count_of(db, "synced_products"), 10);
-      if (staged_tables_exist(db).value()) ++turns_during_save;
-    } else {
-      ASSERT_EQ(text, new_snapshot);
-      new_seen = true;
-      EXPECT_EQ(names, std::vector<std::string>{"novo"});
-      EXPECT_EQ(user, std::vector<std::string>{"novo"});
-      EXPECT_EQ(count_of(db, "synced_products"), 12'000);
+    {
+      auto guard = started.state().lock();
+      ASSERT_TRUE(guard);
+      Connection& db = guard->connection();
+      const std::string text = load_sync_snapshot(db).value().value();
+      const std::vector<std::string> names = rows_of(db, "SELECT DISTINCT name FROM synced_products");
+      const std::vector<std::string> user = rows_of(db, "SELECT name FROM authorized_users");
+      if (text == old_snapshot) {
+        ASSERT_FALSE(new_seen) << "the old snapshot came back";
+        EXPECT_EQ(names, std::vector<std::string>{"antigo"});
+        EXPECT_EQ(user, std::vector<std::string>{"antigo"});
+        EXPECT_EQ(count_of(db, "synced_products"), 10);
+        if (staged_tables_exist(db).value()) ++turns_during_save;
+      } else {
+        ASSERT_EQ(text, new_snapshot);
+        new_seen = true;
+        EXPECT_EQ(names, std::vector<std::string>{"novo"});
+        EXPECT_EQ(user, std::vector<std::string>{"novo"});
+        EXPECT_EQ(count_of(db, "synced_products"), 12'000);
+      }
     }
+    // A command does not lock again the moment it lets go: without this the
+    // loop kept the mutex from the save for most of its turns.
+    started.state().give_way(std::chrono::milliseconds(200));
   }
   save.join();
   EXPECT_GT(turns_during_save, 0);
