@@ -14,4 +14,6 @@ const keep = createCatalogueKeeper();
 
 scope.addEventListener('message', (event) => {
   scope.postMessage(keep(event.data));
+  // After the answer: the page saves a new snapshot while its index is built.
+  keep.index();
 });

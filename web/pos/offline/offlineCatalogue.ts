@@ -80,6 +80,12 @@ export function readSnapshotCatalogue(
   text: string,
   origin: SnapshotOrigin = 'stored',
 ): { header: SnapshotHeader; catalogue: OfflineCatalogue } {
+  const snapshot = readSnapshot(text, origin);
+  return { header: snapshotHeaderOf(snapshot), catalogue: buildOfflineCatalogue(snapshot) };
+}
+
+/** The snapshot of a text, parsed and checked; refused with the origin's message. */
+export function readSnapshot(text: string, origin: SnapshotOrigin = 'stored'): SyncSnapshot {
   const refusal = origin === 'answer' ? INVALID_ANSWER_MESSAGE : STORED_SNAPSHOT_UNREADABLE_MESSAGE;
   let snapshot: unknown;
   try {
@@ -88,7 +94,7 @@ export function readSnapshotCatalogue(
     throw new Error(refusal);
   }
   if (!isSyncSnapshot(snapshot)) throw new Error(refusal);
-  return { header: snapshotHeaderOf(snapshot), catalogue: buildOfflineCatalogue(snapshot) };
+  return snapshot;
 }
 
 function matchesCode(code: string | undefined, key: string): boolean {
