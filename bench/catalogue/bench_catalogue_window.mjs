@@ -151,6 +151,32 @@ function processStartEpochMs(pid) {
   return Date.now() - uptimeSeconds * 1000 + startTicks * 10;
 }
 
+// CPU time (10 ms ticks) the process has used, from /proc.
+function cpuTicks(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]); // utime, stime
+}
+
+// Waits until the host has finished what a save leaves for after its answer
+// (the replaced snapshot's rows cleared in steps): the program then uses
+// next to no CPU for a whole second. A save timed, or a program ended, before
+// that would count that work too: the next save waits for it, and a start
+// after an ended one clears what it left.
+async function hostIdle(pid) {
+  let last = cpuTicks(pid);
+  await until(
+    async () => {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const now = cpuTicks(pid);
+      const idle = now - last <= 5;
+      last = now;
+      return idle;
+    },
+    { timeout: 120_000, every: 0 },
+  );
+}
+
 // The program now open, if any: a failure's report looks at it, and the
 // end of the run closes it.
 let open = null;
@@ -393,7 +419,9 @@ try {
     }).then((answer) => answer.json());
     const fetched = await runInPage(session, until, 'fetchText', `${erpBig.baseUrl}${BOOTSTRAP_PATH}`, login.accessToken);
     if (fetched.length !== big.text.length) throw new Error(`the page fetched ${fetched.length} characters, not ${big.text.length}`);
+    const pid = programPid(open.driver.driverPid, program);
     await runInPage(session, until, 'save', TERMINAL_ID); // the first save, not counted
+    await hostIdle(pid);
     const gets = [];
     const parses = [];
     for (let round = 0; round < ROUNDS; round++) {
@@ -408,8 +436,12 @@ try {
       }
     }
     const saves = [];
-    for (let round = 0; round < ROUNDS; round++) saves.push((await runInPage(session, until, 'save', TERMINAL_ID)).ms);
+    for (let round = 0; round < ROUNDS; round++) {
+      saves.push((await runInPage(session, until, 'save', TERMINAL_ID)).ms);
+      await hostIdle(pid);
+    }
     const saving = await loopsDuring(session, () => runInPage(session, until, 'save', TERMINAL_ID));
+    await hostIdle(pid);
     await closeOpen();
     return { get: median(gets), parse: median(parses), save: median(saves), saving: saving.window };
   });
@@ -457,6 +489,7 @@ try {
         kept[side] = home;
         lastSavedAt = activation.shownAt; // the page saved the snapshot just before it showed the sale screen
         note(`activation (${side}): ${activation.ms.toFixed(0)} ms`);
+        await hostIdle(activation.pid);
         if (!(last && side === 'big')) await closeOpen();
       });
     }
@@ -484,6 +517,7 @@ try {
     for (const side of round % 2 === 0 ? ['small', 'big'] : ['big', 'small']) {
       await attempt(`an online start (${side})`, async () => {
         const start = await timedStart(kept[side], SALE_SCREEN);
+        await hostIdle(start.pid);
         await closeOpen();
         online[side].push(start.ms);
         note(`online start (${side}): ${start.ms.toFixed(0)} ms`);
