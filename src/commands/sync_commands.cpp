@@ -3,6 +3,7 @@
 #include "database/outbox.hpp"
 #include "database/outbox_json.hpp"
 #include "database/sync_snapshot.hpp"
+#include "platform/free_memory.hpp"
 
 namespace pdv::commands {
 namespace {
@@ -58,7 +59,10 @@ CommandOutcome save_sync_snapshot(CommandCall& call) {
   // The replaced snapshot's rows are deleted once the page has its answer;
   // without a worker task to do it after, before the answer.
   if (call.after_answer != nullptr) {
-    *call.after_answer = [replaced = std::move(*replaced)]() mutable { (void)replaced.clear(); };
+    *call.after_answer = [replaced = std::move(*replaced)]() mutable {
+      (void)replaced.clear();
+      platform::return_free_memory_to_system();
+    };
   }
   return null_result();
 }
