@@ -34,34 +34,36 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
   const ANSWER = '/__bridge/answer/';
   const SLICE = 1 << 21;
   const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // A turn of the event loop without a timer's clamp.
+  const nextTurn = () =>
+    new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
   const failed = (response) => {
     if (!response.ok) throw new Error('the host lost a long text of the bridge');
     return response;
   };
-  // UTF-8 of the text, encoded a slice at a time so the page keeps drawing;
-  // a slice never ends between the two halves of a surrogate pair.
+  // UTF-8 of the text, encoded a slice at a time so the page keeps drawing,
+  // into one buffer (at most three bytes per UTF-16 unit); a slice never ends
+  // between the two halves of a surrogate pair.
   const encode = async (text) => {
     const encoder = new TextEncoder();
-    const pieces = [];
-    let size = 0;
+    const bytes = new Uint8Array(text.length * 3);
+    let written = 0;
     for (let at = 0; at < text.length; ) {
       let end = Math.min(at + SLICE, text.length);
       const last = text.charCodeAt(end - 1);
       if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-      const piece = encoder.encode(text.slice(at, end));
-      pieces.push(piece);
-      size += piece.length;
+      written += encoder.encodeInto(text.slice(at, end), bytes.subarray(written)).written;
       at = end;
       await nextTurn();
     }
-    const bytes = new Uint8Array(size);
-    let offset = 0;
-    for (const piece of pieces) {
-      bytes.set(piece, offset);
-      offset += piece.length;
-    }
-    return bytes;
+    return bytes.subarray(0, written);
   };
   const upload = async (text) => {
     const body = await encode(text);

@@ -10,6 +10,7 @@
 
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { createCatalogueKeeper, type CatalogueAnswer, type CatalogueRequest } from './catalogueKeeper';
+import { partedSender } from './catalogueWire';
 import type { OfflineLookUp, SnapshotOrigin } from './offlineCatalogue';
 
 /** What finds products in the catalogue of one snapshot header. */
@@ -74,9 +75,17 @@ function workerPort(deliver: Deliver, broken: () => void): CataloguePort | undef
     event.preventDefault();
     broken();
   });
+  let open = true;
+  const post = partedSender(
+    (message) => worker.postMessage(message),
+    () => open,
+  );
   return {
-    post: (request) => worker.postMessage(request),
-    close: () => worker.terminate(),
+    post,
+    close: () => {
+      open = false;
+      worker.terminate();
+    },
   };
 }
 
