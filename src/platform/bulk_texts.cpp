@@ -23,17 +23,29 @@ std::expected<std::string, std::string> BulkTexts::park(std::string text) {
   return token;
 }
 
-std::optional<std::string> BulkTexts::take(std::string_view token) {
-  std::lock_guard held(mutex_);
+std::deque<BulkTexts::Parked>::iterator BulkTexts::find(std::string_view token) {
   for (auto it = parked_.begin(); it != parked_.end(); ++it) {
     // Compared in constant time: a token is a capability.
-    if (it->token.size() == token.size() && CRYPTO_memcmp(it->token.data(), token.data(), token.size()) == 0) {
-      std::string text = std::move(it->text);
-      parked_.erase(it);
-      return text;
-    }
+    if (it->token.size() == token.size() && CRYPTO_memcmp(it->token.data(), token.data(), token.size()) == 0) return it;
   }
-  return std::nullopt;
+  return parked_.end();
+}
+
+bool BulkTexts::append(std::string_view token, std::string_view bytes, std::size_t limit) {
+  std::lock_guard held(mutex_);
+  auto it = find(token);
+  if (it == parked_.end() || it->text.size() + bytes.size() > limit) return false;
+  it->text.append(bytes);
+  return true;
+}
+
+std::optional<std::string> BulkTexts::take(std::string_view token) {
+  std::lock_guard held(mutex_);
+  auto it = find(token);
+  if (it == parked_.end()) return std::nullopt;
+  std::string text = std::move(it->text);
+  parked_.erase(it);
+  return text;
 }
 
 }  // namespace pdv::platform

@@ -4,9 +4,12 @@
 // way, from it the other), which for the offline snapshot took longer than
 // the window may stop drawing; the private scheme instead streams bytes as
 // they are. So a long text is parked here under a one-use token and crosses
-// as an ordinary request of the page: its answer (GET kBulkAnswerPath +
-// token) or its upload (POST kBulkUploadPath, answered with the token that
-// the call's message then names).
+// as ordinary requests of the page: its answer (GET kBulkAnswerPath +
+// token), or its upload in pieces (POST kBulkUploadPath with the first,
+// answered with the token; POST kBulkUploadPath + "/" + token with each
+// further one), which the call's message then names by the token. Pieces
+// keep each request short, so the page's other calls, which share the way
+// between the page and the window, are not held behind one large body.
 //
 // Tokens are 128 random bits; each is taken once. Few texts wait at a time:
 // past kMaxParked the oldest is dropped, so a page that never fetches its
@@ -39,6 +42,9 @@ class BulkTexts {
 
   // Parks the text and gives its token.
   std::expected<std::string, std::string> park(std::string text);
+  // Adds bytes to the end of the text parked under the token; false for a
+  // token that names none, or when the text would grow past `limit` bytes.
+  bool append(std::string_view token, std::string_view bytes, std::size_t limit);
   // The text parked under the token, once; no value for any other token.
   std::optional<std::string> take(std::string_view token);
 
@@ -47,6 +53,7 @@ class BulkTexts {
     std::string token;
     std::string text;
   };
+  std::deque<Parked>::iterator find(std::string_view token);
   RandomSource& random_;
   std::mutex mutex_;
   std::deque<Parked> parked_;

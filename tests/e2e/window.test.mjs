@@ -147,8 +147,18 @@ describe('window main', () => {
     assert.equal(typeof read.value, 'string', 'the text itself, not a value parsed from it');
     assert.equal(read.value, text);
 
-    // Text that UTF-8 cannot carry (a lone surrogate) is refused as it always
-    // was, and the stored snapshot stays.
+    // Several pieces of upload (2 MiB each) and of answer, with characters of
+    // two, three and four bytes across their cuts.
+    const large = await session.execute(`return JSON.stringify({ terminalId: 't-long', filler: 'açã—😀'.repeat(600000) });`);
+    assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-long', payloadJson: large }), { ok: true, value: null });
+    const readLarge = await session.executeAsync(`const done = arguments[0];
+      window.pdvHost.invoke('get_sync_snapshot', {}).then((value) => done(value), (error) => done('failed: ' + error));`);
+    assert.equal(readLarge.length, large.length);
+    assert.equal(readLarge === large, true);
+    assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-long', payloadJson: text }), { ok: true, value: null });
+
+    // Text that UTF-8 cannot carry (a lone surrogate) is refused, and the
+    // stored snapshot stays.
     const broken = await session.executeAsync(`const [text, done] = arguments;
       window.pdvHost.invoke('save_sync_snapshot', { terminalId: 't-long', payloadJson: text.slice(0, -2) + '\\ud800"}' })
         .then(() => done('saved'), (error) => done(String(error)));

@@ -25,6 +25,18 @@ TEST(BulkTexts, EachTokenGivesItsTextOnceAndNoOtherTokenGivesAnything) {
   EXPECT_EQ(bulk.take(*first), "first");
 }
 
+TEST(BulkTexts, PiecesAddToTheTextOfTheirTokenUpToTheLimit) {
+  BulkTexts bulk(system_random());
+  auto token = bulk.park("first ");
+  ASSERT_TRUE(token);
+  EXPECT_TRUE(bulk.append(*token, "second ", 64));
+  EXPECT_TRUE(bulk.append(*token, "third", 64));
+  EXPECT_FALSE(bulk.append(*token, std::string(64, 'x'), 64));  // past the limit: refused, the text unchanged
+  EXPECT_FALSE(bulk.append("no-such-token", "x", 64));
+  EXPECT_EQ(bulk.take(*token), "first second third");
+  EXPECT_FALSE(bulk.append(*token, "late", 64));  // taken: nothing to add to
+}
+
 TEST(BulkTexts, TheOldestIsDroppedOnceTooManyWait) {
   BulkTexts bulk(system_random());
   std::vector<std::string> tokens;

@@ -8,8 +8,8 @@
 // string (the window would convert it whole on its main thread). The message
 // is the JSON text of {command, args}, except that an argument that is a long
 // text (the offline snapshot) is left out of it: the script uploads it to the
-// private scheme in UTF-8, encoded a slice at a time, and posts {call, texts}
-// naming it by its token. A reply "ok:" + JSON is parsed here; a result that
+// private scheme in UTF-8, encoded a slice at a time and sent in pieces, and
+// posts {call, texts} naming it by its token. A reply "ok:" + JSON is parsed here; a result that
 // is one text comes as {text}, or when long as {bulk: token}, which the
 // script fetches from the private scheme and decodes a piece at a time as it
 // arrives; either way the caller gets the text without a second JSON layer.
@@ -33,6 +33,7 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
   const UPLOAD = '/__bridge/upload';
   const ANSWER = '/__bridge/answer/';
   const SLICE = 1 << 21;
+  const PIECE = 1 << 21;
   const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
   // A turn of the event loop without a timer's clamp.
   const nextTurn = () =>
@@ -65,10 +66,18 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
     }
     return bytes.subarray(0, written);
   };
+  // In pieces, one request each, so the page's other calls are not held
+  // behind one large body on the way to the window.
   const upload = async (text) => {
-    const body = await encode(text);
-    const response = failed(await fetch(UPLOAD, { method: 'POST', body, cache: 'no-store' }));
-    return { bulk: await response.text() };
+    const bytes = await encode(text);
+    let token;
+    for (let at = 0; at < bytes.length || token === undefined; at += PIECE) {
+      const body = bytes.subarray(at, at + PIECE);
+      const address = token === undefined ? UPLOAD : UPLOAD + '/' + token;
+      const response = failed(await fetch(address, { method: 'POST', body, cache: 'no-store' }));
+      token = await response.text();
+    }
+    return { bulk: token };
   };
   const download = async (token) => {
     const response = failed(await fetch(ANSWER + encodeURIComponent(token), { cache: 'no-store' }));

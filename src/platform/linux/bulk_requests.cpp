@@ -41,11 +41,14 @@ bool method_is(WebKitURISchemeRequest* request, const char* wanted) {
   return method != nullptr && g_ascii_strcasecmp(method, wanted) == 0;
 }
 
-// One upload being read, a piece per turn of the main loop.
+// One upload request being read, a piece per turn of the main loop: the
+// first piece of a text (parked, answered with its token) or a further one
+// (added to the text of `token`).
 struct Upload {
   WebKitURISchemeRequest* request;
   GInputStream* body;
   std::shared_ptr<BulkTexts> bulk;
+  std::string token;  // empty for a first piece
   std::string text;
 
   ~Upload() {
@@ -70,8 +73,13 @@ void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
   if (size == 0) {
     g_bytes_unref(piece);
-    auto token = upload->bulk->park(std::move(upload->text));
-    if (token) {
+    if (!upload->token.empty()) {
+      if (upload->bulk->append(upload->token, upload->text, kMaxUploadBytes)) {
+        finish_with_text(upload->request, std::move(upload->token));
+      } else {
+        finish_with_error(upload->request, "no such upload, or the upload is too large");
+      }
+    } else if (auto token = upload->bulk->park(std::move(upload->text))) {
       finish_with_text(upload->request, std::move(*token));
     } else {
       finish_with_error(upload->request, token.error().c_str());
@@ -107,13 +115,20 @@ bool answer_bulk_request(WebKitURISchemeRequest* request, std::string_view path,
     }
     return true;
   }
-  if (path != kBulkUploadPath) return false;
+  std::string token;
+  if (path.starts_with(kBulkUploadPath) && path.size() > kBulkUploadPath.size() + 1 &&
+      path[kBulkUploadPath.size()] == '/') {
+    token = std::string(path.substr(kBulkUploadPath.size() + 1));
+  } else if (path != kBulkUploadPath) {
+    return false;
+  }
   GInputStream* body = method_is(request, "POST") ? webkit_uri_scheme_request_get_http_body(request) : nullptr;
   if (body == nullptr) {
     finish_with_error(request, "no upload");
     return true;
   }
-  auto* upload = new Upload{.request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), .body = body, .bulk = bulk, .text = {}};
+  auto* upload = new Upload{
+      .request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), .body = body, .bulk = bulk, .token = std::move(token), .text = {}};
   read_next_piece(upload);
   return true;
 }
