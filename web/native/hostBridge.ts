@@ -7,8 +7,21 @@ import type { Check } from './recordChecks';
 /** A host answer that is not the record its command answers with. */
 export const HOST_INVALID_ANSWER_MESSAGE = 'Resposta inválida do aplicativo';
 
+/** How one call treats long texts (texts that cross by the private scheme, native/longTexts.ts). */
+export interface InvokeOptions {
+  /** Arguments uploaded already (`uploadText`, `uploadBytes`), by name, each given by its token. */
+  uploadedTexts?: Record<string, string>;
+  /** A result that is a long text is handed on as its token (a LongAnswer) instead of being read on this thread. */
+  keepLongAnswer?: boolean;
+}
+
+/** A long text result left with the host, for whoever reads it (`readLongAnswer`, `fetchLongAnswer`). */
+export interface LongAnswer {
+  readonly longAnswer: string;
+}
+
 export interface HostBridge {
-  invoke(command: string, args: Record<string, unknown>, options?: unknown): Promise<unknown>;
+  invoke(command: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<unknown>;
 }
 
 declare global {
@@ -28,7 +41,7 @@ export function isNativeShell(): boolean {
  * failure value, which for every command of this system is the bare message
  * text. An answer the page keeps goes through `invokeChecked`.
  */
-export function invokeCommand(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<unknown> {
+export function invokeCommand(command: string, args: Record<string, unknown> = {}, options?: InvokeOptions): Promise<unknown> {
   const bridge = typeof window !== 'undefined' ? window.pdvHost : undefined;
   if (bridge == null) {
     return Promise.reject(new Error('Comando disponível apenas no aplicativo instalado'));
@@ -47,7 +60,7 @@ export async function invokeChecked<T>(
   command: string,
   args: Record<string, unknown>,
   check: Check<T>,
-  options?: unknown,
+  options?: InvokeOptions,
 ): Promise<T> {
   const answer = await invokeCommand(command, args, options);
   if (!check(answer)) throw new Error(HOST_INVALID_ANSWER_MESSAGE, { cause: { command } });

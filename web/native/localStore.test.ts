@@ -105,8 +105,8 @@ describe('host bridge', () => {
     });
     await expect(invokeCommand('bootstrap')).resolves.toEqual({ ok: true });
     expect(invoke).toHaveBeenLastCalledWith('bootstrap', {}, undefined);
-    await invokeCommand('x', { a: 1 }, { headers: {} });
-    expect(invoke).toHaveBeenLastCalledWith('x', { a: 1 }, { headers: {} });
+    await invokeCommand('x', { a: 1 }, { keepLongAnswer: true });
+    expect(invoke).toHaveBeenLastCalledWith('x', { a: 1 }, { keepLongAnswer: true });
     const refusal = await localStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
     expect(refusal).toBe('PIN inválido. Restam 4 tentativa(s)');
   });
