@@ -142,12 +142,30 @@ describe('confirmation online', () => {
     expect(finalizeCalls()).toHaveLength(1);
   });
 
-  it('an answer that is not FINALIZED keeps the sale open', async () => {
-    const { confirm, state, finished } = setup();
-    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { body: { ...erp.sale, status: 'DRAFT' } });
-    await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
-    expect(state().errorText).toBe('O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.');
+  // An empty body after a card was charged is no more a finished sale than a
+  // DRAFT answer: the operator is told, and a new press charges no card again.
+  it.each([
+    ['a DRAFT sale', () => ({ body: { ...erp.sale, status: 'DRAFT' } })],
+    ['an empty body', () => ({ text: '' })],
+    ['a JSON null', () => ({ text: 'null' })],
+  ])('an answer with %s keeps the sale, the dialog and the card data', async (_name, answer) => {
+    const { confirm, state, finished, notices, authorize } = setup();
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, answer());
+    await confirm(mixedRows());
+    expect(state()).toMatchObject({
+      errorText: 'O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.',
+      paymentDialogOpen: true,
+      sale: { id: erp.sale.id },
+    });
+    expect(state().payment.rows[1]).toMatchObject({ id: 'row-card', reference: 'SIM-row-card' });
+    expect(notices).toEqual([]);
     expect(finished()).toEqual([]);
+
+    await confirm(state().payment.rows);
+    expect(authorize).toHaveBeenCalledTimes(1);
+    const keys = finalizeCalls().map((call) => (call.json as { payments: { idempotencyKey: string }[] }).payments.map((p) => p.idempotencyKey));
+    expect(keys).toEqual([['row-cash', 'row-card'], ['row-cash', 'row-card']]);
+    expect(finished()).toEqual(['1001']);
   });
 
   it('prints the copies one after the other and stops at the first failure', async () => {

@@ -181,8 +181,10 @@ function fiscalNotice(sale: Sale): string {
 
 async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalisation): Promise<void> {
   const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
-  if (!answer) return;
-  if (answer.status !== 'FINALIZED') {
+  if (answer === undefined) return;
+  // An empty answer confirms nothing: the card may be charged, so the
+  // operator is told to look before pressing again.
+  if (answer === null || answer.status !== 'FINALIZED') {
     context.showError('O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.');
     return;
   }
