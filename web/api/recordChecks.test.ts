@@ -4,6 +4,7 @@ import { decimal, flag, listOf, objectWith, optional, text, type Check } from '.
 import {
   isAuthResponse,
   isCashSession,
+  isPosContext,
   isProduct,
   isSale,
   isSyncEventsResponse,
@@ -29,6 +30,53 @@ const sale = {
 };
 const withSale = (fields: Record<string, unknown>) => ({ ...sale, ...fields });
 const snapshot = snapshotOf(createSeed(), TERMINAL_ID);
+const withTerminal = (terminal: unknown) => ({ ...snapshot, context: { ...snapshot?.context, terminal } });
+
+// The benchmarks' sample snapshot (bench/sample/sample_snapshot.hpp), one
+// entry of each list: its terminal carries only an id and a name, its
+// products a price beside the offline price, its lists members the page
+// never reads (inventory, discount approvers).
+const benchSample = {
+  schemaVersion: 3,
+  generatedAt: '2024-05-17T12:00:00.000Z',
+  tenantId: 'tenant-0001',
+  companyId: 'company-0001',
+  businessUnitId: 'unit-0001',
+  terminalId: 'terminal-0001',
+  permissions: ['sale.create', 'sale.discount', 'sync.reprocess'],
+  context: { terminal: { id: 'terminal-0001', name: 'Caixa 01' } },
+  currentCash: null,
+  policy: {
+    enabled: true,
+    allowCashOpen: true,
+    allowCashMovements: true,
+    maxOfflineHours: 72,
+    maxOfflineDiscountPct: 10,
+    allowedPaymentMethods: ['CASH', 'PIX_MANUAL', 'CARD_MANUAL', 'CARD_TEF', 'VOUCHER'],
+  },
+  products: [
+    {
+      id: 'product-000001',
+      sku: 'SKU-000001',
+      name: 'Arroz Café 000001',
+      type: 'SIMPLE',
+      baseUnitId: 'UN',
+      categoryId: 'category-07',
+      active: true,
+      price: '12.90',
+      offlinePrice: '12.90',
+      barcodes: [
+        { code: '7890000000000', unitId: 'UN' },
+        { code: '7890000000017', unitId: 'CX' },
+      ],
+      variants: [],
+    },
+  ],
+  inventory: [{ warehouseId: 'warehouse-01', productId: 'product-000001', available: '42', version: 3 }],
+  customers: [{ id: 'customer-000001', name: 'Cliente Leite 000001', personType: 'BUSINESS', document: '00012345678', email: 'cliente000001@example.com' }],
+  users: [{ id: 'user-0001', email: 'operador001@example.com', name: 'Operador 001' }],
+  discountApprovers: [{ id: 'user-0001', name: 'Operador 001', pinHash: 'scrypt$16384$8$1$c2FsdA$aGFzaA' }],
+};
 
 const cases: [string, Check<unknown>, unknown, boolean][] = [
   ['text: a text', text, '', true],
@@ -72,6 +120,20 @@ const cases: [string, Check<unknown>, unknown, boolean][] = [
   ['snapshot: as the fake ERP builds it', isSyncSnapshot, snapshot, true],
   ['snapshot: products that are no list', isSyncSnapshot, { ...snapshot, products: { count: 2 } }, false],
   ['snapshot: a seller whose name is an object', isSyncSnapshot, { ...snapshot, users: [{ id: 'u', name: { first: 'Ana' } }] }, false],
+  ["snapshot: the benchmarks' sample", isSyncSnapshot, benchSample, true],
+  ['snapshot: its terminal without a status, an id or a name', isSyncSnapshot, withTerminal({ printerProfileManaged: true, printerWidth: 58 }), true],
+  ['snapshot: its terminal with only the compared fields in other forms', isSyncSnapshot, withTerminal({ printerProfileManaged: 'yes', printerWidth: '80', printerName: 7 }), true],
+  ['snapshot: its terminal with a printer mode that is no text', isSyncSnapshot, withTerminal({ printerProfileManaged: true, printerMode: 1 }), false],
+  ['snapshot: its terminal with copies that are no number', isSyncSnapshot, withTerminal({ printCopies: '2' }), false],
+  ['snapshot: its terminal with an automatic print that is no flag', isSyncSnapshot, withTerminal({ autoPrintFiscal: 'true' }), false],
+  ['snapshot: its terminal no record', isSyncSnapshot, withTerminal('terminal-1'), false],
+  ['snapshot: a warehouse without an id', isSyncSnapshot, { ...snapshot, context: { warehouses: [{ name: 'Depósito' }] } }, false],
+  ['snapshot: an open cash session without an id', isSyncSnapshot, { ...snapshot, currentCash: { status: 'OPEN' } }, false],
+  ['snapshot: a product without an id', isSyncSnapshot, { ...snapshot, products: [{ name: 'Pão' }] }, false],
+  ['snapshot: a payment method that is no text', isSyncSnapshot, { ...snapshot, policy: { allowedPaymentMethods: ['CASH', 3] } }, false],
+  ['snapshot: members the page never reads in any form', isSyncSnapshot, { ...snapshot, inventory: 'none', discountApprovers: { pin: 1 }, schemaVersion: 'x' }, true],
+  ["context answer: its terminal is not read, so not checked", isPosContext, { salesChannels: [{ id: 'c' }], warehouses: [], terminal: { status: 1 } }, true],
+  ['context answer: a sales channel without an id', isPosContext, { salesChannels: [{ name: 'Loja' }] }, false],
   ['verdicts: without a results list', isSyncEventsResponse, {}, true],
   ['verdicts: entries naming no event are left to the engine', isSyncEventsResponse, { results: [null, { status: 'APPLIED' }] }, true],
   ['verdicts: an entry naming an event without a status', isSyncEventsResponse, { results: [{ eventId: 'event-1' }] }, false],

@@ -24,10 +24,15 @@ export interface TerminalRecord extends CentralPrinterProfile {
   [key: string]: unknown;
 }
 
+/** The terminal inside a snapshot's context: the page reads only its printer profile. */
+export interface SnapshotTerminal extends CentralPrinterProfile {
+  [key: string]: unknown;
+}
+
 export interface PosContext {
   salesChannels: { id: string; [key: string]: unknown }[];
   warehouses: { id: string; name: string; [key: string]: unknown }[];
-  terminal?: TerminalRecord;
+  terminal?: SnapshotTerminal;
   [key: string]: unknown;
 }
 

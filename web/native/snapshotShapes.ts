@@ -2,9 +2,11 @@
 // the snapshot itself. They live here, beside the records (snapshotRecords.ts),
 // because the local store hands a stored snapshot back checked; the ERP
 // client checks the same records in its answers (api/recordShapes.ts
-// re-exports them). A record's id and a terminal's status must be there;
-// every other field the page reads is checked when present, since the page
-// reads it with a fallback of its own.
+// re-exports them). A record's id and a terminal's status must be there
+// where the page reads them; every other field the page reads is checked
+// when present, since the page reads it with a fallback of its own. Fields
+// the page only compares pass as they came, and a member nobody reads is not
+// looked at: a snapshot refused for one would stop the shop selling offline.
 
 import { anything, decimal, flag, listOf, numeric, objectWith, optional, text } from './recordChecks';
 import type {
@@ -17,6 +19,7 @@ import type {
   Product,
   ProductVariant,
   Seller,
+  SnapshotTerminal,
   SyncSnapshot,
   TerminalRecord,
 } from './snapshotRecords';
@@ -41,11 +44,27 @@ export const isTerminalRecord = objectWith<TerminalRecord>({
   printCopies: optionalNumber,
 });
 
-export const isPosContext = objectWith<PosContext>({
+// The printer profile of the snapshot's copy of the terminal, as the page
+// merges it into the configuration: managed only when the flag is true, a
+// name taken only when it is a text, a width of 58 or else 80. The terminal's
+// id and status are read only of the configured terminal, never of this copy.
+const isSnapshotTerminal = objectWith<SnapshotTerminal>({
+  printerMode: optionalText,
+  autoPrintNonFiscal: optionalFlag,
+  autoPrintFiscal: optionalFlag,
+  printCopies: optionalNumber,
+});
+
+const contextLists = {
   salesChannels: optional(listOf(objectWith<{ id: string }>({ id: text }))),
   warehouses: optional(listOf(objectWith<{ id: string; name: string }>({ id: text, name: optionalText }))),
-  terminal: optional(isTerminalRecord),
-});
+};
+
+/** The ERP's context answer: the page never reads its terminal (only the snapshot's copy). */
+export const isPosContext = objectWith<PosContext>(contextLists);
+
+/** The snapshot's copy of the context, whose terminal carries the printer profile. */
+export const isSnapshotContext = objectWith<PosContext>({ ...contextLists, terminal: optional(isSnapshotTerminal) });
 
 export const isCashSession = objectWith<CashSession>({
   id: text,
@@ -117,7 +136,7 @@ export const isSyncSnapshot = objectWith<SyncSnapshot>({
   businessUnitId: optionalText,
   generatedAt: optionalText,
   permissions: optional(listOf(text)),
-  context: optional(isPosContext),
+  context: optional(isSnapshotContext),
   currentCash: optional(isCashSession),
   customers: optional(listOf(isCustomer)),
   users: optional(listOf(isSeller)),
