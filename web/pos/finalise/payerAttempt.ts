@@ -111,24 +111,3 @@ function consultationOf(attempt: PayerAttempt | null, currentSaleId: string | un
     releaseCurrentSale: false,
   };
 }
-
-/**
- * A finished sale opened from the history whose payments carry the approved
- * Payer transaction: the attempt is marked used without a new charge. A
- * failure is left on the error bar and the caller goes on.
- */
-export async function settlePayerAttempt(
-  context: Pick<CounterContext, 'counter' | 'run' | 'showNotice' | 'showError'>,
-  sale: { id: string; payments?: { reference?: string | null }[] | null },
-): Promise<void> {
-  const { tef } = context.counter.get().devices;
-  if (!isPayerTef(tef)) return;
-  await context.run(async () => {
-    const attempt = await tef.unsettled();
-    const transactionId = attempt?.authorization?.transactionId;
-    if (!attempt || attempt.saleId !== sale.id || attempt.status !== 'APPROVED' || !transactionId) return;
-    if (!(sale.payments ?? []).some((payment) => payment.reference === transactionId)) return;
-    await tef.completeSale(sale.id);
-    applyChange(context, { notice: 'Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.' });
-  });
-}

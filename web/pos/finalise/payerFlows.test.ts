@@ -12,7 +12,7 @@ import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
 import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
 import { confirmPayment } from './finalizeSale';
 import { openPaymentDialog } from './openPayment';
-import { consultPayer, PAYER_READ_FAILED_TEXT, readPendingPayerAttempt, settlePayerAttempt } from './payerAttempt';
+import { consultPayer, PAYER_READ_FAILED_TEXT, readPendingPayerAttempt } from './payerAttempt';
 import { checkPayerGuard } from './payerGuard';
 
 const attempt = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
@@ -147,19 +147,6 @@ describe('consultPayer', () => {
     const { context, counter } = paymentFixture(erp);
     await consultPayer(context);
     expect(counter.get().payerRecoveryMessage).toBe('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
-  });
-});
-
-describe('settlePayerAttempt', () => {
-  it.each([
-    ['a payment carries the approved transaction', [{ reference: 'PAYER-1' }], true],
-    ['no payment carries it', [{ reference: 'OTHER' }], false],
-  ])('completes the attempt only when %s', async (_name, payments, completed) => {
-    const ports = ledgerPorts(attempt());
-    const { context, notices } = paymentFixture(erp, { devices: { tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }) } });
-    await settlePayerAttempt(context, { id: 'sale-e2e-1', payments });
-    expect(ports.complete).toHaveBeenCalledTimes(completed ? 1 : 0);
-    expect(notices).toEqual(completed ? ['Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.'] : []);
   });
 });
 

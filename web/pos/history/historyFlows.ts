@@ -6,12 +6,11 @@
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import { requireRecord } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
-import { settlePayerAttempt } from '../finalise/payerAttempt';
 import { recoverSuspendedSale } from '../sale/saleStatusFlows';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { closeReturnDialog, showReturnDialog, showSaleSummary } from '../workspace/counterChanges';
 import { reloadCounter } from '../workspace/loadPosContext';
-import { resumeOpenSale } from '../workspace/resumeSale';
+import { readSaleAgain, resumeOpenSale } from '../workspace/resumeSale';
 import { buildNonFiscalReceipt } from './nonFiscalReceipt';
 import { buildReturnRequest, type ReturnFormValues } from './returnRequest';
 
@@ -30,10 +29,8 @@ export async function openSaleSummary(context: CounterContext, listed: Sale): Pr
     applyChange(context, showSaleSummary(listed));
     return;
   }
-  const sale = await context.run(() => context.api.sale(listed.id));
-  if (sale === undefined || sale === null) return;
-  if (sale.status === 'FINALIZED') await settlePayerAttempt(context, sale);
-  applyChange(context, showSaleSummary(sale));
+  const sale = await readSaleAgain(context, listed.id);
+  if (sale !== undefined) applyChange(context, showSaleSummary(sale));
 }
 
 /** "Continuar venda": a suspended sale is recovered, an open one resumed. */
