@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { OPERATOR, TERMINAL_ID } from '../test/fake-erp/seed.mjs';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
-import { CentralApiClient, requireRecord } from './centralApiClient';
+import { CentralApiClient, fetchBodyText, requireRecord } from './centralApiClient';
 import { CentralApiError, isTerminalNotFound } from './centralApiError';
 
 const device = { deviceId: '0123456789abcdef0123456789abcdef', installationId: 'fedcba9876543210fedcba9876543210', createdAt: '2026-01-01 00:00:00' };
@@ -372,7 +372,7 @@ describe('path parameters', () => {
   it('isTerminalNotFound recognises the ERP forgetting the terminal', async () => {
     await signedIn();
     erp.fail('terminalNotFound');
-    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID));
+    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, fetchBodyText));
     expect(isTerminalNotFound(failure)).toBe(true);
     expect(isTerminalNotFound(new CentralApiError('Terminal não encontrado', 400, '/x'))).toBe(false);
     expect(isTerminalNotFound(new CentralApiError('TERMINAL NÃO ENCONTRADO no ERP', 404, '/x'))).toBe(true);
@@ -380,14 +380,14 @@ describe('path parameters', () => {
   });
 });
 
-describe('the snapshot as text', () => {
+describe('the snapshot, fetched by whoever keeps its body', () => {
   const path = `/sync/bootstrap/${TERMINAL_ID}`;
 
   it('hands the body back as the ERP sent it, unparsed, with the request pipeline of every call', async () => {
     await signedIn();
     const text = '{"terminalId":"terminal-1","products":[],"price":1.50}';
     erp.script('GET', path, { status: 401 }, { status: 304 }, { status: 200, text });
-    await expect(client.syncBootstrapText(TERMINAL_ID)).resolves.toBe(text);
+    await expect(client.syncBootstrap(TERMINAL_ID, fetchBodyText)).resolves.toBe(text);
     const asked = erp.requestsTo('GET', path);
     expect(asked[0].headers['x-device-id']).toBe(device.deviceId);
     expect(asked.some((request) => request.query.has('_pdvRefresh'))).toBe(true);
@@ -401,14 +401,36 @@ describe('the snapshot as text', () => {
   ])('%s', async (_case, answer, expected) => {
     await signedIn();
     erp.script('GET', path, answer);
-    await expect(client.syncBootstrapText(TERMINAL_ID)).resolves.toBe(expected);
+    await expect(client.syncBootstrap(TERMINAL_ID, fetchBodyText)).resolves.toBe(expected);
   });
 
   it('a refusal fails with the ERP\'s message and status, as the parsed call does', async () => {
     await signedIn();
     erp.fail('terminalNotFound');
-    const failure = await failureOf(client.syncBootstrapText(TERMINAL_ID));
+    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, fetchBodyText));
     expect(isTerminalNotFound(failure)).toBe(true);
     expect(failure).toMatchObject({ status: 404, path });
+  });
+
+  it('a fetcher of its own keeps the body, and the pipeline reads only the statuses and the refusals', async () => {
+    await signedIn();
+    const seen: { url: string; authorization: unknown; cache: unknown }[] = [];
+    const answers = [{ status: 401, text: '' }, { status: 304, text: '' }, { status: 200, body: 'kept' }];
+    const kept = client.syncBootstrap(TERMINAL_ID, async (url, init) => {
+      seen.push({ url, authorization: new Headers(init.headers).get('authorization'), cache: init.cache });
+      return answers.shift() ?? { status: 500, text: '' };
+    });
+    await expect(kept).resolves.toBe('kept');
+    expect(seen.map((asked) => asked.url.replace(/_pdvRefresh=\d+/, '_pdvRefresh=N'))).toEqual([
+      `${erp.baseUrl}${path}`,
+      `${erp.baseUrl}${path}`,
+      `${erp.baseUrl}${path}?_pdvRefresh=N`,
+    ]);
+    expect(seen[2].cache).toBe('reload');
+    expect(seen.every((asked) => typeof asked.authorization === 'string')).toBe(true);
+    const refused = await failureOf(
+      client.syncBootstrap(TERMINAL_ID, async () => ({ status: 503, text: '{"message":"Em manutenção"}' })),
+    );
+    expect(refused).toMatchObject({ message: 'Em manutenção', status: 503, path });
   });
 });

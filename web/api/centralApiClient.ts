@@ -49,15 +49,39 @@ import {
   isSale,
   isSeller,
   isSyncEventsResponse,
-  isSyncSnapshot,
 } from './recordShapes';
-import { syncEventsRequest, type SyncEventsResponse, type SyncSnapshot } from './syncRecords';
+import { syncEventsRequest, type SyncEventsResponse } from './syncRecords';
 import type { SyncEvent } from '../native/types';
 
 export const DEVICE_NAME_HEADER = 'TORVIN PDV Desktop';
 export const CLIENT_TYPE_HEADER = 'pdv-desktop';
 const HEALTH_TIMEOUT_MS = 3000;
 const AUTH_PATHS = new Set(['/auth/login', '/auth/refresh']);
+
+/** What a request is made with: the page's fetch options. */
+export type FetchInit = globalThis.RequestInit;
+
+/**
+ * One request's answer as its fetcher took it: a successful (2xx) answer's
+ * body in the fetcher's own form (null when empty), or any other answer's
+ * status and body text, for the pipeline's repeat, renewal and messages.
+ */
+export type FetchedAnswer<B> = { status: number; body: B | null } | { status: number; text: string };
+
+/** Makes one request of the pipeline. */
+export type AnswerFetcher<B> = (url: string, init: FetchInit) => Promise<FetchedAnswer<B>>;
+
+/** The page's own fetch: a body read as text on the page, a piece at a time. */
+export const fetchBodyText: AnswerFetcher<string> = async (url, init) => {
+  const response = await fetch(url, init);
+  if (response.status === 304) {
+    await discardBody(response);
+    return { status: 304, text: '' };
+  }
+  const text = await bodyTextOf(response);
+  if (response.status >= 200 && response.status <= 299) return { status: response.status, body: text === '' ? null : text };
+  return { status: response.status, text };
+};
 
 export interface RequestInit {
   method?: string;
@@ -195,7 +219,7 @@ export class CentralApiClient {
    */
   async request<T>(path: string, init: RequestInit, check: Check<T>, retry = true): Promise<T | null> {
     const bodyText = await this.exchange(path, init, retry);
-    if (bodyText === '') return null;
+    if (bodyText === null) return null;
     let body: unknown;
     try {
       body = JSON.parse(bodyText);
@@ -207,19 +231,18 @@ export class CentralApiClient {
     return body;
   }
 
-  /**
-   * The successful answer's body text, unparsed, or null for an empty body:
-   * for an answer too large to read on the page's main thread, which the
-   * caller reads and checks elsewhere. Headers, the 304 repeat, the renewal
-   * on a 401 and the failure texts are those of `request`.
-   */
-  async requestText(path: string, init: RequestInit = {}): Promise<string | null> {
-    const bodyText = await this.exchange(path, init, true);
-    return bodyText === '' ? null : bodyText;
+  /** The request pipeline up to a successful answer's body text (null when empty); any other answer fails with its message. */
+  private async exchange(path: string, init: RequestInit, retry: boolean): Promise<string | null> {
+    return this.exchangeWith(path, init, retry, fetchBodyText);
   }
 
-  /** The request pipeline up to a successful answer's body text; any other answer fails with its message. */
-  private async exchange(path: string, init: RequestInit, retry: boolean): Promise<string> {
+  /**
+   * The request pipeline, its requests made by `fetcher`: the headers, the
+   * 304 repeat, the renewal on a 401 and the failure texts are the same
+   * whoever fetches, and a successful answer's body is what the fetcher made
+   * of it (null for an empty body).
+   */
+  private async exchangeWith<B>(path: string, init: RequestInit, retry: boolean, fetcher: AnswerFetcher<B>): Promise<B | null> {
     const method = (init.method ?? 'GET').toUpperCase();
     const headers: Record<string, string> = { ...(init.headers ?? {}) };
     headers['content-type'] = 'application/json';
@@ -229,37 +252,34 @@ export class CentralApiClient {
     if (method === 'GET') headers['cache-control'] = 'no-cache';
     if (this.authenticated) headers['authorization'] = `Bearer ${this.accessToken}`;
 
-    const fetchInit: globalThis.RequestInit = { method, headers, credentials: 'include' };
+    const fetchInit: FetchInit = { method, headers, credentials: 'include' };
     if (init.body !== undefined) fetchInit.body = init.body;
     const cache = init.cache ?? (method === 'GET' ? 'no-store' : undefined);
     if (cache !== undefined) fetchInit.cache = cache;
 
-    let response = await fetch(this.baseUrl + path, fetchInit);
-    if (method === 'GET' && response.status === 304) {
-      await discardBody(response);
+    let answer = await fetcher(this.baseUrl + path, fetchInit);
+    if (method === 'GET' && answer.status === 304) {
       const buster = `${path.includes('?') ? '&' : '?'}_pdvRefresh=${Date.now()}`;
-      response = await fetch(this.baseUrl + path + buster, { ...fetchInit, cache: 'reload' });
+      answer = await fetcher(this.baseUrl + path + buster, { ...fetchInit, cache: 'reload' });
     }
 
-    if (response.status === 401 && retry && !AUTH_PATHS.has(path)) {
-      await discardBody(response);
+    if (answer.status === 401 && retry && !AUTH_PATHS.has(path)) {
       await this.refresh();
-      return this.exchange(path, init, false);
+      return this.exchangeWith(path, init, false, fetcher);
     }
 
-    const bodyText = await bodyTextOf(response);
-    if (response.status >= 200 && response.status <= 299) return bodyText;
+    if ('body' in answer) return answer.body;
 
     let body: unknown = undefined;
-    if (bodyText !== '') {
+    if (answer.text !== '') {
       try {
-        body = JSON.parse(bodyText);
+        body = JSON.parse(answer.text);
       } catch {
         body = undefined;
       }
     }
-    if (response.status === 401) this.accessToken = undefined;
-    throw new CentralApiError(messageOf(body, response.status), response.status, path);
+    if (answer.status === 401) this.accessToken = undefined;
+    throw new CentralApiError(messageOf(body, answer.status), answer.status, path);
   }
 
   /** Whether the ERP answers its health address with 2xx within 3 s. Never fails. */
@@ -307,17 +327,13 @@ export class CentralApiClient {
 
   // Synchronisation
 
-  async syncBootstrap(terminalId: string): Promise<SyncSnapshot | null> {
-    return this.get(`/sync/bootstrap/${segment(terminalId)}`, isSyncSnapshot);
-  }
-
   /**
-   * The terminal's snapshot as the ERP sent it: the body text, unparsed and
-   * unchecked (the offline catalogue reads and checks it off the page's main
-   * thread), or null for an empty answer.
+   * The terminal's offline snapshot, fetched by `fetcher`, which keeps the
+   * body: the offline catalogue's worker reads and checks it there, off the
+   * page's main thread (null for an empty answer).
    */
-  async syncBootstrapText(terminalId: string): Promise<string | null> {
-    return this.requestText(`/sync/bootstrap/${segment(terminalId)}`);
+  async syncBootstrap<B>(terminalId: string, fetcher: AnswerFetcher<B>): Promise<B | null> {
+    return this.exchangeWith(`/sync/bootstrap/${segment(terminalId)}`, {}, true, fetcher);
   }
 
   /** The ERP's verdicts; null for an empty answer, which the engine counts as a failed push like one without results. */

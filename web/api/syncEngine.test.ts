@@ -42,18 +42,20 @@ interface Recorded {
   nextAttemptAt: string | undefined;
 }
 
+const HEADER = { terminalId: 'terminal-1', productCount: 0 } as SnapshotHeader;
+
 /** An in-memory store: the due list it is given, and every outcome recorded. */
 function fakeStore(due: SyncEvent[] = []) {
   const recorded: Recorded[] = [];
-  const snapshots: (string | null)[] = [];
+  const snapshots: (SnapshotHeader | null)[] = [];
   const store = {
     due: vi.fn<SyncStore['due']>(async () => due),
     complete: vi.fn<SyncStore['complete']>(async (event, result, nextAttemptAt) => {
       recorded.push({ eventId: event.eventId, result, nextAttemptAt });
     }),
-    saveSnapshot: vi.fn<SyncStore['saveSnapshot']>(async (text) => {
-      snapshots.push(text);
-      return { terminalId: 'terminal-1', productCount: 0 } as SnapshotHeader;
+    saveSnapshot: vi.fn<SyncStore['saveSnapshot']>(async (header) => {
+      snapshots.push(header);
+      return header ?? HEADER;
     }),
   };
   return { store, recorded, snapshots };
@@ -62,7 +64,7 @@ function fakeStore(due: SyncEvent[] = []) {
 function transportAnswering(send: SyncTransport['send']): SyncTransport & { send: ReturnType<typeof vi.fn> } {
   return {
     send: vi.fn(send),
-    bootstrap: vi.fn(async () => '{"terminalId":"terminal-1"}'),
+    bootstrap: vi.fn(async () => HEADER),
   };
 }
 
@@ -283,12 +285,12 @@ describe('runOnce', () => {
 });
 
 describe('refreshSnapshot', () => {
-  it('stores the snapshot text the transport gives, answers what the store kept, and passes failures on', async () => {
+  it('stores the snapshot the transport gives, answers what the store kept, and passes failures on', async () => {
     const { store, snapshots } = fakeStore();
     const transport = transportAnswering(async () => []);
     const engine = new SyncEngine(store, transport);
     await expect(engine.refreshSnapshot()).resolves.toEqual({ terminalId: 'terminal-1', productCount: 0 });
-    expect(snapshots).toEqual(['{"terminalId":"terminal-1"}']);
+    expect(snapshots).toEqual([HEADER]);
     vi.mocked(transport.bootstrap).mockRejectedValueOnce(new Error('Terminal não encontrado'));
     await expect(engine.refreshSnapshot()).rejects.toThrow('Terminal não encontrado');
     expect(engine.currentMetrics()).toEqual({ running: false, sent: 0, applied: 0, failed: 0 });

@@ -33,17 +33,20 @@ export interface SyncStore {
   due(limit: number): Promise<SyncEvent[]>;
   complete(event: SyncEvent, result: SyncEventResult, nextAttemptAt?: string): Promise<void>;
   /**
-   * Stores the snapshot text as the ERP sent it (null for an empty answer),
-   * once it is read and checked, and answers what the page keeps of it.
+   * Stores the snapshot the ERP sent, read and checked already into the
+   * header given (null for an empty answer), and answers that header.
    */
-  saveSnapshot(text: string | null): Promise<SnapshotHeader>;
+  saveSnapshot(header: SnapshotHeader | null): Promise<SnapshotHeader>;
 }
 
 export interface SyncTransport {
   /** The verdicts; undefined when the answer holds no results list, which fails the push. */
   send(events: SyncEvent[]): Promise<SyncEventResult[] | undefined>;
-  /** The terminal's snapshot as the ERP sent it, unparsed; null for an empty answer. */
-  bootstrap(): Promise<string | null>;
+  /**
+   * The terminal's snapshot from the ERP, read and checked where its text is
+   * kept (the offline catalogue's worker): its header; null for an empty answer.
+   */
+  bootstrap(): Promise<SnapshotHeader | null>;
 }
 
 export type RandomSource = () => number;

@@ -214,7 +214,7 @@ describe('reset fallback', () => {
       printerName: 'Térmica',
     });
     await localStore.saveLocalSession({ tenantId: 't', userId: 'u', email: 'e', userName: 'n', accessExpiresAt: 'x' });
-    await localStore.saveSyncSnapshot({ terminalId: 'terminal-1' } as never);
+    await localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":"terminal-1"}' });
     await localStore.enqueueSyncEvent(event(1));
     await localStore.enqueueSyncEvent(event(2));
     await localStore.appendLocalLog('INFO', 'session', 'entrou');
@@ -288,24 +288,24 @@ describe('logs, snapshot and the rest of the fallback', () => {
     expect(await localStore.listLocalLogs(3)).toHaveLength(3);
   });
 
-  it('stores the snapshot whole and gives it back', async () => {
-    expect(await localStore.getSyncSnapshot()).toBeUndefined();
+  it('stores a snapshot text and gives it back; a text that is no JSON, or no snapshot, fails and keeps the stored one', async () => {
+    const stored = async () => {
+      const held = await localStore.getSyncSnapshot();
+      return held !== null && 'text' in held ? JSON.parse(held.text) : held;
+    };
+    expect(await localStore.getSyncSnapshot()).toBeNull();
     const snapshot = { terminalId: 'terminal-1', products: [{ id: 'p', suggestedPrice: '1.50' }], extra: { kept: true } };
-    await localStore.saveSyncSnapshot(snapshot as never);
-    expect(await localStore.getSyncSnapshot()).toEqual(snapshot);
-  });
-
-  it('stores a snapshot text and gives it back as text or parsed; a text that is no JSON, or no snapshot, fails and keeps the stored one', async () => {
-    expect(await localStore.getSyncSnapshotText()).toBeNull();
-    await localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":"terminal-1","products":[{"id":"p"}]}');
-    expect(await localStore.getSyncSnapshot()).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
-    expect(JSON.parse((await localStore.getSyncSnapshotText()) ?? '')).toEqual({ terminalId: 'terminal-1', products: [{ id: 'p' }] });
-    await expect(localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":')).rejects.toThrow(SyntaxError);
-    expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
-    await expect(localStore.saveSyncSnapshotText('terminal-2', '{"terminalId":"terminal-2","products":{"count":2}}')).rejects.toThrow(
-      new Error(NOT_A_SNAPSHOT_MESSAGE),
+    await localStore.saveSyncSnapshot('terminal-1', { text: JSON.stringify(snapshot) });
+    expect(await stored()).toEqual(snapshot);
+    await expect(localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":' })).rejects.toThrow(SyntaxError);
+    expect(await stored()).toEqual(snapshot);
+    await expect(
+      localStore.saveSyncSnapshot('terminal-2', { text: '{"terminalId":"terminal-2","products":{"count":2}}' }),
+    ).rejects.toThrow(new Error(NOT_A_SNAPSHOT_MESSAGE));
+    expect(await stored()).toEqual(snapshot);
+    await expect(localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token' })).rejects.toThrow(
+      'Comando disponível apenas no aplicativo instalado',
     );
-    expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
   });
 
   it('refuses the offline PIN check', async () => {

@@ -2,7 +2,6 @@
 // Every call reads the state afresh and writes it back whole when it changed
 // something, so nothing is cached between calls.
 
-import type { SyncSnapshot } from './snapshotRecords';
 import { isSyncSnapshot } from './snapshotShapes';
 import {
   computeSyncStatus,
@@ -179,16 +178,6 @@ export const browserFallback = {
       .events.filter((event) => event.status === 'FAILED' || event.status === 'DEAD_LETTER')
       .sort((a, b) => b.sequence - a.sequence)
       .slice(0, limit);
-  },
-
-  async saveSyncSnapshot(snapshot: SyncSnapshot): Promise<void> {
-    update((state) => {
-      state.snapshot = snapshot;
-    });
-  },
-
-  async getSyncSnapshot(): Promise<SyncSnapshot | undefined> {
-    return readBrowserState().snapshot ?? undefined;
   },
 
   /**

@@ -138,8 +138,8 @@ describe('the answers the page keeps', () => {
     ['due events: an event without its id', () => localStore.getDueSyncEvents(), [{ ...syncEvent, eventId: null }]],
     ['failed events: a sequence given as text', () => localStore.listFailedSyncEvents(), [{ ...syncEvent, sequence: '7' }]],
     ['logs: an entry whose message is an object', () => localStore.listLocalLogs(), [{ ...log, message: { text: 'ok' } }]],
-    ['snapshot text: a number', () => localStore.getSyncSnapshotText(), 12],
-    ['snapshot: a stored text that is no snapshot', () => localStore.getSyncSnapshot(), '{"terminalId":"t","products":{"count":2}}'],
+    ['stored snapshot: a number', () => localStore.getSyncSnapshot(), 12],
+    ['stored snapshot: a long answer without its token', () => localStore.getSyncSnapshot(), { longAnswer: 7 }],
     ['a sequence number given as text', () => localStore.enqueueSyncEvent(syncEvent), '7'],
     ['a PIN approval without the name', () => localStore.verifyAdministrativePin('12345678'), { id: 'manager-1' }],
     ['a reset without its archive', () => localStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), { eventsArchived: 0 }],
@@ -160,7 +160,6 @@ describe('the answers the page keeps', () => {
 
 describe('localStore inside the host', () => {
   const event = { eventId: 'e1' } as never;
-  const snapshot = { terminalId: 'terminal-1', products: [] } as never;
 
   it.each([
     ['loadBootstrap', () => localStore.loadBootstrap(), 'bootstrap', {}],
@@ -187,9 +186,7 @@ describe('localStore inside the host', () => {
     ['completeSyncEvent without optional values', () => localStore.completeSyncEvent(event, { eventId: 'e1', status: 'APPLIED' }), 'complete_sync_event', { eventId: 'e1', status: 'APPLIED', resultJson: '{"eventId":"e1","status":"APPLIED"}' }],
     ['retrySyncEvent', () => localStore.retrySyncEvent('e1'), 'retry_sync_event', { eventId: 'e1' }],
     ['listFailedSyncEvents', () => localStore.listFailedSyncEvents(), 'list_failed_sync_events', { limit: 100 }],
-    ['saveSyncSnapshot', () => localStore.saveSyncSnapshot(snapshot), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1","products":[]}' }],
-    ['saveSyncSnapshotText, the text as given', () => localStore.saveSyncSnapshotText('terminal-1', '{"terminalId":"terminal-1", "n":1.50}'), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1", "n":1.50}' }],
-    ['getSyncSnapshotText', () => localStore.getSyncSnapshotText(), 'get_sync_snapshot', {}],
+    ['saveSyncSnapshot, the text as given', () => localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":"terminal-1", "n":1.50}' }), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1", "n":1.50}' }],
     ['getSyncStatus', () => localStore.getSyncStatus(), 'get_sync_status', {}],
     ['verifyAdministrativePin', () => localStore.verifyAdministrativePin('12345678'), 'verify_administrative_pin', { pin: '12345678' }],
     ['appendLocalLog with context', () => localStore.appendLocalLog('INFO', 'sync', 'ok', { n: 1 }), 'append_local_log', { level: 'INFO', category: 'sync', message: 'ok', contextJson: '{"n":1}' }],
@@ -204,24 +201,26 @@ describe('localStore inside the host', () => {
     expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBeNull();
   });
 
-  it('hands the stored snapshot text on as the host answers it, null for null or an empty text', async () => {
-    installHost(async () => '{"terminalId":"t", "n":1.50}');
-    await expect(localStore.getSyncSnapshotText()).resolves.toBe('{"terminalId":"t", "n":1.50}');
+  it('hands the stored snapshot on as the host answers it: the text, the token of a long one, null for null or an empty text', async () => {
+    const invoke = installHost(async () => '{"terminalId":"t", "n":1.50}');
+    await expect(localStore.getSyncSnapshot()).resolves.toEqual({ text: '{"terminalId":"t", "n":1.50}' });
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('get_sync_snapshot', {}, { keepLongAnswer: true });
+    installHost(async () => ({ longAnswer: 'token-1' }));
+    await expect(localStore.getSyncSnapshot()).resolves.toEqual({ longAnswer: 'token-1' });
     installHost(async () => null);
-    await expect(localStore.getSyncSnapshotText()).resolves.toBeNull();
+    await expect(localStore.getSyncSnapshot()).resolves.toBeNull();
     installHost(async () => '');
-    await expect(localStore.getSyncSnapshotText()).resolves.toBeNull();
+    await expect(localStore.getSyncSnapshot()).resolves.toBeNull();
   });
 
-  it('parses the stored snapshot text a second time, absent for null or an empty text', async () => {
-    installHost(async () => '{"terminalId":"t","products":[{"id":"p"}]}');
-    await expect(localStore.getSyncSnapshot()).resolves.toEqual({ terminalId: 't', products: [{ id: 'p' }] });
-    installHost(async () => null);
-    await expect(localStore.getSyncSnapshot()).resolves.toBeUndefined();
-    installHost(async () => '');
-    await expect(localStore.getSyncSnapshot()).resolves.toBeUndefined();
-    installHost(async () => '{nope');
-    await expect(localStore.getSyncSnapshot()).rejects.toThrow(SyntaxError);
+  it('saves an uploaded snapshot by its token, leaving the text out of the arguments', async () => {
+    const invoke = installHost();
+    await localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token-2' });
+    expect(invoke).toHaveBeenCalledExactlyOnceWith(
+      'save_sync_snapshot',
+      { terminalId: 'terminal-1' },
+      { uploadedTexts: { payloadJson: 'token-2' } },
+    );
   });
 
   it('passes the host refusal on as the bare text', async () => {

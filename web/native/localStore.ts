@@ -2,9 +2,9 @@
 // invokes its command; in an ordinary browser the BrowserState fallback keeps
 // the same data. The choice is made again at every call.
 
-import type { SyncSnapshot } from './snapshotRecords';
+import type { SnapshotForStore, StoredSnapshot } from './snapshotRecords';
 import { browserFallback } from './browserFallback';
-import { HOST_INVALID_ANSWER_MESSAGE, invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
+import { invokeChecked, invokeCommand, isNativeShell, type InvokeOptions, type LongAnswer } from './hostBridge';
 import {
   isBootstrapResult,
   isLocalLogList,
@@ -13,8 +13,7 @@ import {
   isSyncEventList,
   isSyncStatus,
 } from './hostShapes';
-import { numeric, optional, text } from './recordChecks';
-import { isSyncSnapshot } from './snapshotShapes';
+import { isObject, numeric, optional, text, type Check } from './recordChecks';
 import type {
   BootstrapResult,
   LocalLog,
@@ -42,9 +41,17 @@ function jsonTextOrAbsent(value: unknown): string | undefined {
 }
 
 /** A command whose answer the page does not keep: it waits for the host and drops what it answers. */
-async function run(command: string, args: Record<string, unknown>): Promise<void> {
-  await invokeCommand(command, args);
+async function run(command: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<void> {
+  await invokeCommand(command, args, options);
 }
+
+/** Only the host takes a text by its token. */
+const UPLOAD_OUTSIDE_HOST_MESSAGE = 'Comando disponível apenas no aplicativo instalado';
+
+/** get_sync_snapshot's answer: null, the text, or the token of a long one. */
+const isStoredSnapshotAnswer: Check<string | LongAnswer | null | undefined> = (
+  answer,
+): answer is string | LongAnswer | null | undefined => optional(text)(answer) || (isObject(answer) && text(answer.longAnswer));
 
 export const localStore = {
   loadBootstrap(): Promise<BootstrapResult> {
@@ -111,39 +118,35 @@ export const localStore = {
     return invokeChecked('list_failed_sync_events', { limit }, isSyncEventList);
   },
 
-  saveSyncSnapshot(snapshot: SyncSnapshot): Promise<void> {
-    if (!isNativeShell()) return browserFallback.saveSyncSnapshot(snapshot);
-    return localStore.saveSyncSnapshotText(snapshot.terminalId, JSON.stringify(snapshot));
+  /**
+   * Stores a snapshot's JSON text as the ERP sent it; the host parses and
+   * checks it itself. Inside the host the text was uploaded already (by the
+   * offline catalogue's worker) and only its token crosses here.
+   */
+  saveSyncSnapshot(terminalId: string, snapshot: SnapshotForStore): Promise<void> {
+    if (!isNativeShell()) {
+      if ('text' in snapshot) return browserFallback.saveSyncSnapshotText(terminalId, snapshot.text);
+      return Promise.reject(new Error(UPLOAD_OUTSIDE_HOST_MESSAGE));
+    }
+    if ('uploaded' in snapshot) {
+      return run('save_sync_snapshot', { terminalId }, { uploadedTexts: { payloadJson: snapshot.uploaded } });
+    }
+    return run('save_sync_snapshot', { terminalId, payloadJson: snapshot.text });
   },
 
   /**
-   * The stored snapshot parsed and checked, on the calling thread (the
-   * counter reads it through the offline catalogue's worker instead); absent
-   * when none is stored (null or an empty text).
+   * The stored snapshot, unread: its text, or the token of the long text the
+   * host parked (read where the text is needed, never on the page's main
+   * thread); null when none is stored (null or an empty text).
    */
-  async getSyncSnapshot(): Promise<SyncSnapshot | undefined> {
-    if (!isNativeShell()) return browserFallback.getSyncSnapshot();
-    const stored = await localStore.getSyncSnapshotText();
-    if (stored === null) return undefined;
-    const snapshot: unknown = JSON.parse(stored);
-    if (!isSyncSnapshot(snapshot)) throw new Error(HOST_INVALID_ANSWER_MESSAGE, { cause: { command: 'get_sync_snapshot' } });
-    return snapshot;
-  },
-
-  /**
-   * Stores a snapshot's JSON text as it is (the ERP's answer as received);
-   * the host parses and checks it itself.
-   */
-  saveSyncSnapshotText(terminalId: string, payloadJson: string): Promise<void> {
-    if (!isNativeShell()) return browserFallback.saveSyncSnapshotText(terminalId, payloadJson);
-    return run('save_sync_snapshot', commandArgs({ terminalId, payloadJson }));
-  },
-
-  /** The stored snapshot's JSON text as the host keeps it, unparsed; null when none is stored. */
-  async getSyncSnapshotText(): Promise<string | null> {
-    if (!isNativeShell()) return browserFallback.getSyncSnapshotText();
-    const stored = await invokeChecked('get_sync_snapshot', {}, optional(text));
-    return stored == null || stored === '' ? null : stored;
+  async getSyncSnapshot(): Promise<StoredSnapshot | null> {
+    if (!isNativeShell()) {
+      const text = await browserFallback.getSyncSnapshotText();
+      return text === null ? null : { text };
+    }
+    const stored = await invokeChecked('get_sync_snapshot', {}, isStoredSnapshotAnswer, { keepLongAnswer: true });
+    if (stored == null || stored === '') return null;
+    return typeof stored === 'string' ? { text: stored } : stored;
   },
 
   getSyncStatus(): Promise<SyncStatus> {

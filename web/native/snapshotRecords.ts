@@ -142,3 +142,13 @@ export function snapshotHeaderOf(snapshot: SyncSnapshot): SnapshotHeader {
   const { products, ...fields } = snapshot;
   return { ...fields, productCount: Array.isArray(products) ? products.length : 0 };
 }
+
+/**
+ * The stored snapshot as the host hands it back: its text when short, else
+ * the token of the long text it parked (the offline catalogue's worker
+ * fetches it, so the page's main thread never holds the text).
+ */
+export type StoredSnapshot = { text: string } | { longAnswer: string };
+
+/** The snapshot's text on its way to the store: uploaded already (its token), or the text itself. */
+export type SnapshotForStore = { uploaded: string } | { text: string };

@@ -37,7 +37,8 @@ export type ShellServices = Omit<ShellContext, 'state' | 'apply' | 'holders'> & 
 
 export const DEFAULT_SERVICES: ShellServices = {
   store: localStore,
-  catalogue: createSnapshotCatalogue(),
+  // A catalogue whose worker is lost reads the stored snapshot again.
+  catalogue: createSnapshotCatalogue({ storedSource: () => localStore.getSyncSnapshot() }),
   makeClient: (baseUrl, device) => new CentralApiClient(baseUrl, device),
   makeDevices: (configuration) => createDeviceSet(configuration),
   now: () => Date.now(),

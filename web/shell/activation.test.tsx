@@ -15,7 +15,7 @@ import { activatedNotice, activateTerminal } from './activation';
 import { boot } from './boot';
 import { signIn } from './session';
 import { SetupScreen } from './SetupScreen';
-import { makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
+import { makeTestContext, seedLocalStore, storedSnapshotOf, type TestContext } from './testing/shellTestContext';
 
 let erp: FakeErp;
 let context: TestContext;
@@ -47,7 +47,7 @@ describe('activateTerminal', () => {
       terminalId: 'terminal-1', terminalName: 'Caixa 1',
     });
     expect(Date.parse(stored.configuration.configuredAt ?? '')).not.toBeNaN();
-    expect((await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
+    expect(storedSnapshotOf(await localStore.getSyncSnapshot())?.terminalId).toBe('terminal-1');
     const [entry] = await localStore.listLocalLogs(1);
     expect(entry.message).toBe('Terminal vinculado ao dispositivo');
   });
@@ -73,7 +73,7 @@ describe('activateTerminal', () => {
     erp.script('GET', '/sync/bootstrap/terminal-1', answer);
     await activateTerminal(context, 'company-1', 'unit-1', 'terminal-1');
     expect(context.current).toMatchObject({ error: INVALID_ANSWER_MESSAGE, screen: 'SETUP', snapshot: undefined, catalogueLoading: false });
-    expect(await localStore.getSyncSnapshotText()).toBeNull();
+    expect(await localStore.getSyncSnapshot()).toBeNull();
     expect((await localStore.loadBootstrap()).configuration.terminalId).toBeUndefined();
   });
 

@@ -12,7 +12,7 @@ import { OPERATOR, snapshotOf } from '../test/fake-erp/seed.mjs';
 import { boot } from './boot';
 import { saveSettings } from './deviceCenterHandlers';
 import { signIn } from './session';
-import { makeTestContext, seedLocalStore, storedSession, type TestContext } from './testing/shellTestContext';
+import { makeTestContext, seedLocalStore, storedSession, storedSnapshotOf, type TestContext } from './testing/shellTestContext';
 
 let erp: FakeErp;
 const future = () => new Date(Date.now() + 3600_000).toISOString();
@@ -72,7 +72,7 @@ describe('the entry after an accepted operator', () => {
     await enter(context);
     expect(context.current).toMatchObject({ screen: 'WORKSPACE', connectivity: 'ONLINE' });
     expect(context.current.units).toHaveLength(1);
-    const stored = JSON.parse((await localStore.getSyncSnapshotText()) ?? 'null') as { generatedAt?: string } | null;
+    const stored = storedSnapshotOf(await localStore.getSyncSnapshot());
     expect(stored?.generatedAt).toBe(context.current.snapshot?.generatedAt);
   });
 });

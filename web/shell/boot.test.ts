@@ -38,12 +38,12 @@ afterEach(async () => {
 
 /** A store whose read of the stored snapshot answers the text stored now, once the test releases it. */
 async function heldStoredRead() {
-  const text = await localStore.getSyncSnapshotText();
+  const stored = await localStore.getSyncSnapshot();
   let release = () => undefined as void;
   const gate = new Promise<void>((resolve) => {
     release = resolve;
   });
-  const store = { ...localStore, getSyncSnapshotText: () => gate.then(() => text) };
+  const store = { ...localStore, getSyncSnapshot: () => gate.then(() => stored) };
   return { store, release };
 }
 
@@ -52,7 +52,9 @@ function watchedCatalogue() {
   const catalogue = createSnapshotCatalogue();
   const adoptions: boolean[] = [];
   const watched: SnapshotCatalogue = {
-    load: (text, origin) => catalogue.load(text, origin),
+    load: (source, origin) => catalogue.load(source, origin),
+    fetchAnswer: (url, init) => catalogue.fetchAnswer(url, init),
+    storedForm: (header, host) => catalogue.storedForm(header, host),
     discard: (header) => catalogue.discard(header),
     adopt: (header) => {
       const taken = catalogue.adopt(header);
@@ -89,7 +91,7 @@ async function settled(promise: Promise<unknown>): Promise<boolean> {
 }
 
 async function storeSnapshot(generatedAt: string): Promise<void> {
-  await localStore.saveSyncSnapshot({ ...snapshotOf(erp.state, 'terminal-1'), generatedAt } as never);
+  await localStore.saveSyncSnapshot('terminal-1', { text: JSON.stringify({ ...snapshotOf(erp.state, 'terminal-1'), generatedAt }) });
 }
 
 describe('boot', () => {
@@ -269,13 +271,14 @@ describe('boot', () => {
     await expect.poll(() => adoptions).toEqual([true, false]);
     expect(context.current.snapshot).toBe(fresh);
     const found = await catalogueOf(context.current.snapshot).lookUp('café', 'café');
-    expect(found.list.map((product) => product.name)).toEqual(['Café torrado 500 g']);
+    const rows = await found.list.rows(0, found.list.count);
+    expect(rows.map((row) => row.name)).toEqual(['Café torrado 500 g']);
   });
 
   it('an offline start whose stored snapshot cannot be read ends on the sign-in screen with the text', async () => {
     await seedLocalStore(erp.baseUrl, { terminal: true, session: storedSession(future()) });
     erp.fail('unreachable');
-    const context = makeTestContext({ store: { ...localStore, getSyncSnapshotText: async () => '{"products": 3}' } });
+    const context = makeTestContext({ store: { ...localStore, getSyncSnapshot: async () => ({ text: '{"products": 3}' }) } });
     await boot(context);
     expect(context.current).toMatchObject({ screen: 'LOGIN', user: undefined, error: STORED_SNAPSHOT_UNREADABLE_MESSAGE });
   });

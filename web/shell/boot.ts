@@ -34,7 +34,7 @@ type StoredRead = Promise<{ failure: unknown } | undefined>;
  */
 async function readStoredSnapshot(context: ShellContext): StoredRead {
   try {
-    const header = await context.catalogue.load(context.store.getSyncSnapshotText(), 'stored');
+    const header = await context.catalogue.load(context.store.getSyncSnapshot(), 'stored');
     if (header === undefined) return undefined;
     if (header.terminalId !== configurationOf(context.state())?.terminalId) {
       context.catalogue.discard(header);

@@ -7,6 +7,7 @@ import { INVALID_ANSWER_MESSAGE } from '../api/centralApiError';
 import type { BusinessUnit, Company } from '../api/records';
 import type { SnapshotHeader } from '../native/snapshotRecords';
 import { DeviceHub } from '../devices/deviceHub';
+import { isNativeShell } from '../native/hostBridge';
 import { applyCentralPrinterProfile, samePrinterSettings } from '../devices/printerProfile';
 import type { LogCategory, LogLevel, TerminalConfiguration } from '../native/types';
 import type { ShellContext } from './shellState';
@@ -22,17 +23,18 @@ export function log(
 }
 
 /**
- * Stores the ERP's snapshot text as it was received, once the catalogue has
- * read and checked it off the page's main thread (a malformed answer fails
- * with INVALID_ANSWER_MESSAGE and nothing is stored). Only a successful save
- * moves the snapshot's age. The header answered is in use only once
- * `holdSnapshot` adopts it; a failed save ends its catalogue.
+ * Stores the snapshot the ERP sent, once the catalogue has read and checked
+ * it off the page's main thread into the header given (an empty answer, null,
+ * fails with INVALID_ANSWER_MESSAGE and nothing is stored). Inside the host
+ * the catalogue's worker uploads the text itself and only its token crosses
+ * here. Only a successful save moves the snapshot's age. The header is in use
+ * only once `holdSnapshot` adopts it; a failed save ends its catalogue.
  */
-export async function saveSnapshot(context: ShellContext, text: string | null): Promise<SnapshotHeader> {
-  const header = text === null ? undefined : await context.catalogue.load(text, 'answer');
-  if (text === null || header === undefined) throw new Error(INVALID_ANSWER_MESSAGE);
+export async function saveSnapshot(context: ShellContext, header: SnapshotHeader | null): Promise<SnapshotHeader> {
+  if (header === null) throw new Error(INVALID_ANSWER_MESSAGE);
   try {
-    await context.store.saveSyncSnapshotText(header.terminalId, text);
+    const stored = await context.catalogue.storedForm(header, isNativeShell());
+    await context.store.saveSyncSnapshot(header.terminalId, stored);
   } catch (failure) {
     context.catalogue.discard(header);
     throw failure;
@@ -41,9 +43,18 @@ export async function saveSnapshot(context: ShellContext, text: string | null): 
   return header;
 }
 
+/**
+ * The terminal's snapshot from the ERP, fetched by the catalogue's worker
+ * through the client's request pipeline, so its text never crosses the page's
+ * main thread: the header of the catalogue it became, null for an empty answer.
+ */
+export function fetchSnapshot(context: ShellContext, client: CentralApiClient, terminalId: string): Promise<SnapshotHeader | null> {
+  return client.syncBootstrap(terminalId, (url, init) => context.catalogue.fetchAnswer(url, init));
+}
+
 /** Downloads the terminal's snapshot from the ERP and stores it (`saveSnapshot`). */
 export async function downloadSnapshot(context: ShellContext, client: CentralApiClient, terminalId: string): Promise<SnapshotHeader> {
-  return saveSnapshot(context, await client.syncBootstrapText(terminalId));
+  return saveSnapshot(context, await fetchSnapshot(context, client, terminalId));
 }
 
 /**

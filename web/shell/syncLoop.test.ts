@@ -112,8 +112,8 @@ describe('timing', () => {
   type Answer<T> = () => Promise<T>;
   const never = <T>() => new Promise<T>(() => {});
 
-  function stubClient(answers: { refresh?: Answer<unknown>; syncEvents?: Answer<unknown>; syncBootstrapText?: Answer<unknown> }) {
-    const calls = { refresh: 0, syncEvents: 0, syncBootstrapText: 0 };
+  function stubClient(answers: { refresh?: Answer<unknown>; syncEvents?: Answer<unknown>; syncBootstrap?: Answer<string> }) {
+    const calls = { refresh: 0, syncEvents: 0, syncBootstrap: 0 };
     let token = true;
     const client = {
       get authenticated() {
@@ -128,9 +128,11 @@ describe('timing', () => {
         calls.syncEvents += 1;
         return (answers.syncEvents ?? (async () => ({ results: [] })))();
       },
-      syncBootstrapText: () => {
-        calls.syncBootstrapText += 1;
-        return (answers.syncBootstrapText ?? (async () => '{"terminalId":"t","products":[]}'))();
+      // The ERP's text, read into the catalogue as the worker's own fetch would.
+      syncBootstrap: async () => {
+        calls.syncBootstrap += 1;
+        const text = await (answers.syncBootstrap ?? (async () => '{"terminalId":"t","products":[]}'))();
+        return (await context.catalogue.load({ text }, 'answer')) ?? null;
       },
     };
     return { client: client as unknown as CentralApiClient & { forgetAccessToken(): void }, calls, dropToken: () => (token = false) };
@@ -161,7 +163,7 @@ describe('timing', () => {
 
   it.each([
     ['renewal', { refresh: never }, 'refresh' as const],
-    ['snapshot request', { syncBootstrapText: never }, 'syncBootstrapText' as const],
+    ['snapshot request', { syncBootstrap: never }, 'syncBootstrap' as const],
   ])('a hung %s fails the tick after 60 s and the next tick asks again', async (_case, answers, call) => {
     const { client, calls, dropToken } = stubClient(answers);
     if (call === 'refresh') dropToken();
@@ -183,7 +185,7 @@ describe('timing', () => {
     let answer: (value: unknown) => void = () => {};
     const { client, calls } = stubClient({
       syncEvents: () => new Promise((resolve) => (answer = resolve)),
-      syncBootstrapText: async () => '{"terminalId":"terminal-1"}',
+      syncBootstrap: async () => '{"terminalId":"terminal-1"}',
     });
     context.holders.lastSnapshotSaveAt = 0;
     stop = startSyncLoop(context, client, 'terminal-1');
@@ -196,7 +198,7 @@ describe('timing', () => {
     expect(context.current.syncMetrics).toBe(metricsAtStop);
     expect(context.current.snapshot).toBeUndefined();
     expect(context.current.sync.pending).toBe(0);
-    expect(calls.syncBootstrapText).toBe(0);
+    expect(calls.syncBootstrap).toBe(0);
     expect(calls.syncEvents).toBe(1);
     expect(context.holders.syncInFlight).toBe(false);
   });

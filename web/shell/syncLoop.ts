@@ -9,7 +9,7 @@ import { failureText } from '../api/failureText';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { SyncEngine } from '../api/syncEngine';
 import { configurationOf, type ShellContext, type ShellState } from './shellState';
-import { adoptPrinterProfile, holdSnapshot, log, saveSnapshot, terminalNameOf } from './sharedOperations';
+import { adoptPrinterProfile, fetchSnapshot, holdSnapshot, log, saveSnapshot, terminalNameOf } from './sharedOperations';
 import { storeLocalSession } from './session';
 import { releaseTerminal } from './terminalRelease';
 
@@ -24,11 +24,27 @@ export function removedByErpReason(terminalName: string): string {
   return `O terminal ${terminalName} foi removido ou deixou de pertencer a esta organização. Selecione outro terminal.`;
 }
 
-export function withTimeout<T>(promise: Promise<T>, limitMs = SYNC_REQUEST_TIMEOUT_MS): Promise<T> {
+/**
+ * The promise, or a failure once the limit passes. What an abandoned promise
+ * answers later goes to `late` (a catalogue nobody will adopt is ended there).
+ */
+export function withTimeout<T>(promise: Promise<T>, limitMs = SYNC_REQUEST_TIMEOUT_MS, late?: (value: T) => void): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let abandoned = false;
   const limit = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error(SYNC_REQUEST_TIMEOUT_ERROR)), limitMs);
+    timer = setTimeout(() => {
+      abandoned = true;
+      reject(new Error(SYNC_REQUEST_TIMEOUT_ERROR));
+    }, limitMs);
   });
+  if (late !== undefined) {
+    promise.then(
+      (value) => {
+        if (abandoned) late(value);
+      },
+      () => undefined,
+    );
+  }
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
@@ -50,7 +66,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
     {
       due: (limit) => context.store.getDueSyncEvents(limit),
       complete: (event, result, nextAttemptAt) => context.store.completeSyncEvent(event, result, nextAttemptAt),
-      saveSnapshot: (text) => saveSnapshot(context, text),
+      saveSnapshot: (header) => saveSnapshot(context, header),
     },
     {
       async send(events) {
@@ -58,7 +74,10 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
         // An answer without a results list is a failed request for the engine.
         return answer?.results;
       },
-      bootstrap: () => withTimeout(client.syncBootstrapText(terminalId)),
+      bootstrap: () =>
+        withTimeout(fetchSnapshot(context, client, terminalId), SYNC_REQUEST_TIMEOUT_MS, (header) => {
+          if (header !== null) context.catalogue.discard(header);
+        }),
     },
     (metrics) => {
       if (!stopped) context.apply({ syncMetrics: metrics });

@@ -5,6 +5,8 @@
 import { CentralApiClient } from '../../api/centralApiClient';
 import { createSimulatedDeviceSet } from '../../devices/deviceSet';
 import { localStore, type LocalStore } from '../../native/localStore';
+import { isObject } from '../../native/recordChecks';
+import type { StoredSnapshot } from '../../native/snapshotRecords';
 import type { LocalSession, TerminalConfiguration } from '../../native/types';
 import { createSnapshotCatalogue, type SnapshotCatalogue } from '../../pos/offline/snapshotCatalogue';
 import { initialHolders, initialShellState, type ShellContext, type ShellState } from '../shellState';
@@ -75,4 +77,13 @@ export async function seedLocalStore(
     ...(terminal ? BOUND_TERMINAL : {}),
   });
   if (session !== undefined) await localStore.saveLocalSession(session);
+}
+
+/** The snapshot the browser fallback keeps, parsed (it keeps texts, never tokens); null when none. */
+export function storedSnapshotOf(stored: StoredSnapshot | null): { terminalId?: string; generatedAt?: string } | null {
+  if (stored === null || !('text' in stored)) return null;
+  const parsed: unknown = JSON.parse(stored.text);
+  if (!isObject(parsed)) return null;
+  const { terminalId, generatedAt } = parsed;
+  return { terminalId: typeof terminalId === 'string' ? terminalId : undefined, generatedAt: typeof generatedAt === 'string' ? generatedAt : undefined };
 }
