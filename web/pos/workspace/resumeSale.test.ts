@@ -31,6 +31,9 @@ const approved = (over: Partial<PayerAttempt> = {}): PayerAttempt => ({
 /** The Payer adapter over a ledger in memory holding one unsettled attempt. */
 function payerOver(stored: PayerAttempt | null) {
   let unsettled = stored;
+  const complete = vi.fn<PayerPorts['complete']>(async () => {
+    unsettled = null;
+  });
   const ports: PayerPorts = {
     request: vi.fn(async () => null),
     unsettled: async () => unsettled,
@@ -41,13 +44,11 @@ function payerOver(stored: PayerAttempt | null) {
     finish: async (next) => {
       unsettled = next;
     },
-    complete: vi.fn(async () => {
-      unsettled = null;
-    }),
+    complete,
     now: () => 0,
     wait: async () => undefined,
   };
-  return { tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }), complete: ports.complete };
+  return { tef: new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports }), complete };
 }
 
 let erp: SaleOnErp;
