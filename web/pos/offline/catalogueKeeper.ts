@@ -1,62 +1,200 @@
-// What one catalogue's worker does, as plain functions over its messages: it
-// reads one snapshot text (parse, record check, index), keeps the products,
-// and answers the counter's offline searches with the matching products. The
-// worker entry (catalogueWorker.ts) and the in-page stand-in of engines
+// What a catalogue's worker does, as plain functions over its messages. A
+// worker is started for one of two jobs:
+//   - reading: it gets one snapshot text (posted, a host's long answer by its
+//     token, or the ERP's answer it fetches itself), parses and checks it,
+//     and answers the header with the compact catalogue, which moves out by
+//     transfer; the page then ends it, and the parsed snapshot goes with it;
+//   - keeping: it gets a compact catalogue, answers the counter's searches
+//     with windows of rows, a chosen hit's product, and the text in the form
+//     the host stores (uploaded from here by its token).
+// The worker entry (catalogueWorker.ts) and the in-page stand-in of engines
 // without workers both run this, so both answer the same.
 
-import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
-import {
-  buildOfflineCatalogue,
-  lookUpOffline,
-  readSnapshot,
-  type OfflineCatalogue,
-  type OfflineLookUp,
-  type SnapshotOrigin,
-} from './offlineCatalogue';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
+import type { Product } from '../../api/records';
+import { fetchLongAnswer, uploadBytes } from '../../native/longTexts';
+import { snapshotHeaderOf, type SnapshotHeader } from '../../native/snapshotRecords';
+import { compactCatalogueOf, productAt, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
+import { readSnapshot, STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
+import { rowOf, type ResultRow } from './resultList';
+
+/** What the page hands a reader: a text, a host's long answer, or an ERP request to make. */
+export type ReadRequest =
+  | { kind: 'load'; text: string; origin: SnapshotOrigin }
+  | { kind: 'loadLong'; token: string; origin: SnapshotOrigin }
+  | { kind: 'fetch'; url: string; init: RequestInit };
 
 export type CatalogueRequest =
-  | { kind: 'load'; text: string; origin: SnapshotOrigin }
-  | { kind: 'lookUp'; ask: number; text: string; code: string };
+  | ReadRequest
+  | { kind: 'keep'; catalogue: CompactCatalogue }
+  | { kind: 'hold'; lock: string }
+  | { kind: 'lookUp'; ask: number; text: string; code: string; rows: number }
+  | { kind: 'rows'; ask: number; list: number; start: number; end: number }
+  | { kind: 'product'; ask: number; list: number; index: number }
+  | { kind: 'storedForm'; ask: number; host: boolean };
 
-export type CatalogueAnswer =
-  | { kind: 'loaded'; header: SnapshotHeader }
+/** How the host gets a catalogue's text: uploaded (its token), or the text itself where there is no host. */
+export type StoredForm = { uploaded: string } | { text: string };
+
+/** A reader's one answer. */
+export type ReadAnswer =
+  | { kind: 'loaded'; status: number; header: SnapshotHeader; catalogue: CompactCatalogue }
   | { kind: 'refused'; message: string }
-  | { kind: 'found'; ask: number; result: OfflineLookUp };
+  /** A fetched 2xx answer with an empty body. */
+  | { kind: 'empty'; status: number }
+  /** A fetched answer other than 2xx, with its body text. */
+  | { kind: 'fetched'; status: number; text: string }
+  /** The request did not reach the ERP (fetch itself failed). */
+  | { kind: 'unreachable'; message: string };
 
-const NOTHING_FOUND: OfflineLookUp = { exact: undefined, list: [] };
+export type AskAnswer =
+  | { kind: 'found'; ask: number; exact: CatalogueMatch | undefined; list: number; count: number; rows: ResultRow[] }
+  | { kind: 'rows'; ask: number; rows: ResultRow[] }
+  | { kind: 'product'; ask: number; product: Product }
+  | { kind: 'stored'; ask: number; form: StoredForm }
+  | { kind: 'failed'; ask: number; message: string };
 
-export interface CatalogueKeeper {
-  (request: CatalogueRequest): CatalogueAnswer;
-  /**
-   * Builds the index of the snapshot read last, if not built yet. A load
-   * answers once the text is read and checked, so the page can save the
-   * snapshot while the index is built; the worker builds it right after that
-   * answer, and a search builds it first if it comes before.
-   */
-  index(): void;
+export type CatalogueAnswer = ReadAnswer | AskAnswer | { kind: 'holding' };
+
+export type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
+
+/** How many searches' hits a keeper holds for their lists' later windows (the list on screen is the last one). */
+const LISTS_KEPT = 8;
+
+const BYTE_ORDER_MARK = [0xef, 0xbb, 0xbf];
+
+function refusalOf(origin: SnapshotOrigin): string {
+  return origin === 'answer' ? INVALID_ANSWER_MESSAGE : STORED_SNAPSHOT_UNREADABLE_MESSAGE;
 }
 
-/** A keeper of at most one catalogue: the first load fills it; a search before that finds nothing. */
-export function createCatalogueKeeper(): CatalogueKeeper {
-  let catalogue: OfflineCatalogue | undefined;
-  let unindexed: SyncSnapshot | undefined;
-  const index = (): void => {
-    if (unindexed === undefined) return;
-    catalogue = buildOfflineCatalogue(unindexed);
-    unindexed = undefined;
-  };
-  const keep = (request: CatalogueRequest): CatalogueAnswer => {
-    if (request.kind === 'lookUp') {
-      index();
-      const result = catalogue === undefined ? NOTHING_FOUND : lookUpOffline(catalogue, request.text, request.code);
-      return { kind: 'found', ask: request.ask, result };
-    }
+function messageOf(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+/** Reads the snapshot of a text's UTF-8 (and the text when known already) into its header and compact catalogue. */
+export function readCompact(
+  bytes: Uint8Array<ArrayBuffer>,
+  known: string | undefined,
+  origin: SnapshotOrigin,
+): { header: SnapshotHeader; catalogue: CompactCatalogue } {
+  const unmarked = BYTE_ORDER_MARK.every((byte, at) => bytes[at] === byte) ? bytes.subarray(BYTE_ORDER_MARK.length) : bytes;
+  let text = known;
+  if (text === undefined) {
     try {
-      unindexed = readSnapshot(request.text, request.origin);
-      return { kind: 'loaded', header: snapshotHeaderOf(unindexed) };
-    } catch (failure) {
-      return { kind: 'refused', message: failure instanceof Error ? failure.message : String(failure) };
+      text = new TextDecoder('utf-8', { fatal: true }).decode(unmarked);
+    } catch {
+      throw new Error(refusalOf(origin));
+    }
+  }
+  const snapshot = readSnapshot(text, origin);
+  text = undefined;
+  try {
+    return { header: snapshotHeaderOf(snapshot), catalogue: compactCatalogueOf(unmarked, snapshot) };
+  } catch {
+    throw new Error(refusalOf(origin));
+  }
+}
+
+function loadedAnswer(answer: Answer, status: number, bytes: Uint8Array<ArrayBuffer>, known: string | undefined, origin: SnapshotOrigin): void {
+  const { header, catalogue } = readCompact(bytes, known, origin);
+  answer({ kind: 'loaded', status, header, catalogue }, transferablesOf(catalogue));
+}
+
+async function read(request: ReadRequest, answer: Answer): Promise<void> {
+  if (request.kind === 'load') {
+    loadedAnswer(answer, 0, new TextEncoder().encode(request.text), request.text, request.origin);
+    return;
+  }
+  if (request.kind === 'loadLong') {
+    const response = await fetchLongAnswer(request.token);
+    loadedAnswer(answer, 0, new Uint8Array(await response.arrayBuffer()), undefined, request.origin);
+    return;
+  }
+  let response: Response;
+  try {
+    response = await fetch(request.url, request.init);
+  } catch (failure) {
+    answer({ kind: 'unreachable', message: messageOf(failure) });
+    return;
+  }
+  if (response.status < 200 || response.status > 299) {
+    answer({ kind: 'fetched', status: response.status, text: response.status === 304 ? '' : await response.text() });
+    return;
+  }
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  if (bytes.length === 0) answer({ kind: 'empty', status: response.status });
+  else loadedAnswer(answer, response.status, bytes, undefined, 'answer');
+}
+
+function originOf(request: ReadRequest): SnapshotOrigin {
+  return request.kind === 'fetch' ? 'answer' : request.origin;
+}
+
+/** A worker's handler of requests; answers go to `answer`, in the order asked for each kind of work. */
+export function createCatalogueKeeper(answer: Answer): (request: CatalogueRequest) => void {
+  let catalogue: CompactCatalogue | undefined;
+  const lists = new Map<number, Int32Array>();
+
+  const hitsOf = (list: number): Int32Array => {
+    const hits = lists.get(list);
+    if (hits === undefined) throw new Error(`the hits of search ${list} are no longer kept`);
+    return hits;
+  };
+  const rowsOf = (hits: Int32Array, start: number, end: number): ResultRow[] => {
+    const rows: ResultRow[] = [];
+    if (catalogue === undefined) return rows;
+    for (let index = Math.max(0, start); index < Math.min(end, hits.length); index += 1) rows.push(rowOf(productAt(catalogue, hits[index])));
+    return rows;
+  };
+
+  const ask = async (request: Exclude<CatalogueRequest, ReadRequest | { kind: 'keep' } | { kind: 'hold' }>): Promise<AskAnswer> => {
+    if (catalogue === undefined) throw new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    switch (request.kind) {
+      case 'lookUp': {
+        const { exact, hits } = searchCompact(catalogue, request.text, request.code);
+        lists.set(request.ask, hits);
+        for (const old of lists.keys()) if (lists.size > LISTS_KEPT) lists.delete(old);
+        return { kind: 'found', ask: request.ask, exact, list: request.ask, count: hits.length, rows: rowsOf(hits, 0, request.rows) };
+      }
+      case 'rows':
+        return { kind: 'rows', ask: request.ask, rows: rowsOf(hitsOf(request.list), request.start, request.end) };
+      case 'product': {
+        const hits = hitsOf(request.list);
+        if (request.index < 0 || request.index >= hits.length) throw new Error(`search ${request.list} has no hit ${request.index}`);
+        return { kind: 'product', ask: request.ask, product: productAt(catalogue, hits[request.index]) };
+      }
+      case 'storedForm': {
+        const { text } = catalogue;
+        const form: StoredForm = request.host ? { uploaded: await uploadBytes(text) } : { text: new TextDecoder().decode(text) };
+        return { kind: 'stored', ask: request.ask, form };
+      }
     }
   };
-  return Object.assign(keep, { index });
+
+  return (request) => {
+    switch (request.kind) {
+      case 'load':
+      case 'loadLong':
+      case 'fetch':
+        read(request, answer).catch((failure: unknown) => {
+          const message = messageOf(failure);
+          answer({ kind: 'refused', message: message === '' ? refusalOf(originOf(request)) : message });
+        });
+        return;
+      case 'keep':
+        catalogue = request.catalogue;
+        return;
+      case 'hold': {
+        // The page learns that this worker is gone, however it ended, when the lock it holds is let go.
+        const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+        void locks?.request(request.lock, () => {
+          answer({ kind: 'holding' });
+          return new Promise<never>(() => undefined);
+        });
+        return;
+      }
+      default:
+        ask(request).then(answer, (failure: unknown) => answer({ kind: 'failed', ask: request.ask, message: messageOf(failure) }));
+    }
+  };
 }

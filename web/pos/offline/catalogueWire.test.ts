@@ -37,7 +37,7 @@ describe('the catalogue wire', () => {
   it('keeps a search posted while a text is on its way behind the load, and sends short loads whole', async () => {
     const { send, posted, handled } = wire();
     send({ kind: 'load', text: 'x'.repeat(TEXT_PART * 2), origin: 'stored' });
-    send({ kind: 'lookUp', ask: 1, text: 'café', code: '' });
+    send({ kind: 'lookUp', ask: 1, text: 'café', code: '', rows: 10 });
     send({ kind: 'load', text: '{}', origin: 'stored' });
     await until(() => handled.length === 3);
     expect(handled.map((request) => request.kind)).toEqual(['load', 'lookUp', 'load']);

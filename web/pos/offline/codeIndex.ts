@@ -2,9 +2,14 @@
 // snapshot is read. A JavaScript Map of a few hundred thousand fresh strings
 // costs about half of the JSON reading itself; this open-addressing table of
 // typed arrays costs a fraction of that and answers a scan in microseconds.
+// The keys are kept joined in one string with their offsets, so the index
+// holds no object per code and crosses between threads as a few buffers.
 
 export interface CodeIndex {
-  readonly keys: readonly string[];
+  /** Every entry's key, one after another. */
+  readonly keys: string;
+  /** Entry e's key is keys[keyStart[e], keyStart[e + 1]). */
+  readonly keyStart: Int32Array;
   readonly positions: Int32Array;
   /** Entry number + 1 per slot, 0 for an empty slot; its length is a power of two. */
   readonly table: Int32Array;
@@ -21,17 +26,19 @@ function hashOf(key: string): number {
 }
 
 /** Builds the index of (key, position) entries given in catalogue order. */
-export function buildCodeIndex(keys: readonly string[], positions: readonly number[]): CodeIndex {
+export function buildCodeIndex(keys: readonly string[], positions: readonly number[] | Int32Array): CodeIndex {
   let size = 16;
   while (size < keys.length * 2) size *= 2;
   const mask = size - 1;
   const table = new Int32Array(size);
+  const keyStart = new Int32Array(keys.length + 1);
   for (let entry = 0; entry < keys.length; entry += 1) {
+    keyStart[entry + 1] = keyStart[entry] + keys[entry].length;
     let slot = hashOf(keys[entry]) & mask;
     while (table[slot] !== 0) slot = (slot + 1) & mask;
     table[slot] = entry + 1;
   }
-  return { keys, positions: Int32Array.from(positions), table };
+  return { keys: keys.join(''), keyStart, positions: Int32Array.from(positions), table };
 }
 
 /**
@@ -39,14 +46,21 @@ export function buildCodeIndex(keys: readonly string[], positions: readonly numb
  * probing keeps the entries of one key in the order they were inserted.
  */
 export function lookUpCode(index: CodeIndex, key: string): number[] {
-  const { keys, positions, table } = index;
+  const { keys, keyStart, positions, table } = index;
   const found: number[] = [];
   const mask = table.length - 1;
   for (let slot = hashOf(key) & mask; table[slot] !== 0; slot = (slot + 1) & mask) {
     const entry = table[slot] - 1;
-    if (keys[entry] === key && found[found.length - 1] !== positions[entry]) found.push(positions[entry]);
+    const start = keyStart[entry];
+    const same = keyStart[entry + 1] - start === key.length && keys.startsWith(key, start);
+    if (same && found[found.length - 1] !== positions[entry]) found.push(positions[entry]);
   }
   return found;
 }
 
-export const EMPTY_CODE_INDEX: CodeIndex = { keys: [], positions: new Int32Array(0), table: new Int32Array(16) };
+export const EMPTY_CODE_INDEX: CodeIndex = {
+  keys: '',
+  keyStart: new Int32Array(1),
+  positions: new Int32Array(0),
+  table: new Int32Array(16),
+};

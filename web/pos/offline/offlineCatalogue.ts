@@ -43,6 +43,22 @@ function addKey(keys: string[], positions: number[], code: unknown, position: nu
   positions.push(position);
 }
 
+/** Adds the code keys of one product (its sku, barcodes, and its variants' skus and barcodes) at its position. */
+export function addProductCodes(keys: string[], positions: number[], product: Product, position: number): void {
+  addKey(keys, positions, product.sku, position);
+  for (const barcode of product.barcodes ?? []) addKey(keys, positions, barcode?.code, position);
+  for (const variant of product.variants ?? []) {
+    addKey(keys, positions, variant?.sku, position);
+    for (const barcode of variant?.barcodes ?? []) addKey(keys, positions, barcode?.code, position);
+  }
+}
+
+/** A product's name lower-cased as a search compares it ('' for a product without a name text). */
+export function lowerNameOf(product: Product): string {
+  // pt-BR has no lower-casing rules of its own: the root rules are the pt-BR ones.
+  return typeof product.name === 'string' ? product.name.toLowerCase() : '';
+}
+
 const EMPTY_CATALOGUE: OfflineCatalogue = { products: [], lowerNames: [], byCode: EMPTY_CODE_INDEX };
 
 /** Builds the catalogue of a snapshot (an empty one without a snapshot). */
@@ -53,15 +69,8 @@ export function buildOfflineCatalogue(snapshot: SyncSnapshot | undefined): Offli
   const keys: string[] = [];
   const positions: number[] = [];
   for (let index = 0; index < products.length; index += 1) {
-    const product = products[index];
-    // pt-BR has no lower-casing rules of its own: the root rules are the pt-BR ones.
-    lowerNames[index] = typeof product.name === 'string' ? product.name.toLowerCase() : '';
-    addKey(keys, positions, product.sku, index);
-    for (const barcode of product.barcodes ?? []) addKey(keys, positions, barcode?.code, index);
-    for (const variant of product.variants ?? []) {
-      addKey(keys, positions, variant?.sku, index);
-      for (const barcode of variant?.barcodes ?? []) addKey(keys, positions, barcode?.code, index);
-    }
+    lowerNames[index] = lowerNameOf(products[index]);
+    addProductCodes(keys, positions, products[index], index);
   }
   return { products, lowerNames, byCode: buildCodeIndex(keys, positions) };
 }

@@ -2,13 +2,19 @@
 // The page's side of the offline catalogue without workers (Node has none):
 // the same keeper runs in the page, so these are the rules the shell relies
 // on whatever the engine: the order of adoption, what a replaced or
-// discarded catalogue answers, and the texts of a refused load.
+// discarded catalogue answers, the texts of a refused load, the ERP's answer
+// fetched by the catalogue itself, the list read a window at a time, and a
+// worker that fails after its load (a stand-in worker over the same keeper).
 
-import { describe, expect, it } from 'vitest';
+import { createServer, type Server } from 'node:http';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
+import { createCatalogueKeeper, type CatalogueAnswer } from './catalogueKeeper';
+import { partJoiner, type CatalogueMessage } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
-import { catalogueOf, createSnapshotCatalogue } from './snapshotCatalogue';
+import type { ResultList } from './resultList';
+import { catalogueOf, createSnapshotCatalogue, FIRST_ROWS, type SnapshotSource } from './snapshotCatalogue';
 
 const product = (id: string, name: string, code: string): Product => ({
   id,
@@ -26,13 +32,14 @@ function snapshotText(generatedAt: string, products: Product[]): string {
 const OLD = snapshotText('2026-01-01T00:00:00.000Z', [product('p1', 'Café antigo', '111')]);
 const NEW = snapshotText('2026-01-02T00:00:00.000Z', [product('p2', 'Café novo', '222'), product('p3', 'Chá', '333')]);
 
-const names = (found: { list: Product[] }) => found.list.map((entry) => entry.name);
+/** Every row's name, read the way the list reads them. */
+const names = async (found: { list: ResultList }) => (await found.list.rows(0, found.list.count)).map((row) => row.name);
 
 /** A text on its way, released by the test. */
 function held(text: string | null) {
   let release = () => undefined as void;
-  const promise = new Promise<string | null>((resolve) => {
-    release = () => resolve(text);
+  const promise = new Promise<SnapshotSource | null>((resolve) => {
+    release = () => resolve(text === null ? null : { text });
   });
   return { promise, release };
 }
@@ -40,10 +47,10 @@ function held(text: string | null) {
 describe('a snapshot catalogue', () => {
   it('answers the header without the products, with their count, and searches once adopted', async () => {
     const catalogue = createSnapshotCatalogue();
-    const header = await catalogue.load(NEW, 'answer');
+    const header = await catalogue.load({ text: NEW }, 'answer');
     expect(header).toEqual({ terminalId: 'terminal-1', generatedAt: '2026-01-02T00:00:00.000Z', policy: { enabled: true }, productCount: 2 });
     expect(catalogue.adopt(header!)).toBe(true);
-    expect(names(await catalogueOf(header).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogueOf(header).lookUp('café', 'café'))).toEqual(['Café novo']);
     expect((await catalogueOf(header).lookUp('333', '333')).exact?.product.id).toBe('p3');
   });
 
@@ -51,7 +58,7 @@ describe('a snapshot catalogue', () => {
     const catalogue = createSnapshotCatalogue();
     await expect(catalogue.load(null, 'stored')).resolves.toBeUndefined();
     await expect(catalogue.load(Promise.resolve(null), 'stored')).resolves.toBeUndefined();
-    expect(await catalogueOf(undefined).lookUp('café', 'café')).toEqual({ exact: undefined, list: [] });
+    expect(await catalogueOf(undefined).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
   });
 
   it.each([
@@ -59,46 +66,214 @@ describe('a snapshot catalogue', () => {
     ['stored', STORED_SNAPSHOT_UNREADABLE_MESSAGE],
   ] as const)('refuses a malformed %s text with its message', async (origin, message) => {
     const catalogue = createSnapshotCatalogue();
-    await expect(catalogue.load('{"products": 7}', origin)).rejects.toThrow(message);
-    await expect(catalogue.load('{"products": [', origin)).rejects.toThrow(message);
+    await expect(catalogue.load({ text: '{"products": 7}' }, origin)).rejects.toThrow(message);
+    await expect(catalogue.load({ text: '{"products": [' }, origin)).rejects.toThrow(message);
   });
 
   it('keeps the order of the calls: an older text that arrives late is refused once a newer one is in use', async () => {
     const catalogue = createSnapshotCatalogue();
     const stored = held(OLD);
     const late = catalogue.load(stored.promise, 'stored');
-    const fresh = await catalogue.load(NEW, 'answer');
+    const fresh = await catalogue.load({ text: NEW }, 'answer');
     expect(catalogue.adopt(fresh!)).toBe(true);
     stored.release();
     const old = await late;
     expect(catalogue.adopt(old!)).toBe(false);
-    expect(names(await catalogueOf(fresh).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogueOf(fresh).lookUp('café', 'café'))).toEqual(['Café novo']);
     // Whoever still held the refused header would search the newer catalogue.
-    expect(names(await catalogueOf(old).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogueOf(old).lookUp('café', 'café'))).toEqual(['Café novo']);
   });
 
   it('a header whose catalogue was replaced searches the one adopted after it', async () => {
     const catalogue = createSnapshotCatalogue();
-    const first = await catalogue.load(OLD, 'stored');
+    const first = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(first!);
     const waiting = catalogueOf(first).lookUp('café', 'café');
-    const second = await catalogue.load(NEW, 'answer');
+    const second = await catalogue.load({ text: NEW }, 'answer');
     // Until the new one is adopted, the old one answers.
-    expect(names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café antigo']);
+    expect(await names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café antigo']);
     catalogue.adopt(second!);
-    expect(names(await waiting)).toEqual(['Café antigo']);
-    expect(names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await waiting)).toEqual(['Café antigo']);
+    expect(await names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café novo']);
   });
 
   it('a discarded catalogue leaves the adopted one in use', async () => {
     const catalogue = createSnapshotCatalogue();
-    const inUse = await catalogue.load(OLD, 'stored');
+    const inUse = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(inUse!);
-    const unsaved = await catalogue.load(NEW, 'answer');
+    const unsaved = await catalogue.load({ text: NEW }, 'answer');
     catalogue.discard(unsaved!);
     catalogue.discard(inUse!);
     expect(catalogue.adopt(unsaved!)).toBe(false);
-    expect(names(await catalogueOf(inUse).lookUp('café', 'café'))).toEqual(['Café antigo']);
-    expect(await catalogueOf(unsaved).lookUp('café', 'café')).toEqual({ exact: undefined, list: [] });
+    expect(await names(await catalogueOf(inUse).lookUp('café', 'café'))).toEqual(['Café antigo']);
+    expect(await catalogueOf(unsaved).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
+  });
+});
+
+const many = (count: number) => Array.from({ length: count }, (_, index) => product(`p${index}`, `Produto ${String(index).padStart(6, '0')}`, `7890${index}`));
+
+describe('the list of a search', () => {
+  it('holds every hit in catalogue order and reads the rows a window at a time, the first window with the answer', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const header = await catalogue.load({ text: snapshotText('2026-01-01T00:00:00.000Z', many(1000)) }, 'stored');
+    catalogue.adopt(header!);
+    const { exact, list } = await catalogueOf(header).lookUp('Produto 000', 'PRODUTO000');
+    expect([exact, list.count]).toEqual([undefined, 1000]);
+    const first = await list.rows(0, FIRST_ROWS);
+    expect(first.map((row) => row.name)).toEqual(many(FIRST_ROWS).map((entry) => entry.name));
+    expect(first[0]).toEqual({ name: 'Produto 000000', sku: 'P0', suggestedPrice: '1.00', allowPosPriceOverride: false, variants: [] });
+    expect((await list.rows(990, 2000)).map((row) => row.sku)).toEqual(['P990', 'P991', 'P992', 'P993', 'P994', 'P995', 'P996', 'P997', 'P998', 'P999']);
+    expect(await list.rows(60, 70)).toHaveLength(10);
+    expect(await list.rows(1000, 1010)).toEqual([]);
+    expect(await list.product(777)).toEqual(many(1000)[777]);
+    await expect(list.product(1000)).rejects.toThrow();
+  });
+
+  it('answers an exact code with the whole product and no list', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const header = await catalogue.load({ text: NEW }, 'stored');
+    catalogue.adopt(header!);
+    const found = await catalogueOf(header).lookUp('222', '222');
+    expect(found.exact).toEqual({ product: product('p2', 'Café novo', '222'), variant: undefined });
+    expect(found.list.count).toBe(0);
+  });
+
+  it('hands the host the text it read, byte for byte, where there is no host', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const text = snapshotText('2026-01-03T00:00:00.000Z', [product('p9', 'Pão de açúcar 😀', '999')]);
+    const header = await catalogue.load({ text }, 'answer');
+    expect(await catalogue.storedForm(header!, false)).toEqual({ text });
+    catalogue.discard(header!);
+    await expect(catalogue.storedForm(header!, false)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+  });
+});
+
+describe('the ERP answer fetched by the catalogue', () => {
+  let server: Server;
+  let base = '';
+  const seen: { url?: string; headers: Record<string, string | string[] | undefined> }[] = [];
+  const ANSWERS: Record<string, [number, string]> = {
+    '/ok': [200, NEW],
+    '/empty': [200, ''],
+    '/malformed': [200, '{"products": ['],
+    '/refused': [403, '{"message":"Terminal bloqueado"}'],
+    '/expired': [401, ''],
+  };
+  beforeAll(async () => {
+    server = createServer((request, response) => {
+      seen.push({ url: request.url, headers: request.headers });
+      const [status, body] = ANSWERS[request.url ?? ''] ?? [404, 'nada'];
+      response.writeHead(status, { 'content-type': 'application/json; charset=utf-8' }).end(body);
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const address = server.address();
+    base = `http://127.0.0.1:${typeof address === 'object' && address !== null ? address.port : 0}`;
+  });
+  afterAll(() => server.close());
+
+  it.each([
+    ['/empty', { status: 200, body: null }],
+    ['/refused', { status: 403, text: '{"message":"Terminal bloqueado"}' }],
+    ['/expired', { status: 401, text: '' }],
+  ])('answers %s as the pipeline takes it', async (path, expected) => {
+    await expect(createSnapshotCatalogue().fetchAnswer(base + path, { method: 'GET' })).resolves.toEqual(expected);
+  });
+
+  it('reads a 2xx body into a catalogue of its own, sent with the pipeline\'s headers', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const answer = await catalogue.fetchAnswer(`${base}/ok`, { method: 'GET', headers: { authorization: 'Bearer abc', 'x-device-id': 'd1' }, cache: 'no-store' });
+    expect(seen.at(-1)?.headers).toMatchObject({ authorization: 'Bearer abc', 'x-device-id': 'd1' });
+    const header = 'body' in answer ? answer.body : null;
+    expect(header).toMatchObject({ productCount: 2 });
+    expect(catalogue.adopt(header!)).toBe(true);
+    expect(await names(await catalogueOf(header!).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await catalogue.storedForm(header!, false)).toEqual({ text: NEW });
+  });
+
+  it('refuses a malformed body with the answer\'s message, and fails as fetch does when the ERP is not reached', async () => {
+    const catalogue = createSnapshotCatalogue();
+    await expect(catalogue.fetchAnswer(`${base}/malformed`, {})).rejects.toThrow(INVALID_ANSWER_MESSAGE);
+    await expect(catalogue.fetchAnswer('http://127.0.0.1:1/nada', {})).rejects.toBeInstanceOf(TypeError);
+  });
+});
+
+/** A worker of the engine, standing in with the same keeper, that the test can make fail. */
+class StandInWorker extends EventTarget {
+  static started: StandInWorker[] = [];
+  private ended = false;
+  private readonly receive = partJoiner(
+    createCatalogueKeeper((answer: CatalogueAnswer, transfer) => {
+      const data = structuredClone(answer, { transfer });
+      setImmediate(() => {
+        if (!this.ended) this.dispatchEvent(new MessageEvent('message', { data }));
+      });
+    }),
+  );
+  constructor() {
+    super();
+    StandInWorker.started.push(this);
+  }
+  postMessage(message: CatalogueMessage, transfer: Transferable[] = []): void {
+    const data = structuredClone(message, { transfer });
+    setImmediate(() => {
+      if (!this.ended) this.receive(data);
+    });
+  }
+  terminate(): void {
+    this.ended = true;
+  }
+  /** As a worker out of memory: it stops, and the page gets its error event. */
+  fail(): void {
+    this.ended = true;
+    this.dispatchEvent(new Event('error', { cancelable: true }));
+  }
+}
+
+describe('a catalogue whose worker fails after its load', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    StandInWorker.started = [];
+  });
+
+  it('says so on every search until the stored snapshot is read again into a new worker, then finds again', async () => {
+    vi.stubGlobal('Worker', StandInWorker);
+    let release = () => undefined as void;
+    const storedRead = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    const storedSource = vi.fn(async (): Promise<SnapshotSource | null> => {
+      await storedRead;
+      return { text: OLD };
+    });
+    const catalogue = createSnapshotCatalogue({ storedSource });
+    const header = await catalogue.load({ text: OLD }, 'stored');
+    catalogue.adopt(header!);
+    const list = (await catalogueOf(header).lookUp('café', 'café')).list;
+    expect(StandInWorker.started).toHaveLength(2); // the reader, ended, and the keeper
+
+    const waiting = catalogueOf(header).lookUp('café', 'café');
+    StandInWorker.started[1].fail();
+    await expect(waiting).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogueOf(header).lookUp('111', '111')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogue.storedForm(header!, false)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(list.product(0)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    expect(storedSource).toHaveBeenCalledTimes(1);
+
+    release();
+    await vi.waitFor(() => expect(StandInWorker.started).toHaveLength(4));
+    const found = await vi.waitFor(() => catalogueOf(header).lookUp('111', '111'));
+    expect(found.exact?.product.id).toBe('p1');
+    // The list drawn before the failure reads its hits again from the new worker.
+    expect((await list.product(0)).id).toBe('p1');
+  });
+
+  it('stays failing while nothing is stored', async () => {
+    vi.stubGlobal('Worker', StandInWorker);
+    const catalogue = createSnapshotCatalogue({ storedSource: async () => null });
+    const header = await catalogue.load({ text: NEW }, 'answer');
+    catalogue.adopt(header!);
+    StandInWorker.started[1].fail();
+    await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
   });
 });

@@ -1,32 +1,73 @@
 // The page's side of the offline catalogue. A snapshot text (38 MB for a
-// large shop) is read, checked and indexed off the page's main thread, in a
-// module worker of its own, which then keeps the products and answers the
-// counter's offline searches; the page keeps only the snapshot's header.
-// One worker per snapshot: a refresh reads the new text while the old
-// catalogue still answers, and adopting the new one ends the old worker, so
-// its heap goes at once instead of through the page's collector. Where the
+// large shop) never passes through the page's main thread: a reading worker
+// gets it (the ERP's answer it fetches itself, or the host's long answer by
+// its token), parses and checks it, and hands back the header with a compact
+// catalogue (compactCatalogue.ts) that moves by transfer into a keeping
+// worker of its own; the reader is then ended, and its parsed snapshot goes
+// with it. The keeper answers the counter's searches a window of rows at a
+// time and uploads the text for the host's save itself. The page holds only
+// tokens, headers, counts and the rows it draws.
+// One keeper per snapshot: a refresh reads the new text while the old
+// catalogue still answers, and adopting the new one ends the old worker. A
+// keeper that fails after its load (ended, out of memory) is replaced by
+// reading the stored snapshot again; until then its searches fail with
+// STORED_SNAPSHOT_UNREADABLE_MESSAGE instead of finding nothing. Where the
 // engine has no workers (the tests' DOM, an odd engine) the same keeper runs
 // in the page, still answering asynchronously, so callers meet one behaviour.
 
+import type { LongAnswer } from '../../native/hostBridge';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
-import { createCatalogueKeeper, type CatalogueAnswer, type CatalogueRequest } from './catalogueKeeper';
+import {
+  createCatalogueKeeper,
+  type AskAnswer,
+  type CatalogueAnswer,
+  type CatalogueRequest,
+  type ReadAnswer,
+  type ReadRequest,
+  type StoredForm,
+} from './catalogueKeeper';
 import { partedSender } from './catalogueWire';
-import type { OfflineLookUp, SnapshotOrigin } from './offlineCatalogue';
+import { transferablesOf, type CompactCatalogue } from './compactCatalogue';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
+import { EMPTY_RESULT_LIST, type ResultList, type ResultRow } from './resultList';
+
+export type { StoredForm } from './catalogueKeeper';
+
+/** A snapshot text the page holds (no host), or the host's long answer holding it. */
+export type SnapshotSource = { text: string } | LongAnswer;
+
+/** An ERP answer as the client's pipeline takes it: a 2xx body read into a catalogue (null when empty), else the status and body text. */
+export type FetchedSnapshot = { status: number; body: SnapshotHeader | null } | { status: number; text: string };
+
+/** What an offline search finds: the exact code match (added at once), else the list of hits. */
+export interface CatalogueLookUp {
+  exact: CatalogueMatch | undefined;
+  list: ResultList;
+}
 
 /** What finds products in the catalogue of one snapshot header. */
 export interface CatalogueReader {
-  lookUp(trimmedText: string, code: string): Promise<OfflineLookUp>;
+  lookUp(trimmedText: string, code: string): Promise<CatalogueLookUp>;
 }
 
 export interface SnapshotCatalogue {
   /**
-   * Reads a snapshot text into a catalogue of its own and answers its header;
+   * Reads a snapshot into a catalogue of its own and answers its header;
    * fails with the reading's text (INVALID_ANSWER_MESSAGE for the ERP's
-   * answer). A null text (nothing stored, an empty answer) answers undefined.
-   * The order of adoption is the order of these calls, so a text still on
-   * its way (a promise) keeps its place.
+   * answer). A null source (nothing stored, an empty answer) answers
+   * undefined. The order of adoption is the order of these calls (and of
+   * fetchAnswer's), so a source still on its way (a promise) keeps its place.
    */
-  load(text: string | null | Promise<string | null>, origin: SnapshotOrigin): Promise<SnapshotHeader | undefined>;
+  load(source: SnapshotSource | null | Promise<SnapshotSource | null>, origin: SnapshotOrigin): Promise<SnapshotHeader | undefined>;
+  /**
+   * Makes one request of the ERP client's pipeline from a worker: a 2xx body
+   * stays there and becomes a load (null for an empty body, refused with
+   * INVALID_ANSWER_MESSAGE when malformed); any other status answers its body
+   * text. A request that does not reach the ERP fails as the page's fetch does (TypeError).
+   */
+  fetchAnswer(url: string, init: RequestInit): Promise<FetchedSnapshot>;
+  /** How the host gets the text of a header's catalogue: uploaded by its worker (token) inside the host, the text without one. */
+  storedForm(header: SnapshotHeader, host: boolean): Promise<StoredForm>;
   /**
    * Makes the header's catalogue the one searches use and ends the one held
    * before. Refused (false, and the catalogue ended) when a snapshot loaded
@@ -37,22 +78,27 @@ export interface SnapshotCatalogue {
   discard(header: SnapshotHeader): void;
 }
 
+/** Rows that come with a search's answer, so the list's first rows draw at once. */
+export const FIRST_ROWS = 64;
+
 interface CataloguePort {
-  post(request: CatalogueRequest): void;
+  post(request: CatalogueRequest, transfer?: Transferable[]): void;
   close(): void;
 }
 
 type Deliver = (answer: CatalogueAnswer) => void;
 
-const NOTHING_FOUND: OfflineLookUp = { exact: undefined, list: [] };
+const NOTHING_FOUND: CatalogueLookUp = { exact: undefined, list: EMPTY_RESULT_LIST };
 
 function inPagePort(deliver: Deliver): CataloguePort {
-  const keep = createCatalogueKeeper();
   let open = true;
+  const keep = createCatalogueKeeper((answer) => {
+    if (open) deliver(answer);
+  });
   return {
     post(request) {
       void Promise.resolve().then(() => {
-        if (open) deliver(keep(request));
+        if (open) keep(request);
       });
     },
     close() {
@@ -61,7 +107,17 @@ function inPagePort(deliver: Deliver): CataloguePort {
   };
 }
 
-/** A worker on the built page's own asset; undefined where the engine has none. */
+function lockName(): string {
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  return `pdv-catalogue-${Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')}`;
+}
+
+/**
+ * A worker on the built page's own asset; undefined where the engine has
+ * none. `broken` is told once when it fails or ends without being closed: by
+ * its error event, or (however it ended) when the lock it holds is let go.
+ */
 function workerPort(deliver: Deliver, broken: () => void): CataloguePort | undefined {
   if (typeof Worker === 'undefined') return undefined;
   let worker: Worker;
@@ -70,39 +126,78 @@ function workerPort(deliver: Deliver, broken: () => void): CataloguePort | undef
   } catch {
     return undefined;
   }
-  worker.addEventListener('message', (event: MessageEvent<CatalogueAnswer>) => deliver(event.data));
+  let open = true;
+  const fail = () => {
+    if (!open) return;
+    open = false;
+    worker.terminate();
+    broken();
+  };
+  const lock = lockName();
+  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+  worker.addEventListener('message', (event: MessageEvent<CatalogueAnswer>) => {
+    if (event.data.kind === 'holding') void locks?.request(lock, fail);
+    else if (open) deliver(event.data);
+  });
   worker.addEventListener('error', (event) => {
     event.preventDefault();
-    broken();
+    fail();
   });
-  let open = true;
-  const post = partedSender(
+  worker.addEventListener('messageerror', fail);
+  if (locks !== undefined) worker.postMessage({ kind: 'hold', lock } satisfies CatalogueRequest);
+  const sendParted = partedSender(
     (message) => worker.postMessage(message),
     () => open,
   );
   return {
-    post,
-    close: () => {
+    post(request, transfer) {
+      if (request.kind === 'load') sendParted(request);
+      else if (open) worker.postMessage(request, transfer ?? []);
+    },
+    close() {
       open = false;
       worker.terminate();
     },
   };
 }
 
-interface Ask {
-  text: string;
-  code: string;
-  resolve: (result: OfflineLookUp) => void;
+function isReadAnswer(answer: CatalogueAnswer): answer is ReadAnswer {
+  return ['loaded', 'refused', 'empty', 'fetched', 'unreachable'].includes(answer.kind);
 }
 
-/** One snapshot's catalogue, from its load to its end. */
+function readRequestOf(source: SnapshotSource, origin: SnapshotOrigin): ReadRequest {
+  return 'text' in source ? { kind: 'load', text: source.text, origin } : { kind: 'loadLong', token: source.longAnswer, origin };
+}
+
+/** The request's options as they can cross to a worker (headers as a plain record; a signal stays behind). */
+function crossingInit(init: RequestInit): RequestInit {
+  const crossing: RequestInit = { headers: Object.fromEntries(new Headers(init.headers).entries()) };
+  if (init.method !== undefined) crossing.method = init.method;
+  if (typeof init.body === 'string') crossing.body = init.body;
+  if (init.credentials !== undefined) crossing.credentials = init.credentials;
+  if (init.cache !== undefined) crossing.cache = init.cache;
+  if (init.mode !== undefined) crossing.mode = init.mode;
+  if (init.redirect !== undefined) crossing.redirect = init.redirect;
+  return crossing;
+}
+
+type FoundAnswer = Extract<AskAnswer, { kind: 'found' }>;
+
+interface Pending {
+  resolve: (answer: AskAnswer) => void;
+  reject: (failure: Error) => void;
+  /** A search's, answered by the catalogue adopted after this one (nothing found without one) when this one ends first. */
+  handOver?: (successor: CatalogueReader | undefined) => void;
+}
+
+/** One snapshot's catalogue, from its keeper's start to its end. */
 interface LoadedCatalogue {
   readonly id: number;
-  readonly header: Promise<SnapshotHeader>;
-  lookUp(text: string, code: string): Promise<OfflineLookUp>;
-  /** Ends the worker; searches still waiting are handed to `successor` (nothing found without one). */
-  close(successor?: (text: string, code: string) => Promise<OfflineLookUp>): void;
   readonly closed: boolean;
+  lookUp(text: string, code: string, again: CatalogueReader): Promise<CatalogueLookUp>;
+  storedForm(host: boolean): Promise<StoredForm>;
+  /** Ends the keeper; searches still waiting are handed to `successor` (nothing found without one). */
+  close(successor?: CatalogueReader): void;
 }
 
 const readers = new WeakMap<SnapshotHeader, CatalogueReader>();
@@ -116,6 +211,8 @@ export function catalogueOf(header: SnapshotHeader | undefined): CatalogueReader
 export interface SnapshotCatalogueOptions {
   /** false: always in the page (the default uses workers where the engine has them). */
   workers?: boolean;
+  /** The stored snapshot, read again when a catalogue's worker fails after its load. */
+  storedSource?: () => Promise<SnapshotSource | null>;
 }
 
 export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}): SnapshotCatalogue {
@@ -133,71 +230,155 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     return inPagePort(deliver);
   }
 
-  function startLoad(id: number, text: string, origin: SnapshotOrigin): LoadedCatalogue {
-    // Kept only until the load is answered (a worker that cannot start is
-    // given it again in the page): the page must not hold 38 MB for nothing.
-    let unread: string | undefined = text;
-    const asks = new Map<number, Ask>();
-    let nextAsk = 0;
-    let answered = false;
-    let closed = false;
-    let settle: { resolve: (header: SnapshotHeader) => void; reject: (failure: Error) => void } | undefined;
-    const header = new Promise<SnapshotHeader>((resolve, reject) => {
-      settle = { resolve, reject };
-    });
-
-    const deliver: Deliver = (answer) => {
-      if (answer.kind === 'found') {
-        const ask = asks.get(answer.ask);
-        asks.delete(answer.ask);
-        ask?.resolve(answer.result);
-        return;
-      }
-      answered = true;
-      unread = undefined;
-      if (answer.kind === 'loaded') settle?.resolve(answer.header);
-      else settle?.reject(new Error(answer.message));
-    };
-    // A worker that cannot start (its script refused or missing) has read
-    // nothing: the page reads the text itself, and later loads too. One that
-    // fails after reading has lost its products: its searches find nothing.
-    const broken = () => {
-      port.close();
-      if (!answered && unread !== undefined) {
+  /** One read in a worker of its own, ended once it answers. */
+  function readInWorker(request: ReadRequest): Promise<ReadAnswer> {
+    return new Promise((resolve) => {
+      let answered = false;
+      const deliver: Deliver = (answer) => {
+        if (answered || !isReadAnswer(answer)) return;
+        answered = true;
+        port.close();
+        resolve(answer);
+      };
+      // A worker that cannot start (its script refused or missing) or ends
+      // before it answers: the page reads it itself, and later reads too.
+      const broken = () => {
+        if (answered) return;
         workersUsable = false;
         port = inPagePort(deliver);
-        port.post({ kind: 'load', text: unread, origin });
-        for (const [ask, waiting] of asks) port.post({ kind: 'lookUp', ask, text: waiting.text, code: waiting.code });
-        return;
-      }
-      for (const waiting of asks.values()) waiting.resolve(NOTHING_FOUND);
-      asks.clear();
-      closed = true;
-    };
-    let port = openPort(deliver, broken);
-    port.post({ kind: 'load', text: unread, origin });
+        port.post(request);
+      };
+      let port = openPort(deliver, broken);
+      port.post(request);
+    });
+  }
 
+  function startKeeper(id: number, first: CompactCatalogue): LoadedCatalogue {
+    const asks = new Map<number, Pending>();
+    let nextAsk = 0;
+    let state: 'ready' | 'gone' | 'closed' = 'ready';
+    let generation = 0;
+    let port: CataloguePort;
+    let recovering = false;
+
+    const failAll = () => {
+      const failure = new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+      for (const waiting of asks.values()) waiting.reject(failure);
+      asks.clear();
+    };
+    const keep = (catalogue: CompactCatalogue) => {
+      generation += 1;
+      const mine = generation;
+      const deliver: Deliver = (answer) => {
+        if (mine !== generation || !('ask' in answer)) return;
+        const waiting = asks.get(answer.ask);
+        asks.delete(answer.ask);
+        if (answer.kind === 'failed') waiting?.reject(new Error(answer.message));
+        else waiting?.resolve(answer);
+      };
+      const broken = () => {
+        if (mine !== generation || state !== 'ready') return;
+        state = 'gone';
+        failAll();
+        recover();
+      };
+      port = openPort(deliver, broken);
+      port.post({ kind: 'keep', catalogue }, transferablesOf(catalogue));
+      state = 'ready';
+    };
+    const recover = () => {
+      const source = options.storedSource;
+      if (recovering || source === undefined) return;
+      recovering = true;
+      void (async () => {
+        try {
+          const stored = await source();
+          if (stored === null || state !== 'gone') return;
+          const answer = await readInWorker(readRequestOf(stored, 'stored'));
+          if (answer.kind === 'loaded' && state === 'gone') keep(answer.catalogue);
+        } catch {
+          // Still gone: the next search tries again.
+        } finally {
+          recovering = false;
+        }
+      })();
+    };
+    const ask = <A extends AskAnswer>(make: (ask: number) => CatalogueRequest, handOver?: Pending['handOver']): Promise<A> => {
+      if (state !== 'ready') {
+        if (state === 'gone') recover();
+        return Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
+      }
+      nextAsk += 1;
+      const number = nextAsk;
+      return new Promise<A>((resolve, reject) => {
+        asks.set(number, { resolve: resolve as (answer: AskAnswer) => void, reject, handOver });
+        port.post(make(number));
+      });
+    };
+    const answersFor = (mine: number) => state === 'ready' && generation === mine;
+
+    /** The hits of one search, read from the keeper that found them, or found again where it is gone. */
+    const listOf = (found: FoundAnswer, mine: number, search: { text: string; code: string }, again: CatalogueReader): ResultList => {
+      let foundAgain: Promise<ResultList> | undefined;
+      const elsewhere = (): Promise<ResultList> => {
+        foundAgain ??= again.lookUp(search.text, search.code).then(
+          (result) => result.list,
+          (failure: unknown) => {
+            foundAgain = undefined;
+            throw failure;
+          },
+        );
+        return foundAgain;
+      };
+      return {
+        count: found.count,
+        async rows(start, end): Promise<readonly ResultRow[]> {
+          const from = Math.max(0, start);
+          const to = Math.min(end, found.count);
+          if (from >= to) return [];
+          if (to <= found.rows.length) return found.rows.slice(from, to);
+          if (!answersFor(mine)) return (await elsewhere()).rows(from, to);
+          const answer = await ask<Extract<AskAnswer, { kind: 'rows' }>>((number) => ({ kind: 'rows', ask: number, list: found.list, start: from, end: to }));
+          return answer.rows;
+        },
+        async product(index) {
+          if (!answersFor(mine)) return (await elsewhere()).product(index);
+          const answer = await ask<Extract<AskAnswer, { kind: 'product' }>>((number) => ({ kind: 'product', ask: number, list: found.list, index }));
+          return answer.product;
+        },
+      };
+    };
+
+    keep(first);
     return {
       id,
-      header,
       get closed() {
-        return closed;
+        return state === 'closed';
       },
-      lookUp(searchText, code) {
-        if (closed) return Promise.resolve(NOTHING_FOUND);
-        const ask = (nextAsk += 1);
-        return new Promise<OfflineLookUp>((resolve) => {
-          asks.set(ask, { text: searchText, code, resolve });
-          port.post({ kind: 'lookUp', ask, text: searchText, code });
+      lookUp(text, code, again) {
+        const mine = generation;
+        return new Promise<CatalogueLookUp>((resolve, reject) => {
+          const handOver = (successor: CatalogueReader | undefined) => {
+            if (successor === undefined) resolve(NOTHING_FOUND);
+            else successor.lookUp(text, code).then(resolve, reject);
+          };
+          ask<FoundAnswer>((number) => ({ kind: 'lookUp', ask: number, text, code, rows: FIRST_ROWS }), handOver).then((found) => {
+            if (found.exact !== undefined) resolve({ exact: found.exact, list: EMPTY_RESULT_LIST });
+            else resolve({ exact: undefined, list: found.count === 0 ? EMPTY_RESULT_LIST : listOf(found, mine, { text, code }, again) });
+          }, reject);
         });
       },
+      async storedForm(host) {
+        const answer = await ask<Extract<AskAnswer, { kind: 'stored' }>>((number) => ({ kind: 'storedForm', ask: number, host }));
+        return answer.form;
+      },
       close(successor) {
-        if (closed) return;
-        closed = true;
+        if (state === 'closed') return;
+        state = 'closed';
         port.close();
         for (const waiting of asks.values()) {
-          if (successor === undefined) waiting.resolve(NOTHING_FOUND);
-          else void successor(waiting.text, waiting.code).then(waiting.resolve);
+          if (waiting.handOver === undefined) waiting.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
+          else waiting.handOver(successor);
         }
         asks.clear();
       },
@@ -206,31 +387,56 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
 
   /** Searches of a header whose catalogue was replaced go to the one adopted after it. */
   function readerOf(loaded: LoadedCatalogue): CatalogueReader {
-    const lookUp = (text: string, code: string): Promise<OfflineLookUp> => {
-      if (!loaded.closed) return loaded.lookUp(text, code);
-      if (adopted !== undefined && adopted.id > loaded.id && !adopted.closed) return adopted.lookUp(text, code);
-      return Promise.resolve(NOTHING_FOUND);
+    const reader: CatalogueReader = {
+      lookUp(text, code) {
+        if (!loaded.closed) return loaded.lookUp(text, code, reader);
+        if (adopted !== undefined && adopted.id > loaded.id && !adopted.closed) return adopted.lookUp(text, code, reader);
+        return Promise.resolve(NOTHING_FOUND);
+      },
     };
-    return { lookUp };
+    return reader;
+  }
+
+  function taken(id: number, answer: Extract<ReadAnswer, { kind: 'loaded' }>): SnapshotHeader {
+    const loaded = startKeeper(id, answer.catalogue);
+    loadedOf.set(answer.header, loaded);
+    readers.set(answer.header, readerOf(loaded));
+    return answer.header;
   }
 
   return {
-    async load(text, origin) {
+    async load(source, origin) {
       lastId += 1;
       const id = lastId;
-      const known = await text;
+      const known = await source;
       if (known === null) return undefined;
-      const loaded = startLoad(id, known, origin);
-      let header: SnapshotHeader;
-      try {
-        header = await loaded.header;
-      } catch (failure) {
-        loaded.close();
-        throw failure;
+      const answer = await readInWorker(readRequestOf(known, origin));
+      if (answer.kind === 'loaded') return taken(id, answer);
+      throw new Error(answer.kind === 'refused' || answer.kind === 'unreachable' ? answer.message : STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    },
+
+    async fetchAnswer(url, init) {
+      lastId += 1;
+      const id = lastId;
+      const answer = await readInWorker({ kind: 'fetch', url, init: crossingInit(init) });
+      switch (answer.kind) {
+        case 'loaded':
+          return { status: answer.status, body: taken(id, answer) };
+        case 'empty':
+          return { status: answer.status, body: null };
+        case 'fetched':
+          return { status: answer.status, text: answer.text };
+        case 'unreachable':
+          throw new TypeError(answer.message);
+        case 'refused':
+          throw new Error(answer.message);
       }
-      loadedOf.set(header, loaded);
-      readers.set(header, readerOf(loaded));
-      return header;
+    },
+
+    storedForm(header, host) {
+      const loaded = loadedOf.get(header);
+      if (loaded === undefined || loaded.closed) return Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
+      return loaded.storedForm(host);
     },
 
     adopt(header) {
@@ -243,7 +449,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       }
       const previous = adopted;
       adopted = loaded;
-      previous?.close((text, code) => loaded.lookUp(text, code));
+      previous?.close(readerOf(loaded));
       return true;
     },
 

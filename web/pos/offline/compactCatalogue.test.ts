@@ -1,0 +1,81 @@
+// The compact catalogue against the parsed one: the same searches over texts
+// written to trip a byte walk (escaped quotes and brackets inside strings, a
+// nested "products", a repeated or escaped key, multi-byte text, white
+// space) and over names whose fragments run across two names.
+
+import { describe, expect, it } from 'vitest';
+import type { Product } from '../../api/records';
+import { sanitizeScannedCode } from '../../devices';
+import { readCompact } from './catalogueKeeper';
+import { productAt, productBounds, searchCompact } from './compactCatalogue';
+import { buildOfflineCatalogue, lookUpOffline, readSnapshot } from './offlineCatalogue';
+
+const product = (id: string, name: unknown, extra: Partial<Product> = {}): Product =>
+  ({ id, name, sku: `SKU-${id}`, barcodes: [{ code: `78900${id}` }], suggestedPrice: '1', baseUnitId: 'UN', ...extra }) as Product;
+
+const products: Product[] = [
+  product('1', 'Água "gelada" [500 ml] {x}', { barcodes: [{ code: 'ABC 123' }] }),
+  product('2', 'Camisa'),
+  product('3', 'Bola', { variants: [{ id: 'v1', name: 'Bola azul', sku: 'BOLA-AZ', barcodes: [{ code: '555' }] }] }),
+  product('4', ''),
+  product('5', 'İstanbul ÇAY \\ barra', { sku: '555' }),
+  product('6', 'Camisa\u0000bola'),
+  product('7', 'camisa bola'),
+  product('8', 'Pão de açúcar 😀'),
+];
+
+const base = { terminalId: 't1', generatedAt: '2026-12-16T10:00:00.000Z', policy: { enabled: true } };
+
+// Texts of one snapshot written in different ways; each must read as the same catalogue.
+const TEXTS: [string, string][] = [
+  ['compact', JSON.stringify({ ...base, products })],
+  ['indented', JSON.stringify({ ...base, products }, null, 2)],
+  ['products first, a nested products key after', JSON.stringify({ products, ...base, context: { products: [{ id: 'no' }], a: '"products":[' } })],
+  ['a repeated key (the last one counts)', `{"products":[{"id":"gone","name":"Camisa velha"}],${JSON.stringify({ ...base, products }).slice(1)}`],
+  ['an escaped key', JSON.stringify({ ...base, products }).replace('"products"', '"\\u0070roducts"')],
+  ['white space around everything', ` {\n "products" :\r\n [ ${products.map((entry) => JSON.stringify(entry)).join(' ,\n\t ')} ] , "terminalId":"t1","generatedAt":"2026-12-16T10:00:00.000Z","policy":{"enabled":true}}\n`],
+];
+
+const SEARCHES = ['camisa', 'a', 'ab', 'ac', 'a\u0000c', '"gelada"', '[500', 'i̇stanbul', 'çay \\', 'açúcar 😀', '😀', 'bola', 'abc123', '555', 'bola-az', 'sku-2', 'nada', 'l"'];
+
+describe('the compact catalogue', () => {
+  it.each(TEXTS)('finds what the parsed catalogue finds, in the same order, in a text written %s', (_, text) => {
+    const parsed = buildOfflineCatalogue(readSnapshot(text));
+    const { header, catalogue } = readCompact(new TextEncoder().encode(text), undefined, 'stored');
+    expect(header.productCount).toBe(products.length);
+    for (const search of SEARCHES) {
+      const code = sanitizeScannedCode(search);
+      const expected = lookUpOffline(parsed, search, code);
+      const { exact, hits } = searchCompact(catalogue, search, code);
+      expect({ search, exact, list: Array.from(hits, (position) => productAt(catalogue, position)) }).toEqual({ search, ...expected });
+    }
+    // Every product reads back whole from its place in the text.
+    expect(Array.from({ length: products.length }, (_, position) => productAt(catalogue, position))).toEqual(parsed.products);
+  });
+
+  it('finds a fragment holding the names\' separator only inside one name, never across two', () => {
+    const { catalogue } = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products })), undefined, 'stored');
+    // "camisa" and "bola" are joined with the separator too, but only the sixth product's own name holds it.
+    expect(Array.from(searchCompact(catalogue, 'camisa\u0000bola', 'CAMISABOLA').hits)).toEqual([5]);
+    expect(Array.from(searchCompact(catalogue, 'a', 'A').hits)).toEqual([0, 1, 2, 4, 5, 6, 7]);
+  });
+
+  it('reads an empty product list, and a text with a byte order mark', () => {
+    const empty = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products: [] })), undefined, 'answer');
+    expect(empty.header.productCount).toBe(0);
+    expect(searchCompact(empty.catalogue, 'a', 'A').hits.length).toBe(0);
+    const marked = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(JSON.stringify({ ...base, products }))]);
+    const { catalogue } = readCompact(marked, undefined, 'stored');
+    expect(productAt(catalogue, 7).name).toBe('Pão de açúcar 😀');
+    expect(new TextDecoder().decode(catalogue.text)).toBe(JSON.stringify({ ...base, products }));
+  });
+
+  it('finds the bounds of every element of the top-level products array only', () => {
+    const text = new TextEncoder().encode('{"a":{"products":[1,2]},"products":[ {"x":"]"} , [3] ,"s\\"" ],"b":[4]}');
+    const bounds = Array.from(productBounds(text));
+    const pieces = [];
+    for (let at = 0; at < bounds.length; at += 2) pieces.push(new TextDecoder().decode(text.subarray(bounds[at], bounds[at + 1])).trim());
+    expect(pieces).toEqual(['{"x":"]"}', '[3]', '"s\\""']);
+  });
+});
+
