@@ -10,7 +10,7 @@ import type { BootstrapResult } from '../native/types';
 import { configurationOf, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
 import { enterAfterSignIn, removedTerminalReason } from './afterSignIn';
 import { holdSnapshot, namesTerminal, replaceDevices, terminalNameOf } from './sharedOperations';
-import { storeLocalSession, userFromSession } from './session';
+import { NO_TENANT_ERROR, storeLocalSession, userFromSession } from './session';
 import { releaseTerminal } from './terminalRelease';
 
 export const LOCAL_START_FAILED_ERROR = 'Falha ao iniciar banco local';
@@ -100,6 +100,14 @@ async function bootSteps(context: ShellContext): Promise<void> {
 
   try {
     const answer = await client.refresh();
+    if (!answer.user.tenantId) {
+      // The ERP answered for an operator the terminal cannot keep: no offline
+      // start under the old organisation, and the token goes too, so nothing
+      // is sent with it once the terminal is online.
+      client.forgetAccessToken();
+      context.apply({ user: undefined, error: NO_TENANT_ERROR, screen: 'LOGIN' });
+      return;
+    }
     context.apply({ user: answer.user });
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
     await enterAfterSignIn(context, result, client);
