@@ -4,6 +4,7 @@
 // browser store (which refuses the PIN) and a host that approves it.
 
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { localStore, type LocalStore } from '../../native/localStore';
 import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
@@ -89,6 +90,18 @@ describe('applyManualDiscount online', () => {
   it('no cap online: the ERP alone decides', async () => {
     const { give } = discountContext({ online: true, request: { type: 'MANUAL_PERCENTAGE', value: 50 }, answers: ['x', '12345678'] });
     expect(await give()).toMatchObject({ total: '18.90' });
+  });
+
+  // The manager has typed the PIN: an authorisation that names none is said, not dropped.
+  it.each([
+    ['an empty body', { text: '' }],
+    ['no id', { body: { status: 'APPROVED' } }],
+  ])('an authorisation answered with %s says the answer is invalid and applies nothing', async (_name, answer) => {
+    const { give, screen } = discountContext({ online: true, request: { type: 'MANUAL_AMOUNT', value: 1 }, answers: ['x', '12345678'] });
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/discount-authorizations`, answer);
+    expect(await give()).toBeUndefined();
+    expect(screen.error).toBe(INVALID_ANSWER_MESSAGE);
+    expect(erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/discounts`)).toHaveLength(0);
   });
 
   it('a refused PIN leaves the sale as it was', async () => {

@@ -97,8 +97,10 @@ async function discountedSale(context: CounterContext): Promise<Sale | undefined
     };
   }
 
-  const authorizationId = await context.run(() =>
-    context.api.authorizeSaleDiscount(taken.id, { pin, value: request.value, reason }),
+  // An approval that names no authorisation cannot be applied; the manager
+  // has typed the PIN, so the operator is told rather than left waiting.
+  const authorizationId = await context.run(async () =>
+    requireRecord((await context.api.authorizeSaleDiscount(taken.id, { pin, value: request.value, reason })) ?? null),
   );
   if (authorizationId === undefined) return undefined;
   // The discount is given once the ERP answers; an empty answer has no sale to show.
