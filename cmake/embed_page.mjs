@@ -25,8 +25,11 @@ function filesUnder(folder) {
 }
 
 const textTypes = /\.(html|js|css|json|svg|txt|map)$/;
+// host/ holds the bridge script, which the host injects itself
+// (embed_bridge_script.mjs): not a file of the page, so never served.
 const files = filesUnder(dist)
   .map((path) => ({ path, key: '/' + relative(dist, path).split(sep).join('/') }))
+  .filter((file) => !file.key.startsWith('/host/'))
   .sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
 
 const isWorker = (key) => /^\/assets\/[A-Za-z]+Worker-[\w-]+\.js$/.test(key);

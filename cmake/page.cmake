@@ -9,6 +9,7 @@
 find_program(PDV_NODE node REQUIRED)
 set(PDV_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(PDV_PAGE_CPP ${PDV_GENERATED}/platform/embedded_page.cpp)
+set(PDV_BRIDGE_CPP ${PDV_GENERATED}/platform/linux/bridge_script.cpp)
 
 if(PDV_BUILD_WEB)
   find_program(PDV_NPM npm REQUIRED)
@@ -67,6 +68,15 @@ add_custom_command(
   COMMAND ${PDV_NODE} ${CMAKE_CURRENT_LIST_DIR}/embed_page.mjs ${PDV_PAGE_DIST} ${PDV_PAGE_CPP}
   DEPENDS ${page_ready} ${CMAKE_CURRENT_LIST_DIR}/embed_page.mjs
   COMMENT "Embedding the built page"
+  VERBATIM)
+
+# The bridge script, built with the page (host/bridge.js), checked against the
+# host's constants when the generated source compiles.
+add_custom_command(
+  OUTPUT ${PDV_BRIDGE_CPP}
+  COMMAND ${PDV_NODE} ${CMAKE_CURRENT_LIST_DIR}/embed_bridge_script.mjs ${PDV_PAGE_DIST} ${PDV_BRIDGE_CPP}
+  DEPENDS ${page_ready} ${CMAKE_CURRENT_LIST_DIR}/embed_bridge_script.mjs
+  COMMENT "Embedding the bridge script"
   VERBATIM)
 
 # The window icon: 32 x 32 RGBA pixels, written by web/scripts/make-brand.mjs.

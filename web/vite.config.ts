@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { build, defineConfig, runnerImport, type Rolldown } from 'vite';
 import react from '@vitejs/plugin-react';
 import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -19,6 +19,41 @@ function brandImages() {
   };
 }
 
+// The host's bridge script (native/bridgeScriptMain.ts), built alone into one
+// classic script, since the host injects it at document start as a user
+// script, where no module can load: host/bridge.js of the built page, beside
+// host/bridge-wire.json, the addresses and sizes it was built with, which
+// the host's build checks against its own (cmake/embed_bridge_script.mjs).
+// The host embeds both apart from the page's files; neither is served.
+const bridgeEntry = fileURLToPath(new URL('./native/bridgeScriptMain.ts', import.meta.url));
+const longTextsModule = fileURLToPath(new URL('./native/longTexts.ts', import.meta.url));
+function bridgeScript() {
+  return {
+    name: 'pdv-bridge-script',
+    apply: 'build' as const,
+    async generateBundle(this: { emitFile(file: { type: 'asset'; fileName: string; source: string }): string }) {
+      const built = (await build({
+        configFile: false,
+        logLevel: 'warn',
+        build: {
+          write: false,
+          target: 'es2022',
+          lib: { entry: bridgeEntry, formats: ['iife'], name: 'pdvBridge', fileName: () => 'bridge.js' },
+        },
+      })) as Rolldown.RolldownOutput[] | Rolldown.RolldownOutput;
+      const [output] = Array.isArray(built) ? built : [built];
+      const chunk = output?.output.find((file) => file.type === 'chunk');
+      if (chunk === undefined) throw new Error('the bridge script was not built');
+      this.emitFile({ type: 'asset', fileName: 'host/bridge.js', source: chunk.code });
+      const { module: wireOf } = await runnerImport<typeof import('./native/longTexts')>(longTextsModule);
+      const { ANSWER_PATH, LONG_TEXT, UPLOAD_MARK_HEADER, UPLOAD_MARK_VALUE, UPLOAD_PATH } = wireOf;
+      const wire = { handlerName: 'pdvHost', longText: LONG_TEXT, uploadPath: UPLOAD_PATH, answerPath: ANSWER_PATH,
+        uploadMarkHeader: UPLOAD_MARK_HEADER, uploadMarkValue: UPLOAD_MARK_VALUE };
+      this.emitFile({ type: 'asset', fileName: 'host/bridge-wire.json', source: JSON.stringify(wire, null, 2) + '\n' });
+    },
+  };
+}
+
 // One module script and one style sheet under assets/, referenced relatively,
 // so the host can embed the built folder and serve it under its own origin;
 // beside them the module script of the offline catalogue's worker
@@ -26,7 +61,7 @@ function brandImages() {
 // origin, so the policy's 'self' admits it.
 export default defineConfig({
   base: './',
-  plugins: [react(), brandImages()],
+  plugins: [react(), brandImages(), bridgeScript()],
   publicDir: false,
   build: {
     outDir: 'dist',

@@ -44,7 +44,7 @@ TEST_F(PostedMessageTest, LongTextsComeAsUtf8ByName) {
 }
 
 TEST_F(PostedMessageTest, AnUploadedTextIsTakenByItsTokenOnce) {
-  auto token = bulk_.park("the uploaded text");
+  auto token = bulk_.park("the uploaded text", BulkKind::upload);
   ASSERT_TRUE(token);
   const std::string script = "({ call: '{}', texts: { payloadJson: { bulk: '" + *token + "' } } })";
   auto posted = read(script.c_str());
@@ -54,6 +54,16 @@ TEST_F(PostedMessageTest, AnUploadedTextIsTakenByItsTokenOnce) {
   auto again = read(script.c_str());
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "invalid bridge message");
+}
+
+TEST_F(PostedMessageTest, AnAnswersTokenNamesNoArgumentAndTheAnswerStaysForItsCaller) {
+  auto token = bulk_.park("a parked answer", BulkKind::answer);
+  ASSERT_TRUE(token);
+  const std::string script = "({ call: '{}', texts: { payloadJson: { bulk: '" + *token + "' } } })";
+  auto posted = read(script.c_str());
+  ASSERT_FALSE(posted);
+  EXPECT_EQ(posted.error(), "invalid bridge message");
+  EXPECT_EQ(bulk_.take(*token, BulkKind::answer), "a parked answer");
 }
 
 TEST_F(PostedMessageTest, AnyOtherFormIsAnInvalidMessage) {

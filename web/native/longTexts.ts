@@ -14,6 +14,12 @@
 export const LONG_TEXT = 65536;
 export const UPLOAD_PATH = '/__bridge/upload';
 export const ANSWER_PATH = '/__bridge/answer/';
+/**
+ * Every upload names its body as bytes by this header: the host reads no
+ * other body, since one holding a Blob cannot be read in its process.
+ */
+export const UPLOAD_MARK_HEADER = 'X-Bridge-Piece';
+export const UPLOAD_MARK_VALUE = 'bytes';
 /** Bytes per upload request. */
 export const UPLOAD_PIECE = 1 << 21;
 /** UTF-16 units encoded per turn. */
@@ -72,7 +78,7 @@ export async function uploadBytes(bytes: Uint8Array<ArrayBuffer>): Promise<strin
   for (let at = 0; at < bytes.length || token === undefined; at += UPLOAD_PIECE) {
     const body = bytes.subarray(at, at + UPLOAD_PIECE);
     const address = token === undefined ? UPLOAD_PATH : `${UPLOAD_PATH}/${token}`;
-    const response = await schemeRequest(address, { method: 'POST', body });
+    const response = await schemeRequest(address, { method: 'POST', body, headers: { [UPLOAD_MARK_HEADER]: UPLOAD_MARK_VALUE } });
     try {
       token = await response.text();
     } catch {

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <string>
+#include <utility>
 
 namespace pdv::platform::linux_host {
 namespace {
@@ -43,19 +44,38 @@ bool method_is(WebKitURISchemeRequest* request, const char* wanted) {
 
 // One upload request being read, a piece per turn of the main loop: the
 // first piece of a text (parked, answered with its token) or a further one
-// (added to the text of `token`).
+// (added to the text of `token`). Its bytes count against the bound of
+// BulkTexts while they arrive.
 struct Upload {
   WebKitURISchemeRequest* request;
-  GInputStream* body;
+  GInputStream* body;  // null for an empty piece
   std::shared_ptr<BulkTexts> bulk;
   std::string token;  // empty for a first piece
   std::string text;
+  std::size_t reserved = 0;
 
   ~Upload() {
-    g_object_unref(body);
+    bulk->release_arriving(reserved);
+    if (body != nullptr) g_object_unref(body);
     g_object_unref(request);
   }
 };
+
+void finish_upload(Upload* upload) {
+  const std::size_t reserved = std::exchange(upload->reserved, 0);
+  if (!upload->token.empty()) {
+    if (upload->bulk->append(upload->token, upload->text, kMaxUploadBytes, reserved)) {
+      finish_with_text(upload->request, std::move(upload->token));
+    } else {
+      finish_with_error(upload->request, "no such upload, or the upload is too large");
+    }
+  } else if (auto token = upload->bulk->park(std::move(upload->text), BulkKind::upload, reserved)) {
+    finish_with_text(upload->request, std::move(*token));
+  } else {
+    finish_with_error(upload->request, token.error().c_str());
+  }
+  delete upload;
+}
 
 void read_next_piece(Upload* upload);
 
@@ -73,26 +93,22 @@ void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
   if (size == 0) {
     g_bytes_unref(piece);
-    if (!upload->token.empty()) {
-      if (upload->bulk->append(upload->token, upload->text, kMaxUploadBytes)) {
-        finish_with_text(upload->request, std::move(upload->token));
-      } else {
-        finish_with_error(upload->request, "no such upload, or the upload is too large");
-      }
-    } else if (auto token = upload->bulk->park(std::move(upload->text))) {
-      finish_with_text(upload->request, std::move(*token));
-    } else {
-      finish_with_error(upload->request, token.error().c_str());
-    }
-    delete upload;
+    finish_upload(upload);
     return;
   }
+  const char* refusal = nullptr;
   if (upload->text.size() + size > kMaxUploadBytes) {
+    refusal = "the upload is too large";
+  } else if (!upload->bulk->reserve_arriving(size)) {
+    refusal = kBulkTextsFullMessage.data();
+  }
+  if (refusal != nullptr) {
     g_bytes_unref(piece);
-    finish_with_error(upload->request, "the upload is too large");
+    finish_with_error(upload->request, refusal);
     delete upload;
     return;
   }
+  upload->reserved += size;
   upload->text.append(bytes, size);
   g_bytes_unref(piece);
   read_next_piece(upload);
@@ -102,12 +118,20 @@ void read_next_piece(Upload* upload) {
   g_input_stream_read_bytes_async(upload->body, kReadPiece, G_PRIORITY_DEFAULT, nullptr, on_piece, upload);
 }
 
+// Only a request that names its body as bytes has it read (kBulkPieceHeader).
+bool names_its_body_as_bytes(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* mark = headers != nullptr ? soup_message_headers_get_one(headers, std::string(kBulkPieceHeader).c_str())
+                                        : nullptr;
+  return mark != nullptr && std::string_view(mark) == kBulkPieceValue;
+}
+
 }  // namespace
 
 bool answer_bulk_request(WebKitURISchemeRequest* request, std::string_view path, const std::shared_ptr<BulkTexts>& bulk) {
   if (path.starts_with(kBulkAnswerPath)) {
     std::optional<std::string> text;
-    if (method_is(request, "GET")) text = bulk->take(path.substr(kBulkAnswerPath.size()));
+    if (method_is(request, "GET")) text = bulk->take(path.substr(kBulkAnswerPath.size()), BulkKind::answer);
     if (text) {
       finish_with_text(request, std::move(*text));
     } else {
@@ -122,14 +146,21 @@ bool answer_bulk_request(WebKitURISchemeRequest* request, std::string_view path,
   } else if (path != kBulkUploadPath) {
     return false;
   }
-  GInputStream* body = method_is(request, "POST") ? webkit_uri_scheme_request_get_http_body(request) : nullptr;
-  if (body == nullptr) {
+  if (!method_is(request, "POST") || !names_its_body_as_bytes(request)) {
     finish_with_error(request, "no upload");
     return true;
   }
-  auto* upload = new Upload{
-      .request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), .body = body, .bulk = bulk, .token = std::move(token), .text = {}};
-  read_next_piece(upload);
+  auto* upload = new Upload{.request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                            .body = webkit_uri_scheme_request_get_http_body(request),
+                            .bulk = bulk,
+                            .token = std::move(token),
+                            .text = {}};
+  // WebKit gives no stream for an empty body: an empty piece.
+  if (upload->body == nullptr) {
+    finish_upload(upload);
+  } else {
+    read_next_piece(upload);
+  }
   return true;
 }
 

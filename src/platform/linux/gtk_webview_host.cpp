@@ -31,6 +31,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
 
   ~GtkWebviewHost() override {
     if (reload_source_ != 0) g_source_remove(reload_source_);
+    if (expiry_source_ != 0) g_source_remove(expiry_source_);
     // Whatever outlives the host (a view WebKit still holds, the automation
     // session) must not call it back.
     auto disconnect = [this](gpointer object) {
@@ -118,7 +119,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     const std::string private_pages = std::string(kPrivateOrigin) + "/*";
     const char* allow_list[] = {private_pages.c_str(), nullptr};
     WebKitUserScript* bridge = webkit_user_script_new(
-        std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
@@ -164,6 +165,14 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     gtk_window_present(window_);
 
     webkit_web_view_load_uri(web_view_, std::string(kEntryUrl).c_str());
+    // Long texts nobody came back for are let go even while the page is idle.
+    expiry_source_ = g_timeout_add_seconds(
+        30,
+        +[](gpointer data) -> gboolean {
+          static_cast<GtkWebviewHost*>(data)->bulk_->expire();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
     return {};
   }
 
@@ -371,6 +380,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   WebKitWebView* web_view_ = nullptr;  // null once the page was given up or the window is gone
   GObjectRef<GtkWidget> given_up_view_;
   guint reload_source_ = 0;
+  guint expiry_source_ = 0;
   GtkWindow* window_ = nullptr;
   std::shared_ptr<AppState> state_;
   // Long texts of the bridge on their way through the private scheme.

@@ -23,14 +23,15 @@ JSCValue* property_of(JSCValue* object, const char* name) {
   return jsc_value_object_get_property(object, name);
 }
 
-// A long text: the string itself, or {bulk: token} for one the page has
-// uploaded through the private scheme.
+// A long text: the string itself, or {bulk: token} for one the page (or its
+// worker) has uploaded through the private scheme; an answer's token names
+// no argument.
 std::optional<std::string> long_text_of(JSCValue* value, BulkTexts& bulk) {
   if (jsc_value_is_string(value)) return utf8_of(value);
   if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return std::nullopt;
   JSCValue* token = property_of(value, "bulk");
   std::optional<std::string> text;
-  if (token != nullptr && jsc_value_is_string(token)) text = bulk.take(utf8_of(token));
+  if (token != nullptr && jsc_value_is_string(token)) text = bulk.take(utf8_of(token), BulkKind::upload);
   if (token != nullptr) g_object_unref(token);
   return text;
 }

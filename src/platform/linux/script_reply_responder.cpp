@@ -65,7 +65,7 @@ void ScriptReplyResponder::resolve_text(std::string text) {
   // A long text waits for the page's request on the private scheme; the
   // message carries only its token.
   if (bulk_ && text.size() >= kLongTextBytes) {
-    if (auto token = bulk_->park(std::move(text))) {
+    if (auto token = bulk_->park(std::move(text), BulkKind::answer)) {
       answer(std::move(*token), AnswerForm::bulk_token);
     } else {
       reject(token.error());
