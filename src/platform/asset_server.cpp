@@ -108,6 +108,18 @@ std::string complete_policy(std::string_view policy, const std::vector<PolicySou
   return out;
 }
 
+bool is_worker_script(std::string_view key) {
+  constexpr std::string_view kFolder = "/assets/";
+  if (!key.starts_with(kFolder) || !key.ends_with(".js")) return false;
+  const std::string_view name = key.substr(kFolder.size(), key.size() - kFolder.size() - 3);
+  const auto cut = name.find("Worker-");
+  if (cut == std::string_view::npos || cut == 0 || cut + 7 == name.size()) return false;
+  auto letters = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto hash = [&](char c) { return letters(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; };
+  return std::all_of(name.begin(), name.begin() + cut, letters) &&
+         std::all_of(name.begin() + cut + 7, name.end(), hash);
+}
+
 std::string media_type_for_key(std::string_view key) {
   struct Type {
     std::string_view extension, media_type;
@@ -146,10 +158,16 @@ std::expected<AssetResponse, std::string> serve_asset(const EmbeddedPage& page, 
                          .media_type = media_type_for_key(asset->key),
                          .body = std::move(*body),
                          .headers = {{"Access-Control-Allow-Origin", std::string(origin)}}};
-  if (asset->key.ends_with(".html")) {
+  // A worker is governed by the policy of its own script's response, not
+  // the page's: its script carries the page's policy, so it reaches what
+  // the page reaches and nothing more.
+  const std::string entry_key = "/" + std::string(page.entry);
+  const std::string_view policy_key =
+      asset->key.ends_with(".html") ? std::string_view(asset->key) : is_worker_script(asset->key) ? entry_key : "";
+  if (!policy_key.empty()) {
     std::vector<PolicySource> sources(page.every_page.begin(), page.every_page.end());
     for (const PagePolicySources& own : page.per_page) {
-      if (own.key == asset->key) sources.insert(sources.end(), own.sources.begin(), own.sources.end());
+      if (own.key == policy_key) sources.insert(sources.end(), own.sources.begin(), own.sources.end());
     }
     response.headers.emplace_back("Content-Security-Policy", complete_policy(policy, sources));
   }

@@ -40,7 +40,8 @@ std::expected<std::string, std::string> decompress_brotli(std::span<const unsign
                                                           std::size_t expected_size);
 
 // The whole answer to one request: body, media type, "Access-Control-Allow-Origin"
-// naming `origin`, and for HTML the completed "Content-Security-Policy".
+// naming `origin`, and for HTML the completed "Content-Security-Policy"; a
+// worker script (assets/{name}Worker-{hash}.js) carries the entry page's.
 std::expected<AssetResponse, std::string> serve_asset(const EmbeddedPage& page, std::string_view policy,
                                                       std::string_view origin, std::string_view path);
 

@@ -1,5 +1,6 @@
 // Serving the embedded page: request paths to keys, the fallbacks, the
-// decompressed bytes, media types and the policy completed for HTML only.
+// decompressed bytes, media types and the policy completed for HTML and for
+// worker scripts.
 
 #include "platform/asset_server.hpp"
 
@@ -29,6 +30,8 @@ class SmallPage {
   SmallPage() {
     add("/assets/index-abc.css", "body{margin:0}");
     add("/assets/index-abc.js", "console.log(1)");
+    add("/assets/catalogueWorker-x1_Y-z.js", "onmessage = () => {}");
+    add("/assets/Worker-abc.js", "console.log(2)");
     add("/brand/torvin-mark.png", std::string("\x89PNG\r\n\x1a\n", 8));
     add("/docs/index.html", "<p>docs</p>");
     add("/index.html", "<!doctype html><div id=\"root\"></div>");
@@ -113,6 +116,23 @@ TEST(AssetServer, AnswersDecompressedBytesMediaTypeAndOriginHeader) {
   EXPECT_EQ(serve_asset(small.page, kPolicy, "torvin://localhost", "/")->body, "<!doctype html><div id=\"root\"></div>");
   EXPECT_EQ(serve_asset(small.page, kPolicy, "torvin://localhost", "/brand/torvin-mark.png")->body,
             std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(AssetServer, AWorkerScriptCarriesThePagesPolicyAndNoOtherScriptDoes) {
+  SmallPage small;
+  const auto page_policy = header(*serve_asset(small.page, kPolicy, "torvin://localhost", "/"), "Content-Security-Policy");
+  ASSERT_TRUE(page_policy);
+  struct Case {
+    const char* path;
+    bool has_policy;
+  };
+  for (const Case& c : {Case{"/assets/catalogueWorker-x1_Y-z.js", true}, Case{"/assets/index-abc.js", false},
+                        Case{"/assets/Worker-abc.js", false}}) {
+    auto served = serve_asset(small.page, kPolicy, "torvin://localhost", c.path);
+    ASSERT_TRUE(served) << c.path;
+    EXPECT_EQ(served->media_type, "text/javascript") << c.path;
+    EXPECT_EQ(header(*served, "Content-Security-Policy"), c.has_policy ? page_policy : std::nullopt) << c.path;
+  }
 }
 
 TEST(AssetServer, PageGetsOneScriptSrcWithSelfAndTheDigestTheSameOnEveryLoad) {
