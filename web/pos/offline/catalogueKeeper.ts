@@ -87,7 +87,6 @@ export function readCompact(
     }
   }
   const snapshot = readSnapshot(text, origin);
-  text = undefined;
   try {
     return { header: snapshotHeaderOf(snapshot), catalogue: compactCatalogueOf(unmarked, snapshot) };
   } catch {
@@ -171,7 +170,25 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
     }
   };
 
-  return (request) => {
+  // Once it holds its lock, the page can tell when this worker is gone however
+  // it ended: the lock is let go with it. Nothing is answered before, so the
+  // page asks for the lock before it counts on an answer.
+  let held: Promise<void> = Promise.resolve();
+  const hold = (lock: string) => {
+    const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+    if (locks === undefined) return;
+    held = new Promise<void>((resolve) => {
+      locks
+        .request(lock, () => {
+          answer({ kind: 'holding' });
+          resolve();
+          return new Promise<never>(() => undefined);
+        })
+        .catch(() => resolve());
+    });
+  };
+
+  const handle = (request: CatalogueRequest): void => {
     switch (request.kind) {
       case 'load':
       case 'loadLong':
@@ -184,17 +201,15 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
       case 'keep':
         catalogue = request.catalogue;
         return;
-      case 'hold': {
-        // The page learns that this worker is gone, however it ended, when the lock it holds is let go.
-        const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-        void locks?.request(request.lock, () => {
-          answer({ kind: 'holding' });
-          return new Promise<never>(() => undefined);
-        });
+      case 'hold':
         return;
-      }
       default:
         ask(request).then(answer, (failure: unknown) => answer({ kind: 'failed', ask: request.ask, message: messageOf(failure) }));
     }
+  };
+
+  return (request) => {
+    if (request.kind === 'hold') hold(request.lock);
+    else void held.then(() => handle(request));
   };
 }

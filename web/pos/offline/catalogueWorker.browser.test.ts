@@ -108,21 +108,55 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
   const ask = (text: string, origin: 'answer' | 'stored', workers: boolean) =>
     page.evaluate(([t, o, w, a]) => window.catalogueProbe.lookUps(t, o, w, a), [text, origin, workers, ASKS] as const);
 
+  const names = (list: { windows: { rows: unknown[] }[] }) => list.windows[0].rows.map((row) => (row as { name: string }).name);
+
   it('answers every search in the worker as the page itself does, in the same order', async () => {
     const inWorker = await ask(SNAPSHOT, 'answer', true);
     expect(await page.evaluate(() => window.catalogueProbe.workerSeen())).toBe(true);
     const inPage = await ask(SNAPSHOT, 'answer', false);
     expect(inWorker).toEqual(inPage);
-    const { header, found } = inWorker as { header: Record<string, unknown>; found: { exact?: { product: { id: string }; variant?: { id: string } }; list: { id: string }[] }[] };
+    const { header, found } = inWorker as {
+      header: Record<string, unknown>;
+      found: { exact?: { product: { id: string }; variant?: { id: string } }; list: { count: number; windows: { rows: unknown[] }[] } }[];
+    };
     expect(header).toEqual({ terminalId: 'terminal-1', generatedAt: '2026-12-16T10:00:00.000Z', policy: { enabled: true }, productCount: 3 });
-    expect(found.map((result) => [result.exact?.product.id, result.exact?.variant?.id, result.list.map((product) => product.id)])).toEqual([
-      [undefined, undefined, ['p1']],
-      [undefined, undefined, ['p2', 'p3']],
+    expect(found.map((result) => [result.exact?.product.id, result.exact?.variant?.id, names(result.list)])).toEqual([
+      [undefined, undefined, ['Água Mineral 500 ml']],
+      [undefined, undefined, ['Camiseta', 'Camiseta brinde']],
       ['p1', undefined, []],
       ['p2', 'v-m', []],
       [undefined, undefined, []],
     ]);
     expect(errors).toEqual([]);
+  });
+
+  it('answers a search that finds the whole of a large catalogue as the page does, every hit reachable', async () => {
+    const large = { large: 100_000, products };
+    const asks: [string, string][] = [
+      ['Produto', 'PRODUTO'],
+      ['produto 05', 'PRODUTO05'],
+      ['Produto 050000', 'PRODUTO050000'],
+      ['2050000', '2050000'],
+      ['camiseta', 'CAMISETA'],
+    ];
+    const run = (workers: boolean) =>
+      page.evaluate(([t, w, a]) => window.catalogueProbe.lookUps(t, 'stored', w, a), [large, workers, asks] as const);
+    const inWorker = (await run(true)) as { found: { list: { count: number; windows: { rows: { name: string }[] }[]; last?: { id: string } } }[] };
+    expect(inWorker.found.map((result) => result.list.count)).toEqual([100_000, 10_000, 1, 0, 2]);
+    const all = inWorker.found[0].list;
+    expect([all.windows[0].rows[0].name, all.windows[1].rows[0].name, all.windows[2].rows[9].name, all.last?.id]).toEqual([
+      'Produto 000000',
+      'Produto 050000',
+      'Produto 099999',
+      'g099999',
+    ]);
+    expect(await run(false)).toEqual(inWorker);
+  });
+
+  it('says the catalogue is unreadable once its worker is ended after the load, until the stored snapshot is read into a new one', async () => {
+    const outcome = await page.evaluate(([text]) => window.catalogueProbe.endedAfterLoad(text, ['camiseta', 'CAMISETA']), [SNAPSHOT] as const);
+    // The stored text is read again in a reading worker, then kept by a new keeper.
+    expect(outcome).toEqual({ before: 2, failure: STORED_SNAPSHOT_UNREADABLE_MESSAGE, after: 2, workersStarted: 2 });
   });
 
   it.each([

@@ -1,40 +1,102 @@
 // The offline catalogue in a real engine: the page's client with its module
-// worker, and the same client kept in the page, over one snapshot text.
+// workers, and the same client kept in the page, over one snapshot text.
 // Sets window.catalogueProbe for the test to call.
 
 import { catalogueOf, createSnapshotCatalogue } from '../../../pos/offline/snapshotCatalogue';
 import type { SnapshotOrigin } from '../../../pos/offline/offlineCatalogue';
+import type { ResultList } from '../../../pos/offline/resultList';
+
+/** A snapshot text, or one of `large` products named "Produto NNNNNN" built here (beside the given ones). */
+type ProbeText = string | { large: number; products: unknown[] };
+
+interface ListSeen {
+  count: number;
+  windows: { start: number; end: number; rows: unknown[] }[];
+  last?: unknown;
+}
 
 declare global {
   interface Window {
     catalogueProbe: {
-      lookUps(text: string, origin: SnapshotOrigin, workers: boolean, asks: [string, string][]): Promise<unknown>;
+      lookUps(text: ProbeText, origin: SnapshotOrigin, workers: boolean, asks: [string, string][]): Promise<unknown>;
       workerSeen: () => boolean;
+      endedAfterLoad(text: string, asks: [string, string]): Promise<unknown>;
     };
   }
 }
 
-let workerSeen = false;
+const started: Worker[] = [];
 const RealWorker = window.Worker;
 window.Worker = class extends RealWorker {
   constructor(url: string | URL, options?: WorkerOptions) {
     super(url, options);
-    workerSeen = true;
+    started.push(this);
   }
 };
+
+function textOf(text: ProbeText): string {
+  if (typeof text === 'string') return text;
+  const products = [...text.products];
+  for (let index = 0; index < text.large; index += 1) {
+    const number = String(index).padStart(6, '0');
+    products.push({ id: `g${number}`, name: `Produto ${number}`, sku: `G${number}`, barcodes: [{ code: `2${number}` }], suggestedPrice: '1.5', baseUnitId: 'UN' });
+  }
+  return JSON.stringify({ terminalId: 'terminal-1', generatedAt: '2026-12-16T10:00:00.000Z', policy: { enabled: true }, products });
+}
+
+/** What a list shows: its count, its first window, one from the middle, its last rows and its last product. */
+async function seen(list: ResultList): Promise<ListSeen> {
+  const windows: ListSeen['windows'] = [];
+  const middle = Math.floor(list.count / 2);
+  for (const [start, end] of [
+    [0, 64],
+    [middle, middle + 100],
+    [list.count - 10, list.count],
+  ]) {
+    windows.push({ start, end, rows: [...(await list.rows(start, end))] });
+  }
+  return { count: list.count, windows, last: list.count === 0 ? undefined : await list.product(list.count - 1) };
+}
 
 window.catalogueProbe = {
   async lookUps(text, origin, workers, asks) {
     const catalogue = createSnapshotCatalogue({ workers });
     try {
-      const header = await catalogue.load(text, origin);
+      const header = await catalogue.load({ text: textOf(text) }, origin);
       if (header === undefined) return { header: null };
       catalogue.adopt(header);
-      const found = await Promise.all(asks.map(([search, code]) => catalogueOf(header).lookUp(search, code)));
+      const found = [];
+      for (const [search, code] of asks) {
+        const { exact, list } = await catalogueOf(header).lookUp(search, code);
+        found.push({ exact, list: await seen(list) });
+      }
       return { header, found };
     } catch (failure) {
       return { refused: failure instanceof Error ? failure.message : String(failure) };
     }
   },
-  workerSeen: () => workerSeen,
+  workerSeen: () => started.length > 0,
+  async endedAfterLoad(text, [search, code]) {
+    const catalogue = createSnapshotCatalogue({ storedSource: async () => ({ text }) });
+    const header = await catalogue.load({ text }, 'stored');
+    if (header === undefined || !catalogue.adopt(header)) return { notTaken: true };
+    const before = (await catalogueOf(header).lookUp(search, code)).list.count;
+    const workers = started.length;
+    // Ended from outside, as the engine ends a worker: no error event reaches the page.
+    started[started.length - 1].terminate();
+    let failure = '';
+    try {
+      await catalogueOf(header).lookUp(search, code);
+    } catch (error) {
+      failure = error instanceof Error ? error.message : String(error);
+    }
+    for (;;) {
+      try {
+        const after = (await catalogueOf(header).lookUp(search, code)).list.count;
+        return { before, failure, after, workersStarted: started.length - workers };
+      } catch {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+    }
+  },
 };
