@@ -5,7 +5,7 @@
 // exits 77 (skipped) only when no virtual display can start.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -18,6 +18,7 @@ const { binary, dist, screen } = await journeyEnvironment({ pageDist: true });
 // The page's one module script, as index.html names it (workers sit beside it).
 const moduleName = readFileSync(join(dist, 'index.html'), 'utf8').match(/src="\.\/assets\/([^"]+\.js)"/)[1];
 const moduleDigest = createHash('sha256').update(readFileSync(join(dist, 'assets', moduleName))).digest('base64');
+const workerNames = readdirSync(join(dist, 'assets')).filter((name) => /^[A-Za-z]+Worker-[\w-]+\.js$/.test(name));
 
 // One call of the page through its bridge, as the page's own code makes it.
 const invoke = (session, command, args) =>
@@ -93,6 +94,18 @@ describe('window main', () => {
     assert.equal(policy.match(/script-src /g).length, 1, 'exactly one script-src');
     assert.ok(policy.endsWith(`; script-src 'self' 'sha256-${moduleDigest}'`), policy);
     assert.match(policy, /connect-src [^;]*http:\/\/localhost:\* http:\/\/127\.0\.0\.1:\*/);
+  });
+
+  test("serves each worker script with the page's own policy, since a worker is governed by its script's response", async () => {
+    assert.ok(workerNames.length > 0, 'the page starts a worker');
+    const policies = await session.executeAsync(`const [names, done] = arguments;
+      const policyOf = (address) => fetch(address, { cache: 'no-store' }).then((response) => response.headers.get('Content-Security-Policy'));
+      Promise.all(['/', ...names.map((name) => './assets/' + name), './assets/${moduleName}'].map(policyOf)).then(done);`, workerNames);
+    const [page, ...rest] = policies;
+    const module = rest.pop();
+    assert.ok(page.endsWith(`; script-src 'self' 'sha256-${moduleDigest}'`), page);
+    assert.deepEqual(rest, workerNames.map(() => page));
+    assert.equal(module, null, "the page module itself runs under the page's policy");
   });
 
   test('serves the brand images at their absolute paths', async () => {
@@ -172,6 +185,99 @@ describe('window main', () => {
     assert.equal(notJson.ok, false);
     assert.equal(notJson.type, 'string');
     assert.equal(notJson.error, notJsonShort.error);
+  });
+
+  test('passes long texts on by token: a text uploaded by another names its argument, a long answer is kept as its token', async () => {
+    // As the catalogue's worker does it: the text uploaded to the scheme
+    // first (bytes, marked so), then only the call is posted, with its token.
+    const text = await session.execute(`return JSON.stringify({ terminalId: 't-token', filler: 'ção—😀'.repeat(20000) });`);
+    const outcome = await session.executeAsync(
+      `const [text, done] = arguments;
+       (async () => {
+         const upload = await fetch('/__bridge/upload', { method: 'POST', body: new TextEncoder().encode(text),
+           headers: { 'X-Bridge-Piece': 'bytes' }, cache: 'no-store' });
+         const token = await upload.text();
+         await window.pdvHost.invoke('save_sync_snapshot', { terminalId: 't-token' }, { uploadedTexts: { payloadJson: token } });
+         const kept = await window.pdvHost.invoke('get_sync_snapshot', {}, { keepLongAnswer: true });
+         const answer = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' });
+         const again = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' })
+           .then((response) => response.ok, () => false);
+         return { kept: Object.keys(kept), same: (await answer.text()) === text, again };
+       })().then(done, (error) => done({ failed: String(error) }));`,
+      text,
+    );
+    assert.deepEqual(outcome, { kept: ['longAnswer'], same: true, again: false });
+
+    // A short answer still comes as the text itself.
+    assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-token', payloadJson: '{"terminalId":"t-token"}' }), { ok: true, value: null });
+    const short = await session.executeAsync(`const done = arguments[0];
+      window.pdvHost.invoke('get_sync_snapshot', {}, { keepLongAnswer: true }).then(done, (error) => done('failed: ' + error));`);
+    assert.equal(short, '{"terminalId":"t-token"}');
+  });
+
+  test('holds the private scheme under abuse: unreadable bodies refused, tokens of one kind, every answer kept, lost texts said so', async () => {
+    // Bodies the scheme cannot read (a Blob, a FormData holding one) and an
+    // unmarked body are refused; the program lives on.
+    const refusals = await session.executeAsync(`const done = arguments[0];
+      const form = new FormData();
+      form.append('piece', new Blob(['x']));
+      const tries = [
+        ['blob', { method: 'POST', body: new Blob(['x']) }],
+        ['form with a blob', { method: 'POST', body: form }],
+        ['unmarked bytes', { method: 'POST', body: new Uint8Array([120]) }],
+        ['marked, but GET', { method: 'GET', headers: { 'X-Bridge-Piece': 'bytes' } }],
+      ];
+      Promise.all(tries.map(([name, init]) => fetch('/__bridge/upload', { ...init, cache: 'no-store' })
+        .then((response) => [name, response.ok ? 'accepted' : 'refused'], () => [name, 'refused']))).then(done);`);
+    assert.deepEqual(refusals, [
+      ['blob', 'refused'],
+      ['form with a blob', 'refused'],
+      ['unmarked bytes', 'refused'],
+      ['marked, but GET', 'refused'],
+    ]);
+    assert.deepEqual(await invoke(session, 'set_fullscreen', { fullscreen: true }), { ok: true, value: null });
+
+    // A token is good for its own kind only, and a wrong use spends nothing.
+    const text = await session.execute(`return JSON.stringify({ terminalId: 't-abuse', filler: 'x'.repeat(70000) });`);
+    assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-abuse', payloadJson: text }), { ok: true, value: null });
+    const kinds = await session.executeAsync(`const done = arguments[0];
+      const marked = (body) => ({ method: 'POST', body, headers: { 'X-Bridge-Piece': 'bytes' }, cache: 'no-store' });
+      const ok = (promise) => promise.then((response) => response.ok, () => false);
+      (async () => {
+        const upload = await (await fetch('/__bridge/upload', marked(new TextEncoder().encode('uploaded')))).text();
+        const { longAnswer } = await window.pdvHost.invoke('get_sync_snapshot', {}, { keepLongAnswer: true });
+        const uploadAsAnswer = await ok(fetch('/__bridge/answer/' + upload, { cache: 'no-store' }));
+        const appendToAnswer = await ok(fetch('/__bridge/upload/' + longAnswer, marked(new Uint8Array([120]))));
+        const answerAsArgument = await window.pdvHost
+          .invoke('save_sync_snapshot', { terminalId: 't-abuse' }, { uploadedTexts: { payloadJson: longAnswer } })
+          .then(() => 'saved', (error) => String(error));
+        const answer = await (await fetch('/__bridge/answer/' + longAnswer, { cache: 'no-store' })).text();
+        const uploadStill = await ok(fetch('/__bridge/upload/' + upload, marked(new Uint8Array([33]))));
+        return { uploadAsAnswer, appendToAnswer, answerAsArgument, answerKept: answer.length, uploadStill };
+      })().then(done, (error) => done({ failed: String(error) }));`);
+    assert.deepEqual(kinds, {
+      uploadAsAnswer: false,
+      appendToAnswer: false,
+      answerAsArgument: 'invalid bridge message',
+      answerKept: text.length,
+      uploadStill: true,
+    });
+
+    // Many long answers at once: none is lost while its caller waits.
+    const many = await session.executeAsync(`const [count, done] = arguments;
+      Promise.all(Array.from({ length: count }, () => window.pdvHost.invoke('get_sync_snapshot', {})
+        .then((value) => value.length, (error) => 'failed: ' + error))).then(done);`, 24);
+    assert.deepEqual(many, Array(24).fill(text.length));
+
+    // A long answer whose fetch fails ends with the script's own message, not "Load failed".
+    const lost = await session.executeAsync(`const done = arguments[0];
+      const real = window.fetch;
+      window.fetch = () => Promise.reject(new TypeError('Load failed'));
+      window.pdvHost.invoke('get_sync_snapshot', {})
+        .then(() => 'read', (error) => ({ type: typeof error, error }))
+        .finally(() => { window.fetch = real; })
+        .then(done);`);
+    assert.deepEqual(lost, { type: 'string', error: 'the host lost a long text of the bridge' });
   });
 
   test('refuses arguments nested 128 levels or deeper, and keeps a NUL byte in a refusal', async () => {
