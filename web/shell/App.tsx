@@ -18,7 +18,7 @@ import { downloadUpdate, HEALTH_INTERVAL_MS, healthCheck, toggleFullscreen } fro
 import { LoginScreen } from './LoginScreen';
 import { RecoveryScreen } from './RecoveryScreen';
 import { SetupScreen } from './SetupScreen';
-import { signIn, signOut } from './session';
+import { signIn, signOut, signOutFromScreen } from './session';
 import { namesTerminal } from './sharedOperations';
 import { initialHolders, initialShellState, type ShellContext } from './shellState';
 import { handleShortcut } from './shortcuts';
@@ -132,7 +132,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
     return <LoadingScreen error={state.error !== '' ? state.error : 'Banco local indisponível'} />;
   }
   const deviceId = bootstrapResult.device.deviceId;
-  const logout = () => signOut(context);
+  const logout = () => signOutFromScreen(context);
 
   if (screen === 'LOGIN') {
     return (
@@ -234,7 +234,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
             onChangeTerminal={() => changeTerminal(context)}
             onResetAsNew={(reason, confirmation) => resetAsNew(context, reason, confirmation)}
             onClose={() => context.apply({ settingsOpen: false })}
-            onLogout={logout}
+            onLogout={() => signOut(context)}
           />
         ) : null
       }

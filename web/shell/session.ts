@@ -14,6 +14,7 @@ export const NO_TENANT_ERROR = 'PDV exige usuário vinculado a uma organização
 export const INCOMPLETE_START_ERROR = 'Inicialização local incompleta';
 export const EMPTY_ADDRESS_ERROR = 'Informe a URL da API central';
 export const SIGN_IN_FAILED_ERROR = 'Falha no login';
+export const SIGN_OUT_FAILED_ERROR = 'Falha ao encerrar a sessão';
 
 export async function storeLocalSession(context: ShellContext, user: AuthUser, expiresAt: string): Promise<void> {
   if (!user.tenantId) throw new Error(NO_TENANT_ERROR);
@@ -89,6 +90,19 @@ export async function signOut(context: ShellContext): Promise<void> {
   }
   await context.store.clearLocalSession();
   context.apply({ user: undefined, screen: 'LOGIN', settingsOpen: false });
+}
+
+/**
+ * "Sair" of the header, "Trocar usuário" and "Voltar ao login": these screens
+ * have no place of their own for a failure, so a sign-out the local store
+ * refuses leaves its text on the shell's error and the screen as it was.
+ */
+export async function signOutFromScreen(context: ShellContext): Promise<void> {
+  try {
+    await signOut(context);
+  } catch (failure) {
+    context.apply({ error: failureText(failure, SIGN_OUT_FAILED_ERROR) });
+  }
 }
 
 /** "Voltar ao login" of the fatal error screen: no ERP call, just the stored session gone. */
