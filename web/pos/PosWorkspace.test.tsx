@@ -188,9 +188,9 @@ describe('building a sale online', () => {
     await show();
     const search = screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto');
     await userEvent.type(search, '  café torrado {Enter}');
-    await waitFor(() => expect(document.querySelector('.product-results')).toBeTruthy());
+    // The list's rows are read after it shows: the row's text is what the cashier waits for.
+    await waitFor(() => expect(document.querySelector('.product-results small')?.textContent?.replace(/\s/g, ' ')).toBe('CAF500 · R$ 18,90'));
     expect(erp.requestsTo('GET', '/pos/products/search')[0].query.get('query')).toBe('café torrado');
-    expect(document.querySelector('.product-results small')?.textContent?.replace(/\s/g, ' ')).toBe('CAF500 · R$ 18,90');
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
     expect((search as HTMLInputElement).value).toBe('  café torrado ');
   });
@@ -253,8 +253,7 @@ describe('building a sale online', () => {
     await show();
     const search = screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto');
     await userEvent.type(search, 'queijo{Enter}');
-    await waitFor(() => expect(document.querySelector('.product-results')).toBeTruthy());
-    await userEvent.click(screen.getByRole('button', { name: 'Adicionar' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'Adicionar' }));
     const dialog = await screen.findByRole('dialog', { name: 'PQ001 · Pão de queijo' });
     await userEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
@@ -437,7 +436,7 @@ describe('selling offline', () => {
     await show({ online: false, snapshot: await snapshot() });
     await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
     await userEvent.type(screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto'), 'CAFÉ{Enter}');
-    expect(document.querySelector('.product-results')?.textContent).toContain('Café torrado 500 g');
+    await waitFor(() => expect(document.querySelector('.product-results')?.textContent).toContain('Café torrado 500 g'));
     await scan(COFFEE_BARCODE);
     await scan(COFFEE_BARCODE);
     await waitFor(() => expect(cartRows()[0]?.querySelector('.qty span')?.textContent).toBe('2'));

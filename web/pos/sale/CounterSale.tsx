@@ -8,7 +8,7 @@ import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import { startNewSale } from '../workspace/newSale';
-import { addProduct, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
+import { addChosenHit, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
 import { cancelCurrentSale, markCurrentAsPreSale, suspendCurrentSale } from './saleStatusFlows';
 import { SaleView } from './SaleView';
 
@@ -28,7 +28,8 @@ export function CounterSale({ context }: { context: CounterContext }) {
       onSearchText={(searchText) => applyChange(context, typeSearch(searchText))}
       onSearch={() => void searchProducts(context, counter.get().searchText)}
       onNewSale={() => startNewSale(context)}
-      onAdd={(product, variantId) => void addProduct(context, product, variantId)}
+      onChooseHit={(index, variantId) => void addChosenHit(context, state.productResults, index, variantId)}
+      onResultsFailed={(text) => applyChange(context, { error: text })}
       onQuantity={(lineId, quantity) => {
         if (lineChangesAllowed(context, counter.get().sale)) void changeItemQuantity(context, lineId, quantity);
       }}

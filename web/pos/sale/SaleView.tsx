@@ -1,6 +1,7 @@
 // The SALE view: search row, results, cart and summary column.
 
-import type { Product, Sale } from '../../api/records';
+import type { Sale } from '../../api/records';
+import type { ResultList } from '../offline/resultList';
 import { CartTable } from './CartTable';
 import { ProductResults } from './ProductResults';
 import { SaleSummary, type SaleSummaryProps } from './SaleSummary';
@@ -8,11 +9,14 @@ import { SaleSummary, type SaleSummaryProps } from './SaleSummary';
 export interface SaleViewProps extends SaleSummaryProps {
   sale: Sale | undefined;
   searchText: string;
-  productResults: readonly Product[];
+  productResults: ResultList;
   onSearchText: (text: string) => void;
   onSearch: () => void;
   onNewSale: () => void;
-  onAdd: (product: Product, variantId: string | undefined) => void;
+  /** A hit of the result list chosen, by its place in the list. */
+  onChooseHit: (index: number, variantId: string | undefined) => void;
+  /** The result list could not give the rows in view. */
+  onResultsFailed: (text: string) => void;
   onQuantity: (lineId: string, quantity: number | undefined) => void;
 }
 
@@ -42,7 +46,7 @@ export function SaleView(props: SaleViewProps) {
             Nova venda
           </button>
         </form>
-        <ProductResults products={props.productResults} onAdd={props.onAdd} />
+        <ProductResults list={props.productResults} onChoose={props.onChooseHit} onRowsFailed={props.onResultsFailed} />
         <CartTable sale={props.sale} onQuantity={props.onQuantity} />
       </div>
       <SaleSummary {...props} />

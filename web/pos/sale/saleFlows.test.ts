@@ -21,6 +21,7 @@ import {
   searchProducts,
 } from './saleFlows';
 import { createScanQueue } from './scanQueue';
+import { EMPTY_RESULT_LIST, listOfProducts } from '../offline/resultList';
 
 const COFFEE_BARCODE = '7890000000017';
 
@@ -67,12 +68,12 @@ function gate() {
 describe('adding', () => {
   it('creates the sale, then the line, and leaves the sale, an empty list and search, and the notice', async () => {
     const fixture = counter();
-    fixture.counter.apply({ searchText: 'CAF500', productResults: [await product('Pão')] });
+    fixture.counter.apply({ searchText: 'CAF500', productResults: listOfProducts([await product('Pão')]) });
     expect(await searchProducts(fixture.context, 'CAF500')).toBe('added');
     const state = fixture.counter.get();
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(1);
     expect(state.sale?.items).toHaveLength(1);
-    expect([state.searchText, state.productResults]).toEqual(['', []]);
+    expect([state.searchText, state.productResults]).toEqual(['', EMPTY_RESULT_LIST]);
     expect(fixture.notices).toEqual(['Café torrado 500 g incluído.']);
     expect(state.busy).toBe(false);
   });

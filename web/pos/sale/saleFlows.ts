@@ -8,6 +8,7 @@
 import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
+import { EMPTY_RESULT_LIST, listOfProducts, type ResultList } from '../offline/resultList';
 import { catalogueOf } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
@@ -26,6 +27,8 @@ import { exactMatchIn } from './productMatch';
 import { parseUnitPrice } from './parseUnitPrice';
 
 export const OPEN_CASH_FIRST_MESSAGE = 'Abra o caixa antes de iniciar uma venda';
+
+const FAILED_MESSAGE = 'Operação não concluída';
 
 export function scanHeldBackMessage(code: string): string {
   return `Código ${code} não foi incluído: conclua a janela aberta e bipe novamente.`;
@@ -54,13 +57,21 @@ export async function searchProducts(
   const trimmed = text.trim();
   if (trimmed === '') return undefined;
   const code = sanitizeScannedCode(trimmed);
+  context.holders.searchesStarted += 1;
 
   const { online, snapshot } = context.counter.get();
   if (!online) {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
-    const { exact, list } = await catalogueOf(snapshot).lookUp(trimmed, code);
-    if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-    applyChange(context, { productResults: list });
+    const found = await catalogueOf(snapshot)
+      .lookUp(trimmed, code)
+      .catch((error: unknown) => {
+        // A catalogue that can no longer be read says so; the list and the sale stay as they were.
+        context.showError(failureText(error, FAILED_MESSAGE));
+        return undefined;
+      });
+    if (found === undefined) return 'stopped';
+    if (found.exact !== undefined) return addProduct(context, found.exact.product, found.exact.variant?.id, options);
+    applyChange(context, { productResults: found.list });
     return undefined;
   }
 
@@ -70,8 +81,33 @@ export async function searchProducts(
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
   if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-  applyChange(context, { productResults: products });
+  applyChange(context, { productResults: listOfProducts(products) });
   return undefined;
+}
+
+/**
+ * Adds the hit the cashier chose in the result list ("Adicionar", or a
+ * variant of its select): the list gives the hit's product, then addProduct
+ * runs. A search begun, or a new list drawn, while the product was on its
+ * way means the choice was made on a list that is gone: nothing is added.
+ */
+export async function addChosenHit(
+  context: CounterContext,
+  list: ResultList,
+  index: number,
+  variantId: string | undefined,
+): Promise<AddOutcome | undefined> {
+  const searches = context.holders.searchesStarted;
+  const stillShown = () => context.holders.searchesStarted === searches && context.counter.get().productResults === list;
+  let product: Product;
+  try {
+    product = await list.product(index);
+  } catch (error) {
+    if (stillShown()) context.showError(failureText(error, FAILED_MESSAGE));
+    return 'stopped';
+  }
+  if (!stillShown()) return undefined;
+  return addProduct(context, product, variantId);
 }
 
 /** Waits until no add is under way. */
@@ -126,7 +162,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     try {
       manualPrice = parseUnitPrice(typed);
     } catch (error) {
-      return stopped({ error: failureText(error, 'Operação não concluída') });
+      return stopped({ error: failureText(error, FAILED_MESSAGE) });
     }
   }
   const variant = variantId === undefined ? undefined : product.variants?.find((entry) => entry.id === variantId);
@@ -137,12 +173,12 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     try {
       price = offlinePrice(product, variant, manualPrice);
     } catch (error) {
-      return stopped({ error: failureText(error, 'Operação não concluída') });
+      return stopped({ error: failureText(error, FAILED_MESSAGE) });
     }
     const line = createLocalLine({ product, variant, price, manualPrice, cashSession }, context.newId);
     const sale = addLocalLine(current ?? createLocalSale(context.now(), context.newId), line);
     context.holders.localSaleIds.add(sale.id);
-    return { outcome: 'added', change: { sale, productResults: [], searchText: '', notice: `${product.name} incluído no modo offline.` } };
+    return { outcome: 'added', change: { sale, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído no modo offline.` } };
   }
 
   let target = current;
@@ -169,7 +205,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
   if (answer === undefined || answer === null) return stopped();
-  return { outcome: 'added', change: { sale: answer, productResults: [], searchText: '', notice: `${product.name} incluído.` } };
+  return { outcome: 'added', change: { sale: answer, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído.` } };
 }
 
 // The bodies go out with their fields in the record's order.

@@ -4,6 +4,7 @@
 
 import type { PayerAttempt } from '../../devices';
 import type { PersonType, ReturnType, Sale } from '../../api/records';
+import { EMPTY_RESULT_LIST } from '../offline/resultList';
 import { NO_PAYMENT, type CounterChange, type CounterState, type OpenDiscountRequest, type PaymentState } from './counterState';
 import type { PosView } from './workspaceTypes';
 
@@ -22,7 +23,7 @@ export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null):
 // The sale.
 
 /** "Nova venda": no sale, an empty search, and the payment side dropped with the sale, on the sale view. */
-export const freshSale = (): CounterChange => ({ sale: undefined, searchText: '', productResults: [], ...dropPayment(), view: 'SALE' });
+export const freshSale = (): CounterChange => ({ sale: undefined, searchText: '', productResults: EMPTY_RESULT_LIST, ...dropPayment(), view: 'SALE' });
 
 /** A sale of the history taken up again: the current sale, on the sale view. */
 export const resumedSale = (sale: Sale): CounterChange => ({ sale, view: 'SALE' });

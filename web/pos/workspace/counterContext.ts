@@ -15,6 +15,8 @@ import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './works
 export interface CounterHolders {
   /** The add under way, until it ends however it ends. */
   addingProduct: Promise<unknown> | undefined;
+  /** Searches begun on this screen: a hit chosen before a later search is not added. */
+  searchesStarted: number;
   /** The id of the sale whose lines are being changed at the ERP. */
   changingSaleId: string | undefined;
   /** That change, for an add to wait on: two changes of one sale in flight could answer out of order. */
@@ -26,7 +28,7 @@ export interface CounterHolders {
 }
 
 export function createCounterHolders(): CounterHolders {
-  return { addingProduct: undefined, changingSaleId: undefined, finalizing: false, localSaleIds: new Set() };
+  return { addingProduct: undefined, searchesStarted: 0, changingSaleId: undefined, finalizing: false, localSaleIds: new Set() };
 }
 
 /** What the counter reaches the world through. */

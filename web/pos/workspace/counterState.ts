@@ -3,12 +3,13 @@
 // payment side's rows. The counter's store holds it; flows read it after
 // every wait and hand back what changed.
 
-import type { CashSession, Customer, PersonType, PosContext, Product, ReturnType, Sale, Seller } from '../../api/records';
+import type { CashSession, Customer, PersonType, PosContext, ReturnType, Sale, Seller } from '../../api/records';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import type { DeviceSet, PayerAttempt } from '../../devices';
 import type { TerminalConfiguration } from '../../native/types';
 import type { Cents } from '../../api/decimal';
 import type { PaymentRow } from '../payment/paymentRow';
+import { EMPTY_RESULT_LIST, type ResultList } from '../offline/resultList';
 import { createScreenStore, type ScreenStore } from '../../ui/screenStore';
 import type { DiscountRequest, PosView, PromptRequest } from './workspaceTypes';
 
@@ -42,7 +43,8 @@ export interface CounterState {
   cashHistory: CashSession[];
   sale: Sale | undefined;
   salesHistory: Sale[];
-  productResults: Product[];
+  /** The hits of the last search without an exact match, read a window of rows at a time. */
+  productResults: ResultList;
   customers: Customer[];
   sellers: Seller[];
   searchText: string;
@@ -84,7 +86,7 @@ export function createCounterStore(facts: ShellFacts): CounterStore {
     cashHistory: [],
     sale: undefined,
     salesHistory: [],
-    productResults: [],
+    productResults: EMPTY_RESULT_LIST,
     customers: [],
     sellers: [],
     searchText: '',
