@@ -11,7 +11,11 @@ import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { DEVICE } from '../finalise/finaliseFixture';
 import { counterFixture, type CounterFixture } from '../workspace/counterFixture';
 import { answerPrompt } from '../workspace/counterContext';
+import { freshSale } from '../workspace/counterChanges';
+import { catalogueOf } from '../offline/snapshotCatalogue';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../offline/offlineCatalogue';
 import {
+  addChosenHit,
   addProduct,
   changeItemQuantity,
   lineChangesAllowed,
@@ -21,9 +25,15 @@ import {
   searchProducts,
 } from './saleFlows';
 import { createScanQueue } from './scanQueue';
-import { EMPTY_RESULT_LIST, listOfProducts } from '../offline/resultList';
+import { EMPTY_RESULT_LIST, listOfProducts, type ResultList } from '../offline/resultList';
 
 const COFFEE_BARCODE = '7890000000017';
+
+// The offline catalogue as it is, but a test can make one search of it fail.
+vi.mock('../offline/snapshotCatalogue', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../offline/snapshotCatalogue')>();
+  return { ...original, catalogueOf: vi.fn(original.catalogueOf) };
+});
 
 let erp: FakeErp;
 let api: CentralApiClient;
@@ -103,6 +113,70 @@ describe('adding', () => {
     answerPrompt(fixture.context, null);
     expect(await asked).toBeNull();
     expect(fixture.counter.get().sale?.items).toHaveLength(1);
+  });
+});
+
+describe('the result list', () => {
+  /** The hits as a list whose products come only when the test lets them. */
+  function heldList(products: Product[]) {
+    const release = gate();
+    const shown = listOfProducts(products);
+    const list: ResultList = { ...shown, product: async (index) => (await release.held, shown.product(index)) };
+    return { list, release };
+  }
+
+  it('adds the chosen hit, asked of the list by its place, with the variant chosen, and empties the list', async () => {
+    const fixture = counter();
+    const coffee = await product('CAF500');
+    const bread = await product('PQ001');
+    const sized = { ...coffee, variants: [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un' }] } as Product;
+    const list = listOfProducts([bread, sized]);
+    fixture.counter.apply({ productResults: list, searchText: 'caf' });
+    expect(await addChosenHit(fixture.context, list, 1, 'variant-g')).toBe('added');
+    expect(addBodies()).toEqual([expect.objectContaining({ productId: coffee.id, variantId: 'variant-g' })]);
+    expect(fixture.counter.get().productResults).toBe(EMPTY_RESULT_LIST);
+    expect(fixture.counter.get().searchText).toBe('');
+  });
+
+  it.each([
+    ['a search began', (fixture: CounterFixture) => searchProducts(fixture.context, 'queijo')],
+    ['a new list is shown', (fixture: CounterFixture) => fixture.counter.apply({ productResults: listOfProducts([]) })],
+    ['the sale was started anew', (fixture: CounterFixture) => fixture.counter.apply(freshSale())],
+  ])('adds nothing when %s while the product was on its way', async (_case, meanwhile: (fixture: CounterFixture) => unknown) => {
+    const fixture = counter();
+    const { list, release } = heldList([await product('CAF500')]);
+    fixture.counter.apply({ productResults: list });
+    const chosen = addChosenHit(fixture.context, list, 0, undefined);
+    const during = meanwhile(fixture);
+    release.open();
+    expect(await chosen).toBeUndefined();
+    await during;
+    expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
+    expect(fixture.errors).toEqual([]);
+  });
+
+  it('shows why the list could not give the product, unless that list is gone already', async () => {
+    const fixture = counter();
+    const failing: ResultList = { ...listOfProducts([await product('CAF500')]), product: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) };
+    fixture.counter.apply({ productResults: failing });
+    expect(await addChosenHit(fixture.context, failing, 0, undefined)).toBe('stopped');
+    const stale = addChosenHit(fixture.context, failing, 0, undefined);
+    fixture.counter.apply({ productResults: EMPTY_RESULT_LIST });
+    expect(await stale).toBe('stopped');
+    expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
+    expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
+  });
+
+  it('shows the message of an offline search that fails, and leaves the list and the sale as they were', async () => {
+    const fixture = counter({ online: false });
+    const sale = requireRecord(await api.createSale({ id: 's', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k2' }));
+    const list = listOfProducts([await product('CAF500')]);
+    fixture.counter.apply({ productResults: list, sale, searchText: 'pão' });
+    vi.mocked(catalogueOf).mockReturnValueOnce({ lookUp: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) });
+    expect(await searchProducts(fixture.context, 'pão')).toBe('stopped');
+    expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
+    const state = fixture.counter.get();
+    expect([state.productResults, state.sale, state.searchText, state.busy]).toEqual([list, sale, 'pão', false]);
   });
 });
 
