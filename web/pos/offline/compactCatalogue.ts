@@ -52,18 +52,6 @@ function isWhitespace(byte: number): boolean {
   return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
 }
 
-/** The end (just past the closing quote) of the string that opens at `start`. */
-function stringEnd(text: Uint8Array, start: number): number {
-  for (let from = start + 1; ; ) {
-    const quote = text.indexOf(QUOTE, from);
-    if (quote < 0) return text.length;
-    let backslashes = 0;
-    while (text[quote - 1 - backslashes] === BACKSLASH) backslashes += 1;
-    if (backslashes % 2 === 0) return quote + 1;
-    from = quote + 1;
-  }
-}
-
 function isProductsKey(text: Uint8Array, start: number, end: number): boolean {
   if (end - start === PRODUCTS_KEY.length) return PRODUCTS_KEY.every((byte, at) => text[start + at] === byte);
   // A key written with escapes reads as the same name.
@@ -80,8 +68,7 @@ function hasValue(text: Uint8Array, start: number, end: number): boolean {
  * Where the elements of the top-level "products" array lie in a JSON text
  * already known to parse (the last such array, as JSON.parse keeps the last
  * of repeated keys). Structural bytes are ASCII and never occur inside a
- * UTF-8 sequence, so the bytes are walked as they are; strings are skipped
- * to their closing quote at once.
+ * UTF-8 sequence, so the bytes are walked as they are.
  */
 export function productBounds(text: Uint8Array): Int32Array {
   let bounds: number[] = [];
@@ -91,10 +78,18 @@ export function productBounds(text: Uint8Array): Int32Array {
   let productsNext = false;
   let inProducts = false;
   let elementStart = 0;
-  for (let at = 0; at < text.length; ) {
+  const length = text.length;
+  for (let at = 0; at < length; ) {
     const byte = text[at];
     if (byte === QUOTE) {
-      const end = stringEnd(text, at);
+      // Inline, not a call per string: most of a snapshot is strings.
+      let end = at + 1;
+      for (; end < length; end += 1) {
+        const inside = text[end];
+        if (inside === BACKSLASH) end += 1;
+        else if (inside === QUOTE) break;
+      }
+      end += 1;
       if (depth === 1) {
         keyStart = at;
         keyEnd = end;
