@@ -25,14 +25,20 @@ export interface CatalogueMatch {
   variant: ProductVariant | undefined;
 }
 
-// Codes are nearly always printable ASCII without spaces: those need no cleaning,
-// and their pt-BR upper case is the plain one.
-const PLAIN_CODE = /^[\x21-\x7e]*$/;
-
-/** The key two codes share exactly when sameScannedCode holds for them. */
+/**
+ * The key two codes share exactly when sameScannedCode holds for them. Codes
+ * are nearly always printable ASCII without spaces: those need no cleaning,
+ * their pt-BR upper case is the plain one, and one without lower-case letters
+ * is its own key (a catalogue holds a few hundred thousand codes).
+ */
 export function codeKey(code: string): string {
-  if (PLAIN_CODE.test(code)) return code.toUpperCase();
-  return sanitizeScannedCode(code).toLocaleUpperCase('pt-BR');
+  let lower = false;
+  for (let index = 0; index < code.length; index += 1) {
+    const unit = code.charCodeAt(index);
+    if (unit < 0x21 || unit > 0x7e) return sanitizeScannedCode(code).toLocaleUpperCase('pt-BR');
+    if (unit >= 0x61 && unit <= 0x7a) lower = true;
+  }
+  return lower ? code.toUpperCase() : code;
 }
 
 function addKey(keys: string[], positions: number[], code: unknown, position: number): void {
