@@ -1,9 +1,9 @@
-// The offline catalogue: the snapshot's products, with what a search needs
-// worked out once when the snapshot is read (inside the catalogue's worker,
-// see snapshotCatalogue.ts). A name search still walks every
-// product (it looks for a fragment), but against names lower-cased in
-// advance; a code (sku, barcode, a variant's sku or barcode) is found through
-// an index keyed by the code as scanned codes compare: cleaned and upper-cased.
+// The offline catalogue's rules: how a snapshot text is read and checked,
+// how codes compare (a key per code: cleaned and upper-cased), the variant a
+// code chooses, and the search over a snapshot's products as parsed objects.
+// The worker keeps a compact form of the same catalogue (compactCatalogue.ts)
+// and answers by these rules; the parsed form here is what it is compared
+// with, and what the benchmarks measure beside their baselines.
 
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product, ProductVariant } from '../../api/records';
