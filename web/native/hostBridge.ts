@@ -11,7 +11,10 @@ export const HOST_INVALID_ANSWER_MESSAGE = 'Resposta inválida do aplicativo';
 export interface InvokeOptions {
   /** Arguments uploaded already (`uploadText`, `uploadBytes`), by name, each given by its token. */
   uploadedTexts?: Record<string, string>;
-  /** A result that is a long text is handed on as its token (a LongAnswer) instead of being read on this thread. */
+  /**
+   * A result that is a long text is handed on as its token (a LongAnswer) instead of being read on this
+   * thread; a short one still comes as the text itself. The token is good for one fetch, within two minutes.
+   */
   keepLongAnswer?: boolean;
 }
 
