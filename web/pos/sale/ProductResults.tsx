@@ -67,14 +67,14 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
   });
   const items = virtualizer.getVirtualItems();
 
-  // The rows in view and beyond its edges are read; the focused row far away is drawn from what is held.
+  // The rows in view and beyond its edges are read; the focused row, wherever it is, keeps the rows it was drawn with.
   const visible = virtualizer.range;
   const firstWanted = visible === null ? 0 : Math.max(0, visible.startIndex - ROWS_BEYOND_VIEW);
   const lastWanted = Math.min(list.count - 1, (visible === null ? 0 : visible.endIndex) + ROWS_BEYOND_VIEW);
   const rowsFailed = useEffectEvent((failure: unknown) => onRowsFailed(failureText(failure, 'Operação não concluída')));
   useEffect(() => {
-    reader.want(firstWanted, lastWanted).catch((failure: unknown) => rowsFailed(failure));
-  }, [reader, firstWanted, lastWanted]);
+    reader.want(firstWanted, lastWanted, focusedIndex).catch((failure: unknown) => rowsFailed(failure));
+  }, [reader, firstWanted, lastWanted, focusedIndex]);
 
   // A new list starts at its top, its rows measured afresh.
   const drawnList = useRef(list);

@@ -83,6 +83,17 @@ describe('the result list\'s row reader', () => {
     expect(windows(asked).at(-1)).toEqual([0, 50]);
   });
 
+  it('keeps the page of the focused row however far the view moves from it', async () => {
+    const { list, asked } = heldList(100_000);
+    const reader = createResultRowReader(list, 2);
+    for (const first of [100, 5000, 9000, 20_000]) {
+      const wanted = reader.want(first, first + 10, 120);
+      asked.at(-1)!.answer();
+      await wanted;
+    }
+    expect([reader.row(120)?.name, reader.row(5000), reader.row(20_000)?.name]).toEqual(['Produto 120', undefined, 'Produto 20000']);
+  });
+
   it('rejects with the list\'s failure, and reads a failed page again on the next call', async () => {
     const { list, asked } = heldList(100);
     const reader = createResultRowReader(list);

@@ -17,8 +17,9 @@ export interface ResultRowReader {
    * Reads the pages holding rows first .. last that are neither held nor on
    * their way. Resolves once they are in; rejects with the list's failure,
    * and a page that failed is read again by the next call that wants it.
+   * The page of row `keep` (the focused row) is not let go of, wherever it is.
    */
-  want: (first: number, last: number) => Promise<void>;
+  want: (first: number, last: number, keep?: number) => Promise<void>;
   /** Called whenever rows arrive. */
   subscribe: (listener: () => void) => () => void;
   /** A number that changes whenever rows arrive (for useSyncExternalStore). */
@@ -33,8 +34,10 @@ export function createResultRowReader(list: ResultList, pagesKept = PAGES_KEPT):
   // The pages last wanted: what is let go of is measured from them.
   let wantedFirst = 0;
   let wantedLast = 0;
+  let keptPage: number | undefined;
 
-  const distance = (page: number) => (page < wantedFirst ? wantedFirst - page : page > wantedLast ? page - wantedLast : 0);
+  const distance = (page: number) =>
+    page === keptPage ? 0 : page < wantedFirst ? wantedFirst - page : page > wantedLast ? page - wantedLast : 0;
 
   function letGoOfFarPages(): void {
     if (pages.size <= pagesKept) return;
@@ -67,7 +70,8 @@ export function createResultRowReader(list: ResultList, pagesKept = PAGES_KEPT):
     row(index) {
       return pages.get(Math.floor(index / ROWS_PER_PAGE))?.[index % ROWS_PER_PAGE];
     },
-    want(first, last) {
+    want(first, last, keep) {
+      keptPage = keep === undefined ? undefined : Math.floor(keep / ROWS_PER_PAGE);
       const lastRow = Math.min(last, list.count - 1);
       if (list.count === 0 || lastRow < first) return Promise.resolve();
       wantedFirst = Math.floor(Math.max(0, first) / ROWS_PER_PAGE);

@@ -226,9 +226,17 @@ describe.skipIf(chromiumMissing())('the result list in chromium', () => {
     await page.evaluate(() => {
       document.querySelector('.product-results')!.scrollTop = 1_000_000;
     });
-    // The row holding the focus (the select) stays drawn above, out of view.
-    await until(async () => inView(await drawn(page))[0]?.position ?? 0).toBeGreaterThan(1000);
-    expect((await drawn(page)).rows[0].position).toBe((await focused(page)).position);
+    // The row holding the focus stays drawn above, out of view, with its control, however far the view goes.
+    const holder = await focused(page);
+    expect(holder.position).toBeLessThan(4);
+    for (let step = 1; step <= 16; step += 1) {
+      await page.evaluate((offset) => {
+        document.querySelector('.product-results')!.scrollTop = offset;
+      }, step * 300_000);
+      await until(async () => (inView(await drawn(page)).find((row) => !row.placeholder)?.position ?? 0) > step * 5000).toBe(true);
+    }
+    expect((await drawn(page)).rows[0].position).toBe(holder.position);
+    expect(await focused(page)).toEqual(holder);
     await show(5);
     await until(async () => (await drawn(page)).rows.map((row) => row.text.slice(0, 14))).toEqual([
       'Produto 000001',
