@@ -6,10 +6,16 @@
 // its own and has one barcode ("2" and twelve digits) and a code of its own
 // ("P" and six digits), neither of which any of those searches matches.
 
-/** The name of the product at `index`. */
+/**
+ * The name of the product at `index`.
+ * @param {number} index
+ */
 export const largeProductName = (index) => `Produto ${String(index).padStart(6, '0')}`;
 
-/** The barcode of the product at `index`. */
+/**
+ * The barcode of the product at `index`.
+ * @param {number} index
+ */
 export const largeProductBarcode = (index) => `2${String(index).padStart(12, '0')}`;
 
 /**
