@@ -18,15 +18,21 @@
 //      page's own refresh comes) and while it rests there;
 //   6. the resident memory of the program and of its page's process.
 // Starts are taken in turns, the two sides alternating which goes first.
+// With "loaded" every core is kept busy by stress-ng for the whole run (the
+// host's own save included), and the figures' names end in "/loaded".
+// PDV_CATALOGUE_WINDOW_REFRESH=0 leaves out 4 and 5 while the page refreshes
+// and rests (a 5-minute wait); the counter benchmark measures the refresh too.
 //
 // usage: node bench/catalogue/bench_catalogue_window.mjs <automation program>
-//          <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds]
+//          <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds] [quiet|loaded]
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { createSeed, snapshotOf } from '../../web/test/fake-erp/seed.mjs';
+import { canLoad, startLoad } from '../support/machineLoad.mjs';
+import { cpuTicks, processStartEpochMs } from './programClock.mjs';
 import {
   calmFor,
   clearRecords,
@@ -63,22 +69,26 @@ const {
 const { journeySteps } = await import('../../tests/e2e/journeySteps.mjs');
 const { residentKib, webProcessOf } = await import('../../tests/e2e/webProcess.mjs');
 
-const [program, samplePrinter, hostSaver, productsText = '100000', roundsText = '3'] = process.argv.slice(2);
+const [program, samplePrinter, hostSaver, productsText = '100000', roundsText = '3', mode = 'quiet'] = process.argv.slice(2);
 if (!program || !samplePrinter || !hostSaver) {
   console.error('usage: bench_catalogue_window.mjs <automation program> <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds]');
   process.exit(2);
 }
 const PRODUCTS = Number(productsText);
 const ROUNDS = Number(roundsText);
+const LOADED = mode === 'loaded';
+const STEP = LOADED ? 'catalogue_window_loaded' : 'catalogue_window';
+const WITH_REFRESH = process.env.PDV_CATALOGUE_WINDOW_REFRESH !== '0';
 const SMALL = 5;
 const has = (command) => spawnSync('sh', ['-c', `command -v ${command}`]).status === 0;
 const skip = (why) => {
-  console.log(`catalogue_window: skipped (${why})`);
+  console.log(`${STEP}: skipped (${why})`);
   process.exit(0);
 };
 for (const file of [program, samplePrinter, hostSaver]) if (!existsSync(file)) skip(`${file} is not built`);
 if (!has('WebKitWebDriver')) skip('WebKitWebDriver is not installed');
 if (!has('xdotool')) skip('xdotool, which types the keys on the virtual display, is not installed');
+if (LOADED && !canLoad()) skip('stress-ng, which keeps every core busy, is not installed');
 
 const SIGN_IN = { text: 'Entrar no terminal' };
 const SALE_SCREEN = { css: '.pos-workspace #pos-search' };
@@ -107,7 +117,7 @@ const figure = (name, value, unit, base) => {
   return value / base;
 };
 const goals = [];
-const goal = (text, met, detail) => goals.push({ text, met, detail });
+const goal = (text, met, detail) => goals.push({ text: `${text}${LOADED ? ' (loaded)' : ''}`, met, detail });
 const note = (text) => console.error(`# ${text}`);
 
 // The sample snapshot as the fake ERP's terminal would get it: the sample's
@@ -141,21 +151,6 @@ function hostSave(file) {
   if (run.status !== 0) throw new Error(`${hostSaver} failed: ${run.stderr}`);
   const times = JSON.parse(run.stdout.trim().split('\n').at(-1));
   return { first: median(times.first), replace: median(times.replace), clear: median(times.clear) };
-}
-
-// Epoch milliseconds at which `pid` started, from /proc (10 ms resolution).
-function processStartEpochMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
-  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
-  return Date.now() - uptimeSeconds * 1000 + startTicks * 10;
-}
-
-// CPU time (10 ms ticks) the process has used, from /proc.
-function cpuTicks(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return Number(fields[11]) + Number(fields[12]); // utime, stime
 }
 
 // Waits until the host has finished what a save leaves for after its answer
@@ -374,6 +369,7 @@ const newHome = () => {
   return home;
 };
 const began = Date.now();
+const stopLoad = LOADED ? startLoad() : async () => {};
 let failure = null;
 const figures = {};
 try {
@@ -498,8 +494,9 @@ try {
 
   // --- 5 and 4: rest on the sale screen with the big catalogue until the
   // page's own refresh, then the refresh itself.
-  note('resting on the sale screen until the page refreshes the snapshot (5 minutes after its save) ...');
-  try {
+  if (WITH_REFRESH) note('resting on the sale screen until the page refreshes the snapshot (5 minutes after its save) ...');
+  else note('the rest and the refresh are left out');
+  if (WITH_REFRESH) try {
     Object.assign(figures, await restAndRefresh(open.session, erpBig, lastSavedAt));
   } catch (error) {
     note(`the rest and refresh were not measured: ${error.message}`);
@@ -531,12 +528,13 @@ try {
   await closeOpen();
   for (const erp of erps) await erp.close();
   display.stop();
+  await stopLoad();
   for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   rmSync(folder, { recursive: true, force: true });
 }
 
 if (failure) {
-  console.log(`catalogue_window: failed: ${failure.message}`);
+  console.log(`${STEP}: failed: ${failure.message}`);
   console.error(failure.stack);
   process.exit(1);
 }
@@ -629,7 +627,7 @@ async function restAndRefresh(session, erp, savedAt) {
 }
 
 function printFigures({ host, page, starts, signInMemory, activations, saleMemory, baseline, rest = null, refresh = null, online }) {
-  const name = (what) => `catalogue_window/${what}/products:${PRODUCTS}`;
+  const name = (what) => `catalogue_window/${what}/products:${PRODUCTS}${LOADED ? '/loaded' : ''}`;
   const startRatio = figure(name('start_to_sign_in'), median(starts.stored), 'ms median', median(starts.none));
   lines.push(`${name('start_to_sign_in_none')}: ${number(median(starts.none))} ms median (ratio 1.00 against baseline)`);
   goal(`start to the sign-in screen with ${PRODUCTS} products stored within 1.25x of none`, startRatio <= 1.25, `${number(startRatio)}x`);
@@ -669,12 +667,15 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
     goal(text, met, details.join('; '));
   };
   commandGoal('while the page saves', page.saving);
-  commandGoal('while the page refreshes', refresh);
+  if (WITH_REFRESH) commandGoal('while the page refreshes', refresh);
+  else lines.push(`${name('refresh_and_rest')}: left out (PDV_CATALOGUE_WINDOW_REFRESH=0)`);
 
-  const windows = [
-    ['refresh', refresh],
-    ['rest', rest],
-  ];
+  const windows = WITH_REFRESH
+    ? [
+        ['refresh', refresh],
+        ['rest', rest],
+      ]
+    : [];
   const drawing = { block: [], noFrame: [], key: [] };
   const met = { block: true, noFrame: true, key: true };
   for (const [label, window] of windows) {
@@ -702,9 +703,11 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
     met.noFrame &&= window.noFrame <= 200;
     met.key &&= window.keys.length > 0 && lost <= 0 && slowestKey <= 100;
   }
-  goal('longest main-thread block within 100 ms while the page refreshes and rests', met.block, drawing.block.join(', '));
-  goal('longest time without a frame within 200 ms while the page refreshes and rests', met.noFrame, drawing.noFrame.join(', '));
-  goal('a key typed into the search field drawn within 100 ms while the page refreshes and rests', met.key, drawing.key.join(', '));
+  if (windows.length > 0) {
+    goal('longest main-thread block within 100 ms while the page refreshes and rests', met.block, drawing.block.join(', '));
+    goal('longest time without a frame within 200 ms while the page refreshes and rests', met.noFrame, drawing.noFrame.join(', '));
+    goal('a key typed into the search field drawn within 100 ms while the page refreshes and rests', met.key, drawing.key.join(', '));
+  }
 
   const memoryFigures = (what, sides, bigSide, smallSide) => {
     for (const part of ['programKib', 'webKib']) {

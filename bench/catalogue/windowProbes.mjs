@@ -59,6 +59,33 @@ document.addEventListener('input', (event) => {
   });
 }, true);
 
+// Enter in the search field, stamped as the key's event was: a search or a
+// typed code is timed from the key the cashier pressed.
+bench.enters = [];
+document.addEventListener('keydown', (event) => {
+  if (!inSearch(event) || event.key !== 'Enter') return;
+  const now = performance.now();
+  bench.enters.push(epoch(event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now));
+}, true);
+
+// The first frame that shows an element matching \`css\` whose text is
+// \`text\` (a result row's name, a cart line's name), noted under \`id\`.
+bench.drawn = {};
+const textsOf = (css) => [...document.querySelectorAll(css)].map((node) => node.textContent);
+bench.watchDrawn = (id, css, text) => {
+  bench.drawn[id] = null;
+  const look = () => {
+    if (bench.drawn[id] !== null || !textsOf(css).includes(text)) return;
+    observer.disconnect();
+    const found = performance.now();
+    bench.drawn[id] = -1;
+    requestAnimationFrame(() => { bench.drawn[id] = epoch(Math.max(found, performance.now())); });
+  };
+  const observer = new MutationObserver(look);
+  observer.observe(document, { childList: true, subtree: true, characterData: true });
+  look();
+};
+
 // Operations of the benchmark, started by one call and read by the next, so
 // no WebDriver call waits longer than its own time-out.
 const timed = async (work) => {
@@ -80,6 +107,35 @@ bench.operations = {
     return { kind: typeof text, length: typeof text === 'string' ? text.length : null };
   }),
   parse: () => timed(async () => ({ products: JSON.parse(bench.text).products.length })),
+  // Drops the text fetched or read, so it holds no memory the page would not.
+  forget: () => timed(async () => { bench.text = null; return {}; }),
+  // The result list scrolled as a cashier scrolls it, a box's height a
+  // frame, for \`pages\` frames (or to its end), then taken to its end
+  // until its last row shows \`lastText\`: the frames' gaps are the probes'.
+  scrollToEnd: (lastText, pages) => timed(() => new Promise((resolve, reject) => {
+    const box = () => document.querySelector('.product-results');
+    let paged = 0;
+    let jumpedAt = null;
+    const step = () => {
+      const list = box();
+      if (list === null) { reject(new Error('the result list is gone')); return; }
+      if (jumpedAt === null && paged < pages && list.scrollTop + list.clientHeight < list.scrollHeight - 1) {
+        list.scrollTop += list.clientHeight;
+        paged += 1;
+        requestAnimationFrame(step);
+        return;
+      }
+      jumpedAt ??= performance.now();
+      if ([...list.querySelectorAll('b')].some((node) => node.textContent === lastText)) {
+        resolve({ pages: paged, toEndMs: performance.now() - jumpedAt });
+        return;
+      }
+      if (performance.now() - jumpedAt > 120000) { reject(new Error('the list never showed ' + lastText + ' at its end')); return; }
+      list.scrollTop = list.scrollHeight;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  })),
   save: (terminalId) => timed(async () => {
     await bench.invoke('save_sync_snapshot', { terminalId, payloadJson: bench.text });
     return {};
@@ -206,10 +262,21 @@ export const readRecords = (session) =>
      return { late: b.late, gaps: b.gaps, keys: b.keys, calls: b.calls, callErrors: b.callErrors.slice(0, 5) };`,
   );
 
+// Watches for the first frame that shows `text` in an element matching `css`; read with drawnAt.
+export const watchDrawn = (session, id, css, text) =>
+  session.execute('window.__pdvBench.watchDrawn(arguments[0], arguments[1], arguments[2]);', id, css, text);
+
+// The epoch milliseconds of that frame, null until it has come.
+export const drawnAt = (session, id) =>
+  session.execute('const at = window.__pdvBench.drawn[arguments[0]]; return at !== null && at > 0 ? at : null;', id);
+
+// The epoch milliseconds of each Enter pressed in the search field so far.
+export const entersSoFar = (session) => session.execute('return window.__pdvBench.enters;');
+
 // Drops the records, keeping the probes running.
 export const clearRecords = (session) =>
   session.execute(
     `const b = window.__pdvBench;
-     b.late = []; b.gaps = []; b.keys = []; b.callErrors = [];
+     b.late = []; b.gaps = []; b.keys = []; b.callErrors = []; b.enters = [];
      for (const name of Object.keys(b.calls)) b.calls[name] = [];`,
   );
