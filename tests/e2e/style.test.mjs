@@ -51,6 +51,32 @@ async function resize(width, height) {
   assert.deepEqual(await innerSize(), [width, height], `the window did not reach ${width} x ${height}`);
 }
 
+// The keys the page hears on the window whatever else listens: the scanner
+// takes an Enter or a Tab that ends what it reads as a scan, no other key.
+const KEYS_THE_WINDOW_SEES = new Set(['Escape', 'F1', 'F2', 'F3', 'F4', 'F6', 'F9', 'F10', 'F11']);
+
+// How often the page's window has heard a key, counted before any of the
+// page's own listeners can act on it; the count starts with each document.
+const keysSeen = (key) =>
+  session().execute(
+    `const key = arguments[0];
+     if (!window.styleKeysSeen) {
+       window.styleKeysSeen = {};
+       window.addEventListener('keydown', (event) => {
+         window.styleKeysSeen[event.key] = (window.styleKeysSeen[event.key] ?? 0) + 1;
+       }, true);
+     }
+     return window.styleKeysSeen[key] ?? 0;`,
+    key,
+  );
+
+// What a lost key's report needs: where the keyboard was.
+const keyboardState = () =>
+  session().execute(
+    `const active = document.activeElement;
+     return JSON.stringify({ focus: document.hasFocus(), active: active ? active.outerHTML.slice(0, 120) : null });`,
+  );
+
 // The journey's driver over the WebDriver session.
 function windowDriver() {
   let marks = 0;
@@ -149,8 +175,20 @@ function windowDriver() {
       // full screen the window manager hands it back a moment later.
       const focused = await until(() => session().execute('return document.hasFocus()'));
       assert.ok(focused, `the window never had the keyboard for ${key}`);
-      await session().press(KEY[key] ?? key);
-      await sleep(50);
+      if (!KEYS_THE_WINDOW_SEES.has(key)) {
+        await session().press(KEY[key] ?? key);
+        await sleep(50);
+        return;
+      }
+      // Done once the page has the key: the journey's next look then sees
+      // what the key did, and a key that never reached the page is told
+      // apart from one the page dropped.
+      const before = await keysSeen(key);
+      await session().press(KEY[key]);
+      if (await until(async () => (await keysSeen(key)) > before)) return;
+      console.log(`# ${key} never reached the page; the window says ${await keyboardState()}`);
+      await session().press(KEY[key]);
+      assert.ok(await until(async () => (await keysSeen(key)) > before), `${key} never reached the page, pressed twice`);
     },
     screenshot: (name) => session().screenshot(`${name}-webkit`),
     // Done once the new document has loaded: the old one is marked first.
