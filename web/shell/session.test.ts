@@ -61,6 +61,7 @@ describe('signIn', () => {
     expect(context.current.error).toBe('PDV exige usuário vinculado a uma organização');
     expect(context.current.screen).toBe('LOGIN');
     expect((await localStore.loadBootstrap()).session ?? null).toBeNull();
+    expect(context.holders.apiClient?.authenticated).toBe(false);
   });
 
   it('without a client reports the incomplete start', async () => {

@@ -56,6 +56,11 @@ export async function signIn(context: ShellContext, email: string, password: str
       context.apply({ bootstrapResult: result });
     }
     const answer = await client.login(email, password);
+    if (!answer.user.tenantId) {
+      // Not signed in: the token of an operator the terminal cannot keep goes too.
+      client.forgetAccessToken();
+      throw new Error(NO_TENANT_ERROR);
+    }
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
     context.apply({ user: answer.user });
     if ((await enterAfterSignIn(context, result, client)) === 'RELEASED') return;
