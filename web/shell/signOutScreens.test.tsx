@@ -55,7 +55,7 @@ describe('a sign-out the local store refuses', () => {
         services={{ store, makeDevices: () => createSimulatedDeviceSet(), makeUpdateChecker: () => ({ check: async () => ({ currentVersion: '0.1.30', status: 'CURRENT' }) }), reload: () => {} }}
       />,
     );
-    await screen.findByText(shown, { exact: false }, { timeout: 10_000 });
+    await screen.findByText(shown, { exact: false });
     await userEvent.setup().click(screen.getByRole('button', { name: button }));
     expect(await screen.findByText('Banco local bloqueado')).toBeDefined();
     expect(screen.getByRole('button', { name: button })).toBeDefined();
