@@ -12,9 +12,9 @@
 
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
-import { fetchLongAnswer, uploadBytes } from '../../native/longTexts';
+import { fetchLongAnswer, LONG_TEXT_LOST_MESSAGE, uploadBytes } from '../../native/longTexts';
 import { snapshotHeaderOf, type SnapshotHeader } from '../../native/snapshotRecords';
-import { compactCatalogueOf, productAt, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
+import { compactCatalogueOf, createBoundsWalker, productAt, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
 import { readSnapshot, STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { rowOf, type ResultRow } from './resultList';
 
@@ -71,42 +71,93 @@ function messageOf(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** Reads the snapshot of a text's UTF-8 (and the text when known already) into its header and compact catalogue. */
-export function readCompact(
-  bytes: Uint8Array<ArrayBuffer>,
-  known: string | undefined,
-  origin: SnapshotOrigin,
-): { header: SnapshotHeader; catalogue: CompactCatalogue } {
-  const unmarked = BYTE_ORDER_MARK.every((byte, at) => bytes[at] === byte) ? bytes.subarray(BYTE_ORDER_MARK.length) : bytes;
-  let text = known;
+/** A text's UTF-8, with the text itself and its products' bounds when they were worked out as it arrived. */
+interface ReceivedText {
+  bytes: Uint8Array<ArrayBuffer>;
+  text?: string;
+  bounds?: Int32Array;
+}
+
+/** Reads the snapshot of a received text into its header and compact catalogue; refused with the origin's message. */
+export function readCompact(received: ReceivedText, origin: SnapshotOrigin): { header: SnapshotHeader; catalogue: CompactCatalogue } {
+  const marked = BYTE_ORDER_MARK.every((byte, at) => received.bytes[at] === byte);
+  const bytes = marked ? received.bytes.subarray(BYTE_ORDER_MARK.length) : received.bytes;
+  const bounds = marked ? received.bounds?.map((bound) => bound - BYTE_ORDER_MARK.length) : received.bounds;
+  let { text } = received;
   if (text === undefined) {
     try {
-      text = new TextDecoder('utf-8', { fatal: true }).decode(unmarked);
+      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
     } catch {
       throw new Error(refusalOf(origin));
     }
   }
   const snapshot = readSnapshot(text, origin);
   try {
-    return { header: snapshotHeaderOf(snapshot), catalogue: compactCatalogueOf(unmarked, snapshot) };
+    return { header: snapshotHeaderOf(snapshot), catalogue: compactCatalogueOf(bytes, snapshot, bounds) };
   } catch {
     throw new Error(refusalOf(origin));
   }
 }
 
-function loadedAnswer(answer: Answer, status: number, bytes: Uint8Array<ArrayBuffer>, known: string | undefined, origin: SnapshotOrigin): void {
-  const { header, catalogue } = readCompact(bytes, known, origin);
+/**
+ * A response's body as it arrives: each piece is decoded and walked for the
+ * products' bounds while the next is on its way, so only the parse and the
+ * check are left once the last piece is in. Bad UTF-8 is refused with the
+ * origin's message; 'lost' when the body stopped on its way.
+ */
+async function receive(response: Response, origin: SnapshotOrigin): Promise<ReceivedText | 'lost'> {
+  const reader = response.body?.getReader();
+  if (reader === undefined) return { bytes: new Uint8Array(await response.arrayBuffer()) };
+  const decoder = new TextDecoder('utf-8', { fatal: true });
+  const walker = createBoundsWalker();
+  const pieces: Uint8Array[] = [];
+  const parts: string[] = [];
+  let length = 0;
+  for (;;) {
+    let piece: ReadableStreamReadResult<Uint8Array>;
+    try {
+      piece = await reader.read();
+    } catch {
+      return 'lost';
+    }
+    if (piece.done) break;
+    try {
+      parts.push(decoder.decode(piece.value, { stream: true }));
+    } catch {
+      throw new Error(refusalOf(origin));
+    }
+    walker.feed(piece.value);
+    pieces.push(piece.value);
+    length += piece.value.length;
+  }
+  try {
+    parts.push(decoder.decode());
+  } catch {
+    throw new Error(refusalOf(origin));
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return { bytes, text: parts.join(''), bounds: walker.finish(bytes) };
+}
+
+function loadedAnswer(answer: Answer, status: number, received: ReceivedText, origin: SnapshotOrigin): void {
+  const { header, catalogue } = readCompact(received, origin);
   answer({ kind: 'loaded', status, header, catalogue }, transferablesOf(catalogue));
 }
 
 async function read(request: ReadRequest, answer: Answer): Promise<void> {
   if (request.kind === 'load') {
-    loadedAnswer(answer, 0, new TextEncoder().encode(request.text), request.text, request.origin);
+    loadedAnswer(answer, 0, { bytes: new TextEncoder().encode(request.text), text: request.text }, request.origin);
     return;
   }
   if (request.kind === 'loadLong') {
-    const response = await fetchLongAnswer(request.token);
-    loadedAnswer(answer, 0, new Uint8Array(await response.arrayBuffer()), undefined, request.origin);
+    const received = await receive(await fetchLongAnswer(request.token), request.origin);
+    if (received === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
+    loadedAnswer(answer, 0, received, request.origin);
     return;
   }
   let response: Response;
@@ -120,9 +171,14 @@ async function read(request: ReadRequest, answer: Answer): Promise<void> {
     answer({ kind: 'fetched', status: response.status, text: response.status === 304 ? '' : await response.text() });
     return;
   }
-  const bytes = new Uint8Array(await response.arrayBuffer());
-  if (bytes.length === 0) answer({ kind: 'empty', status: response.status });
-  else loadedAnswer(answer, response.status, bytes, undefined, 'answer');
+  const received = await receive(response, 'answer');
+  if (received === 'lost') {
+    // As the page's own fetch fails when a body stops on its way.
+    answer({ kind: 'unreachable', message: 'the answer was cut on its way' });
+    return;
+  }
+  if (received.bytes.length === 0) answer({ kind: 'empty', status: response.status });
+  else loadedAnswer(answer, response.status, received, 'answer');
 }
 
 function originOf(request: ReadRequest): SnapshotOrigin {

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { readCompact } from './catalogueKeeper';
-import { productAt, productBounds, searchCompact } from './compactCatalogue';
+import { createBoundsWalker, productAt, productBounds, searchCompact } from './compactCatalogue';
 import { buildOfflineCatalogue, lookUpOffline, readSnapshot } from './offlineCatalogue';
 
 const product = (id: string, name: unknown, extra: Partial<Product> = {}): Product =>
@@ -41,7 +41,7 @@ const SEARCHES = ['camisa', 'a', 'ab', 'ac', 'a\u0000c', '"gelada"', '[500', 'i�
 describe('the compact catalogue', () => {
   it.each(TEXTS)('finds what the parsed catalogue finds, in the same order, in a text written %s', (_, text) => {
     const parsed = buildOfflineCatalogue(readSnapshot(text));
-    const { header, catalogue } = readCompact(new TextEncoder().encode(text), undefined, 'stored');
+    const { header, catalogue } = readCompact({ bytes: new TextEncoder().encode(text) }, 'stored');
     expect(header.productCount).toBe(products.length);
     for (const search of SEARCHES) {
       const code = sanitizeScannedCode(search);
@@ -53,19 +53,30 @@ describe('the compact catalogue', () => {
     expect(Array.from({ length: products.length }, (_, position) => productAt(catalogue, position))).toEqual(parsed.products);
   });
 
+  it.each(TEXTS)('walks a text written %s to the same bounds whether it arrives whole or in pieces of any size', (_, text) => {
+    const bytes = new TextEncoder().encode(text);
+    const whole = Array.from(productBounds(bytes));
+    expect(whole).toHaveLength(products.length * 2);
+    for (const size of [1, 2, 3, 7, 64]) {
+      const walker = createBoundsWalker();
+      for (let at = 0; at < bytes.length; at += size) walker.feed(bytes.subarray(at, at + size));
+      expect(Array.from(walker.finish(bytes))).toEqual(whole);
+    }
+  });
+
   it('finds a fragment holding the names\' separator only inside one name, never across two', () => {
-    const { catalogue } = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products })), undefined, 'stored');
+    const { catalogue } = readCompact({ bytes: new TextEncoder().encode(JSON.stringify({ ...base, products })) }, 'stored');
     // "camisa" and "bola" are joined with the separator too, but only the sixth product's own name holds it.
     expect(Array.from(searchCompact(catalogue, 'camisa\u0000bola', 'CAMISABOLA').hits)).toEqual([5]);
     expect(Array.from(searchCompact(catalogue, 'a', 'A').hits)).toEqual([0, 1, 2, 4, 5, 6, 7]);
   });
 
   it('reads an empty product list, and a text with a byte order mark', () => {
-    const empty = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products: [] })), undefined, 'answer');
+    const empty = readCompact({ bytes: new TextEncoder().encode(JSON.stringify({ ...base, products: [] })) }, 'answer');
     expect(empty.header.productCount).toBe(0);
     expect(searchCompact(empty.catalogue, 'a', 'A').hits.length).toBe(0);
     const marked = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(JSON.stringify({ ...base, products }))]);
-    const { catalogue } = readCompact(marked, undefined, 'stored');
+    const { catalogue } = readCompact({ bytes: marked }, 'stored');
     expect(productAt(catalogue, 7).name).toBe('Pão de açúcar 😀');
     expect(new TextDecoder().decode(catalogue.text)).toBe(JSON.stringify({ ...base, products }));
   });

@@ -59,80 +59,107 @@ function isProductsKey(text: Uint8Array, start: number, end: number): boolean {
   return JSON.parse(new TextDecoder().decode(text.subarray(start, end))) === 'products';
 }
 
-function hasValue(text: Uint8Array, start: number, end: number): boolean {
-  for (let at = start; at < end; at += 1) if (!isWhitespace(text[at])) return true;
-  return false;
+interface TopArray {
+  keyStart: number;
+  keyEnd: number;
+  bounds: number[];
 }
 
 /**
- * Where the elements of the top-level "products" array lie in a JSON text
- * already known to parse (the last such array, as JSON.parse keeps the last
- * of repeated keys). Structural bytes are ASCII and never occur inside a
- * UTF-8 sequence, so the bytes are walked as they are.
+ * Walks a JSON text's bytes a piece at a time, as they arrive, noting where
+ * the elements of each top-level array lie; `finish` then answers those of
+ * the last "products" array (JSON.parse keeps the last of repeated keys).
+ * The text is one already known to parse, or one that will be refused when
+ * it is parsed. Structural bytes are ASCII and never occur inside a UTF-8
+ * sequence, so the bytes are walked as they are.
  */
-export function productBounds(text: Uint8Array): Int32Array {
-  let bounds: number[] = [];
+export function createBoundsWalker(): { feed(piece: Uint8Array): void; finish(text: Uint8Array): Int32Array } {
+  const arrays: TopArray[] = [];
+  let offset = 0;
+  let inString = false;
+  let escaped = false;
   let depth = 0;
   let keyStart = -1;
   let keyEnd = -1;
-  let productsNext = false;
-  let inProducts = false;
+  let valueKey: { start: number; end: number } | undefined;
+  let current: TopArray | undefined;
   let elementStart = 0;
-  const length = text.length;
-  for (let at = 0; at < length; ) {
-    const byte = text[at];
-    if (byte === QUOTE) {
-      // Inline, not a call per string: most of a snapshot is strings.
-      let end = at + 1;
-      for (; end < length; end += 1) {
-        const inside = text[end];
-        if (inside === BACKSLASH) end += 1;
-        else if (inside === QUOTE) break;
+  let sawValue = false;
+
+  const feed = (piece: Uint8Array): void => {
+    const length = piece.length;
+    for (let at = 0; at < length; at += 1) {
+      const byte = piece[at];
+      if (inString) {
+        if (escaped) escaped = false;
+        else if (byte === BACKSLASH) escaped = true;
+        else if (byte === QUOTE) {
+          inString = false;
+          if (depth === 1) keyEnd = offset + at + 1;
+        }
+        continue;
       }
-      end += 1;
-      if (depth === 1) {
-        keyStart = at;
-        keyEnd = end;
+      if (isWhitespace(byte)) continue;
+      if (byte === QUOTE) {
+        inString = true;
+        if (depth === 1) keyStart = offset + at;
+        sawValue = true;
+      } else if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) {
+        sawValue = true;
+        depth += 1;
+        if (depth === 2 && byte === OPEN_ARRAY && valueKey !== undefined) {
+          current = { keyStart: valueKey.start, keyEnd: valueKey.end, bounds: [] };
+          elementStart = offset + at + 1;
+          sawValue = false;
+        }
+      } else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
+        if (depth === 2 && current !== undefined) {
+          if (sawValue) current.bounds.push(elementStart, offset + at);
+          arrays.push(current);
+          current = undefined;
+        }
+        depth -= 1;
+      } else if (byte === COLON && depth === 1) {
+        valueKey = { start: keyStart, end: keyEnd };
+      } else if (byte === COMMA && depth === 1) {
+        valueKey = undefined;
+      } else if (byte === COMMA && depth === 2 && current !== undefined) {
+        current.bounds.push(elementStart, offset + at);
+        elementStart = offset + at + 1;
+        sawValue = false;
+      } else {
+        sawValue = true;
       }
-      at = end;
-      continue;
     }
-    if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) {
-      depth += 1;
-      if (depth === 2 && byte === OPEN_ARRAY && productsNext) {
-        inProducts = true;
-        bounds = [];
-        elementStart = at + 1;
-      }
-      productsNext = false;
-    } else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
-      if (depth === 2 && inProducts) {
-        if (hasValue(text, elementStart, at)) bounds.push(elementStart, at);
-        inProducts = false;
-      }
-      depth -= 1;
-    } else if (byte === COLON && depth === 1) {
-      productsNext = keyStart >= 0 && isProductsKey(text, keyStart, keyEnd);
-    } else if (byte === COMMA) {
-      if (depth === 1) productsNext = false;
-      else if (depth === 2 && inProducts) {
-        bounds.push(elementStart, at);
-        elementStart = at + 1;
-      }
+    offset += length;
+  };
+
+  const finish = (text: Uint8Array): Int32Array => {
+    for (let index = arrays.length - 1; index >= 0; index -= 1) {
+      const { keyStart: start, keyEnd: end, bounds } = arrays[index];
+      if (start >= 0 && isProductsKey(text, start, end)) return Int32Array.from(bounds);
     }
-    at += 1;
-  }
-  return Int32Array.from(bounds);
+    return new Int32Array(0);
+  };
+
+  return { feed, finish };
+}
+
+/** Where the elements of the top-level "products" array lie in a whole JSON text. */
+export function productBounds(text: Uint8Array): Int32Array {
+  const walker = createBoundsWalker();
+  walker.feed(text);
+  return walker.finish(text);
 }
 
 /**
- * The compact catalogue of a snapshot read (parsed and checked) from `text`.
- * Fails when the text's products do not line up with the parsed ones, which
+ * The compact catalogue of a snapshot read (parsed and checked) from `text`,
+ * with its products' bounds when they were walked already. Fails when the text's products do not line up with the parsed ones, which
  * only a text other than the one parsed could cause.
  */
-export function compactCatalogueOf(text: Uint8Array<ArrayBuffer>, snapshot: SyncSnapshot): CompactCatalogue {
+export function compactCatalogueOf(text: Uint8Array<ArrayBuffer>, snapshot: SyncSnapshot, walked?: Int32Array): CompactCatalogue {
   const products: readonly Product[] = Array.isArray(snapshot.products) ? snapshot.products : [];
-  const bounds = products.length === 0 ? new Int32Array(0) : productBounds(text);
+  const bounds = products.length === 0 ? new Int32Array(0) : (walked ?? productBounds(text));
   if (bounds.length !== products.length * 2) throw new Error('the snapshot text does not hold the products it was read with');
   const names = new Array<string>(products.length);
   const nameStart = new Int32Array(products.length + 1);

@@ -152,8 +152,11 @@ describe('the ERP answer fetched by the catalogue', () => {
   let server: Server;
   let base = '';
   const seen: { url?: string; headers: Record<string, string | string[] | undefined> }[] = [];
-  const ANSWERS: Record<string, [number, string]> = {
+  const EMOJI = snapshotText('2026-01-04T00:00:00.000Z', [product('p8', 'Pão de açúcar 😀 "especial"', '888'), product('p9', 'Chá', '999')]);
+  const ANSWERS: Record<string, [number, string | Buffer]> = {
     '/ok': [200, NEW],
+    '/marked': [200, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(EMOJI)])],
+    '/not-utf8': [200, Buffer.concat([Buffer.from(NEW.slice(0, 40)), Buffer.from([0xc3, 0x28]), Buffer.from(NEW.slice(40))])],
     '/empty': [200, ''],
     '/malformed': [200, '{"products": ['],
     '/refused': [403, '{"message":"Terminal bloqueado"}'],
@@ -163,7 +166,11 @@ describe('the ERP answer fetched by the catalogue', () => {
     server = createServer((request, response) => {
       seen.push({ url: request.url, headers: request.headers });
       const [status, body] = ANSWERS[request.url ?? ''] ?? [404, 'nada'];
-      response.writeHead(status, { 'content-type': 'application/json; charset=utf-8' }).end(body);
+      response.writeHead(status, { 'content-type': 'application/json; charset=utf-8' });
+      // In pieces of 5 bytes, so characters and escapes are cut between pieces.
+      const bytes = Buffer.from(body);
+      for (let at = 0; at < bytes.length; at += 5) response.write(bytes.subarray(at, at + 5));
+      response.end();
     });
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
     const address = server.address();
@@ -190,9 +197,21 @@ describe('the ERP answer fetched by the catalogue', () => {
     expect(await catalogue.storedForm(header!, false)).toEqual({ text: NEW });
   });
 
+  it('reads a body that arrives in pieces, a byte order mark before it, into the same catalogue, stored without the mark', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const answer = await catalogue.fetchAnswer(`${base}/marked`, {});
+    const header = 'body' in answer ? answer.body : null;
+    catalogue.adopt(header!);
+    const found = await catalogueOf(header!).lookUp('AÇÚCAR 😀', 'AÇÚCAR😀');
+    expect(await found.list.product(0)).toEqual(product('p8', 'Pão de açúcar 😀 "especial"', '888'));
+    expect((await catalogueOf(header!).lookUp('999', '999')).exact?.product.name).toBe('Chá');
+    expect(await catalogue.storedForm(header!, false)).toEqual({ text: EMOJI });
+  });
+
   it('refuses a malformed body with the answer\'s message, and fails as fetch does when the ERP is not reached', async () => {
     const catalogue = createSnapshotCatalogue();
     await expect(catalogue.fetchAnswer(`${base}/malformed`, {})).rejects.toThrow(INVALID_ANSWER_MESSAGE);
+    await expect(catalogue.fetchAnswer(`${base}/not-utf8`, {})).rejects.toThrow(INVALID_ANSWER_MESSAGE);
     await expect(catalogue.fetchAnswer('http://127.0.0.1:1/nada', {})).rejects.toBeInstanceOf(TypeError);
   });
 });
