@@ -155,7 +155,7 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
               className={row === undefined ? 'result-placeholder' : undefined}
               style={{ transform: `translateY(${item.start}px)` }}
             >
-              {row === undefined ? <RowPlaceholder /> : <ResultRowView row={row} onChoose={(variantId) => onChoose(item.index, variantId)} />}
+              {row === undefined ? <RowPlaceholder /> : <ResultRowView row={row} index={item.index} onChoose={onChoose} />}
             </li>
           );
         })}

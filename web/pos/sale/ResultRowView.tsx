@@ -2,15 +2,19 @@
 // variant select or "Adicionar"; or, while its row is on its way from the
 // list, a quiet placeholder of the same height.
 
+import { memo } from 'react';
 import type { ResultRow } from '../offline/resultList';
 import { formatMoney } from '../../api/decimalText';
 
 interface ResultRowViewProps {
   row: ResultRow;
-  onChoose: (variantId: string | undefined) => void;
+  /** The hit's place in the list, handed back with the choice. */
+  index: number;
+  onChoose: (index: number, variantId: string | undefined) => void;
 }
 
-export function ResultRowView({ row, onChoose }: ResultRowViewProps) {
+/** Drawn again only when its row, place or handler changes, not on every scroll of the list. */
+export const ResultRowView = memo(function ResultRowView({ row, index, onChoose }: ResultRowViewProps) {
   return (
     <>
       <div>
@@ -24,7 +28,7 @@ export function ResultRowView({ row, onChoose }: ResultRowViewProps) {
           aria-label={`Variação de ${row.name}`}
           value=""
           onChange={(event) => {
-            if (event.target.value !== '') onChoose(event.target.value);
+            if (event.target.value !== '') onChoose(index, event.target.value);
           }}
         >
           <option value="">Escolher variação</option>
@@ -35,13 +39,13 @@ export function ResultRowView({ row, onChoose }: ResultRowViewProps) {
           ))}
         </select>
       ) : (
-        <button type="button" onClick={() => onChoose(undefined)}>
+        <button type="button" onClick={() => onChoose(index, undefined)}>
           Adicionar
         </button>
       )}
     </>
   );
-}
+});
 
 /** The two text lines and the control's place, drawn empty: the row keeps its height when its text arrives. */
 export function RowPlaceholder() {
