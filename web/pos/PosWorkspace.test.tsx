@@ -264,6 +264,30 @@ describe('building a sale online', () => {
     expect(errorBar()).toBe('');
   });
 
+  it('adds the variant chosen in a hit\'s select, its unit with it, and the select offers "Escolher variação" first', async () => {
+    openCashSession();
+    erp.state.products.push({
+      ...erp.state.products[0],
+      id: 'product-3',
+      name: 'Camiseta básica',
+      sku: 'CAM01',
+      barcodes: [],
+      variants: [
+        { id: 'variant-p', sku: 'CAM01P', name: 'Pequena', unitId: 'unit-un', barcodes: [] },
+        { id: 'variant-g', sku: 'CAM01G', name: 'Grande', unitId: 'unit-cx', barcodes: [] },
+      ],
+    } as (typeof erp.state.products)[number]);
+    await show();
+    await userEvent.type(screen.getByPlaceholderText('F1 · Código, SKU ou nome do produto'), 'camiseta{Enter}');
+    const select = await screen.findByRole('combobox', { name: 'Variação de Camiseta básica' });
+    expect(within(select).getAllByRole('option').map((option) => option.textContent)).toEqual(['Escolher variação', 'Pequena', 'Grande']);
+    await userEvent.selectOptions(select, 'Grande');
+    await waitFor(() => expect(cartRows()).toHaveLength(1));
+    const added = erp.requests.find((request) => request.method === 'POST' && request.pathname.endsWith('/items'))?.json;
+    expect(added).toEqual({ productId: 'product-3', variantId: 'variant-g', unitId: 'unit-cx', quantity: 1 });
+    expect(document.querySelector('.product-results')).toBeNull();
+  });
+
   it('registers a customer with no sale on the screen into the list only', async () => {
     openCashSession();
     await show();
