@@ -140,7 +140,7 @@ describe('device centre handlers', () => {
 
 describe('adoptPrinterProfile', () => {
   const withProfile = (terminal: Record<string, unknown>): SnapshotHeader =>
-    ({ ...context.current.snapshot!, context: { ...context.current.snapshot!.context, terminal } }) as SnapshotHeader;
+    ({ ...context.current.snapshot!, context: { ...context.current.snapshot!.context, terminal } });
 
   it('a profile matching the six printer fields saves nothing and logs nothing', async () => {
     const configuration = context.current.bootstrapResult!.configuration;
