@@ -7,7 +7,7 @@
 
 import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { KeyboardEvent } from 'react';
-import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import type { ResultList } from '../offline/resultList';
 import { failureText } from '../../api/failureText';
 import { rowAfterKey } from './resultListKeys';
@@ -62,8 +62,9 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
     // A box not laid out (no layout engine, a view not shown yet) is taken at its full height, so its first rows are drawn.
     observeElementRect: (instance, report) =>
       observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { ...rect, height: BOX_HEIGHT_LIMIT })),
-    // A row not laid out (no layout engine, a hidden view) keeps the guess rather than collapsing the list.
-    measureElement: (element) => element.getBoundingClientRect().height || ROW_HEIGHT_GUESS,
+    // The library's own measure (the size the resize observer reports, whole pixels, no layout forced); a row
+    // not laid out (no layout engine, a hidden view) keeps the guess rather than collapsing the list.
+    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || ROW_HEIGHT_GUESS,
   });
   const items = virtualizer.getVirtualItems();
 
