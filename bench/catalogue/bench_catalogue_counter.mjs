@@ -225,7 +225,6 @@ async function activation(side) {
   const keys = await keysFor(side, KEYS_MS);
   const seen = windowOf(await readRecords(session), clicked, keys.to);
   side.savedAt = shown.at; // the page saved the snapshot just before it showed the sale screen
-  side.bootstrapsAtSave = side.erp.requestsTo('GET', BOOTSTRAP_PATH).length;
   side.figures.activation = { ms: shown.at - clicked, ...seen };
   side.figures.saleMemory = await memoryWhenCalm(side);
   note(`${side.label}: activation ${number(shown.at - clicked)} ms, block ${number(seen.block)} ms, slowest key ${number(largest(seen.keys))} ms`);
@@ -253,8 +252,10 @@ async function parseInPage(side) {
 // the ERP with the next tick, which starts SYNC_LOOP_DELAY_MS after it).
 async function refresh(side) {
   const session = sessionOf(side);
-  const asked = () => side.erp.requestsTo('GET', BOOTSTRAP_PATH);
-  const before = side.bootstrapsAtSave;
+  // The page's request for it: none can come sooner after its save (the
+  // benchmark's own fetch of the text for JSON.parse came right after it).
+  const refreshAsked = () =>
+    side.erp.requestsTo('GET', BOOTSTRAP_PATH).find((request) => request.receivedAt >= side.savedAt + SNAPSHOT_MAX_AGE_MS - 5_000);
   const dueAt = side.savedAt + SNAPSHOT_MAX_AGE_MS - 10_000;
   while (Date.now() < dueAt) await sleep(1000);
   await session.click('#pos-search');
@@ -267,8 +268,8 @@ async function refresh(side) {
     side.erp.requestsTo('POST', '/sync/events').find((request) => request.json?.events?.some((event) => event.eventId === marker))?.receivedAt;
   const end = Date.now() + 120_000;
   for (;;) {
-    if (askedAt === null && asked().length > before) {
-      askedAt = asked()[before].receivedAt;
+    if (askedAt === null && refreshAsked() !== undefined) {
+      askedAt = refreshAsked().receivedAt;
       marker = `bench-counter-refresh-${askedAt}`;
       enqueued = journeySteps(() => session).invoke('enqueue_sync_event', { event: markerEvent(marker) }).catch((error) => error);
     }
