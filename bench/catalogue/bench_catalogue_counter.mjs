@@ -456,16 +456,18 @@ try {
   });
   if (WITH_REFRESH) for (const side of [small, big]) if (side.open !== null) await part(`the ${side.label} refresh`, side, () => refresh(side));
   await closeSide(small);
-  await part('the offline searches', big, async () => {
+  if (big.savedAt !== undefined) await part('the offline searches', big, async () => {
     await goOffline(big);
     await searches(big);
     await closeSide(big);
   });
-  for (const side of [small, big]) {
+  // A terminal never activated has no stored session to start with.
+  const activated = [small, big].filter((side) => side.savedAt !== undefined);
+  for (const side of activated) {
     side.erp.fail('unreachable');
     await part(`the ${side.label} offline start`, side, () => offlineStart(side));
   }
-  for (const side of [small, big]) await part(`the ${side.label} online start`, side, () => onlineStart(side));
+  for (const side of activated) await part(`the ${side.label} online start`, side, () => onlineStart(side));
 } catch (error) {
   failures.push(error.message);
   console.error(error.stack);
