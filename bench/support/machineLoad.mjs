@@ -15,6 +15,13 @@ export function startLoad() {
     if (load.exitCode === null && load.signalCode === null) load.kill('SIGTERM');
   };
   process.once('exit', stopNow);
+  // A benchmark ended from outside takes its load with it.
+  for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+    process.once(signal, () => {
+      stopNow();
+      process.exit(code);
+    });
+  }
   return async () => {
     stopNow();
     await ended;
