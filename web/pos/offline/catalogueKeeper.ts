@@ -1,22 +1,24 @@
 // What a catalogue's worker does, as plain functions over its messages. A
 // worker is started for one of two jobs:
 //   - reading: it gets one snapshot text (posted, a host's long answer by its
-//     token, or the ERP's answer it fetches itself), parses and checks it,
-//     and answers the header with the compact catalogue, which moves out by
-//     transfer; the page then ends it, and the parsed snapshot goes with it;
-//   - keeping: it gets a compact catalogue, answers the counter's searches
-//     with windows of rows, a chosen hit's product, and the text in the form
-//     the host stores (uploaded from here by its token).
+//     token, or the ERP's answer it fetches itself), reads it as it arrives
+//     (snapshotStream.ts), sends the compact catalogue straight to its
+//     keeper over the port the page handed it (moved by transfer), and
+//     answers the page only the header; the page then ends it;
+//   - keeping: it takes the compact catalogue from its port and answers the
+//     counter's searches with windows of rows, a chosen hit's product, and
+//     the text in the form the host stores (uploaded from here by its token).
+// So nothing that grows with the catalogue crosses the page's main thread.
 // The worker entry (catalogueWorker.ts) and the in-page stand-in of engines
 // without workers both run this, so both answer the same.
 
-import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
 import { fetchLongAnswer, LONG_TEXT_LOST_MESSAGE, uploadBytes } from '../../native/longTexts';
-import { snapshotHeaderOf, type SnapshotHeader } from '../../native/snapshotRecords';
-import { compactCatalogueOf, createBoundsWalker, productAt, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
-import { readSnapshot, STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
+import type { SnapshotHeader } from '../../native/snapshotRecords';
+import { productAt, productCountOf, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { rowOf, type ResultRow } from './resultList';
+import { createSnapshotStream, refusalOf, type SnapshotStream } from './snapshotStream';
 
 /** What the page hands a reader: a text, a host's long answer, or an ERP request to make. */
 export type ReadRequest =
@@ -26,7 +28,10 @@ export type ReadRequest =
 
 export type CatalogueRequest =
   | ReadRequest
-  | { kind: 'keep'; catalogue: CompactCatalogue }
+  /** To a reader: the port its catalogue goes out by. */
+  | { kind: 'sendTo'; port: MessagePort }
+  /** To a keeper: the port its catalogue comes in by. */
+  | { kind: 'takeFrom'; port: MessagePort }
   | { kind: 'hold'; lock: string }
   | { kind: 'lookUp'; ask: number; text: string; code: string; rows: number }
   | { kind: 'rows'; ask: number; list: number; start: number; end: number }
@@ -36,9 +41,15 @@ export type CatalogueRequest =
 /** How the host gets a catalogue's text: uploaded (its token), or the text itself where there is no host. */
 export type StoredForm = { uploaded: string } | { text: string };
 
+/** What crosses from a reader to its keeper. */
+export interface CatalogueHandOver {
+  catalogue: CompactCatalogue;
+}
+
 /** A reader's one answer. */
 export type ReadAnswer =
-  | { kind: 'loaded'; status: number; header: SnapshotHeader; catalogue: CompactCatalogue }
+  /** The catalogue is on its way to the keeper. */
+  | { kind: 'loaded'; status: number; header: SnapshotHeader }
   | { kind: 'refused'; message: string }
   /** A fetched 2xx answer with an empty body. */
   | { kind: 'empty'; status: number }
@@ -54,64 +65,41 @@ export type AskAnswer =
   | { kind: 'stored'; ask: number; form: StoredForm }
   | { kind: 'failed'; ask: number; message: string };
 
-export type CatalogueAnswer = ReadAnswer | AskAnswer | { kind: 'holding' };
+export type CatalogueAnswer =
+  | ReadAnswer
+  | AskAnswer
+  | { kind: 'holding' }
+  /** A keeper's: its catalogue came in, of so many products. */
+  | { kind: 'kept'; count: number };
 
 export type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
 
 /** How many searches' hits a keeper holds for their lists' later windows (the list on screen is the last one). */
 const LISTS_KEPT = 8;
 
-const BYTE_ORDER_MARK = [0xef, 0xbb, 0xbf];
-
-function refusalOf(origin: SnapshotOrigin): string {
-  return origin === 'answer' ? INVALID_ANSWER_MESSAGE : STORED_SNAPSHOT_UNREADABLE_MESSAGE;
-}
-
 function messageOf(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** A text's UTF-8, with the text itself and its products' bounds when they were worked out as it arrived. */
-interface ReceivedText {
-  bytes: Uint8Array<ArrayBuffer>;
-  text?: string;
-  bounds?: Int32Array;
-}
-
-/** Reads the snapshot of a received text into its header and compact catalogue; refused with the origin's message. */
-export function readCompact(received: ReceivedText, origin: SnapshotOrigin): { header: SnapshotHeader; catalogue: CompactCatalogue } {
-  const marked = BYTE_ORDER_MARK.every((byte, at) => received.bytes[at] === byte);
-  const bytes = marked ? received.bytes.subarray(BYTE_ORDER_MARK.length) : received.bytes;
-  const bounds = marked ? received.bounds?.map((bound) => bound - BYTE_ORDER_MARK.length) : received.bounds;
-  let { text } = received;
-  if (text === undefined) {
-    try {
-      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-    } catch {
-      throw new Error(refusalOf(origin));
-    }
-  }
-  const snapshot = readSnapshot(text, origin);
-  try {
-    return { header: snapshotHeaderOf(snapshot), catalogue: compactCatalogueOf(bytes, snapshot, bounds) };
-  } catch {
-    throw new Error(refusalOf(origin));
-  }
+/** The size a response announces for its body, when it does. */
+function announcedLength(response: Response): number | undefined {
+  const length = Number(response.headers.get('content-length') ?? Number.NaN);
+  return Number.isSafeInteger(length) && length > 0 && length <= 1 << 30 ? length : undefined;
 }
 
 /**
- * A response's body as it arrives: each piece is decoded and walked for the
- * products' bounds while the next is on its way, so only the parse and the
- * check are left once the last piece is in. Bad UTF-8 is refused with the
- * origin's message; 'lost' when the body stopped on its way.
+ * A response's body read into the stream as it arrives: each piece is walked
+ * and its products taken in while the next is on its way. Bad UTF-8 or a
+ * text that cannot be a snapshot is refused with the stream's message (as
+ * soon as it shows); 'lost' when the body stopped on its way.
  */
-async function receive(response: Response, origin: SnapshotOrigin): Promise<ReceivedText | 'lost'> {
+async function receive(response: Response, stream: SnapshotStream): Promise<{ length: number } | 'lost'> {
   const reader = response.body?.getReader();
-  if (reader === undefined) return { bytes: new Uint8Array(await response.arrayBuffer()) };
-  const decoder = new TextDecoder('utf-8', { fatal: true });
-  const walker = createBoundsWalker();
-  const pieces: Uint8Array[] = [];
-  const parts: string[] = [];
+  if (reader === undefined) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    stream.feed(bytes);
+    return { length: bytes.length };
+  }
   let length = 0;
   for (;;) {
     let piece: ReadableStreamReadResult<Uint8Array>;
@@ -120,44 +108,38 @@ async function receive(response: Response, origin: SnapshotOrigin): Promise<Rece
     } catch {
       return 'lost';
     }
-    if (piece.done) break;
-    try {
-      parts.push(decoder.decode(piece.value, { stream: true }));
-    } catch {
-      throw new Error(refusalOf(origin));
-    }
-    walker.feed(piece.value);
-    pieces.push(piece.value);
+    if (piece.done) return { length };
     length += piece.value.length;
+    try {
+      stream.feed(piece.value);
+    } catch (refusal) {
+      void reader.cancel().catch(() => undefined);
+      throw refusal;
+    }
   }
-  try {
-    parts.push(decoder.decode());
-  } catch {
-    throw new Error(refusalOf(origin));
-  }
-  const bytes = new Uint8Array(length);
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  return { bytes, text: parts.join(''), bounds: walker.finish(bytes) };
 }
 
-function loadedAnswer(answer: Answer, status: number, received: ReceivedText, origin: SnapshotOrigin): void {
-  const { header, catalogue } = readCompact(received, origin);
-  answer({ kind: 'loaded', status, header, catalogue }, transferablesOf(catalogue));
+/** Sends the read catalogue to the keeper and answers the page its header. */
+function handOver(answer: Answer, port: MessagePort | undefined, status: number, stream: SnapshotStream): void {
+  if (port === undefined) throw new Error('a reader was started without its keeper');
+  const { header, catalogue } = stream.finish();
+  port.postMessage({ catalogue } satisfies CatalogueHandOver, transferablesOf(catalogue));
+  answer({ kind: 'loaded', status, header });
 }
 
-async function read(request: ReadRequest, answer: Answer): Promise<void> {
+async function read(request: ReadRequest, port: MessagePort | undefined, answer: Answer): Promise<void> {
   if (request.kind === 'load') {
-    loadedAnswer(answer, 0, { bytes: new TextEncoder().encode(request.text), text: request.text }, request.origin);
+    const bytes = new TextEncoder().encode(request.text);
+    const stream = createSnapshotStream(request.origin, { expectedLength: bytes.length });
+    stream.feed(bytes);
+    handOver(answer, port, 0, stream);
     return;
   }
   if (request.kind === 'loadLong') {
-    const received = await receive(await fetchLongAnswer(request.token), request.origin);
-    if (received === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
-    loadedAnswer(answer, 0, received, request.origin);
+    const response = await fetchLongAnswer(request.token);
+    const stream = createSnapshotStream(request.origin, { skipByteOrderMark: true, expectedLength: announcedLength(response) });
+    if ((await receive(response, stream)) === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
+    handOver(answer, port, 0, stream);
     return;
   }
   let response: Response;
@@ -171,14 +153,15 @@ async function read(request: ReadRequest, answer: Answer): Promise<void> {
     answer({ kind: 'fetched', status: response.status, text: response.status === 304 ? '' : await response.text() });
     return;
   }
-  const received = await receive(response, 'answer');
+  const stream = createSnapshotStream('answer', { skipByteOrderMark: true, expectedLength: announcedLength(response) });
+  const received = await receive(response, stream);
   if (received === 'lost') {
     // As the page's own fetch fails when a body stops on its way.
     answer({ kind: 'unreachable', message: 'the answer was cut on its way' });
     return;
   }
-  if (received.bytes.length === 0) answer({ kind: 'empty', status: response.status });
-  else loadedAnswer(answer, response.status, received, 'answer');
+  if (received.length === 0) answer({ kind: 'empty', status: response.status });
+  else handOver(answer, port, response.status, stream);
 }
 
 function originOf(request: ReadRequest): SnapshotOrigin {
@@ -188,7 +171,17 @@ function originOf(request: ReadRequest): SnapshotOrigin {
 /** A worker's handler of requests; answers go to `answer`, in the order asked for each kind of work. */
 export function createCatalogueKeeper(answer: Answer): (request: CatalogueRequest) => void {
   let catalogue: CompactCatalogue | undefined;
+  /** A reader's: where its catalogue goes. */
+  let sendTo: MessagePort | undefined;
   const lists = new Map<number, Int32Array>();
+
+  const takeFrom = (port: MessagePort) => {
+    port.onmessage = (event: MessageEvent<CatalogueHandOver>) => {
+      port.close();
+      catalogue = event.data.catalogue;
+      answer({ kind: 'kept', count: productCountOf(catalogue) });
+    };
+  };
 
   const hitsOf = (list: number): Int32Array => {
     const hits = lists.get(list);
@@ -202,7 +195,7 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
     return rows;
   };
 
-  const ask = async (request: Exclude<CatalogueRequest, ReadRequest | { kind: 'keep' } | { kind: 'hold' }>): Promise<AskAnswer> => {
+  const ask = async (request: Exclude<CatalogueRequest, ReadRequest | { kind: 'sendTo' | 'takeFrom' | 'hold' }>): Promise<AskAnswer> => {
     if (catalogue === undefined) throw new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     switch (request.kind) {
       case 'lookUp': {
@@ -249,13 +242,16 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
       case 'load':
       case 'loadLong':
       case 'fetch':
-        read(request, answer).catch((failure: unknown) => {
+        read(request, sendTo, answer).catch((failure: unknown) => {
           const message = messageOf(failure);
           answer({ kind: 'refused', message: message === '' ? refusalOf(originOf(request)) : message });
         });
         return;
-      case 'keep':
-        catalogue = request.catalogue;
+      case 'sendTo':
+        sendTo = request.port;
+        return;
+      case 'takeFrom':
+        takeFrom(request.port);
         return;
       case 'hold':
         return;

@@ -142,6 +142,8 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
     const run = (workers: boolean) =>
       page.evaluate(([t, w, a]) => window.catalogueProbe.lookUps(t, 'stored', w, a), [large, workers, asks] as const);
     const inWorker = (await run(true)) as { found: { list: { count: number; windows: { rows: { name: string }[] }[]; last?: { id: string } } }[] };
+    // The catalogue went from the reader to the keeper: the page heard the header, the count and windows of rows.
+    expect(await page.evaluate(() => window.catalogueProbe.largestAnswer())).toBeLessThan(64 * 1024);
     expect(inWorker.found.map((result) => result.list.count)).toEqual([100_000, 10_000, 1, 0, 2]);
     const all = inWorker.found[0].list;
     expect([all.windows[0].rows[0].name, all.windows[1].rows[0].name, all.windows[2].rows[9].name, all.last?.id]).toEqual([

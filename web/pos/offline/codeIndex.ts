@@ -15,8 +15,8 @@ export interface CodeIndex {
   readonly table: Int32Array;
 }
 
-function hashOf(key: string): number {
-  // FNV-1a over the UTF-16 code units.
+/** A key's slot hash: FNV-1a over its UTF-16 code units. */
+export function hashOf(key: string): number {
   let hash = 0x811c9dc5;
   for (let index = 0; index < key.length; index += 1) {
     hash ^= key.charCodeAt(index);
@@ -25,20 +25,34 @@ function hashOf(key: string): number {
   return hash >>> 0;
 }
 
-/** Builds the index of (key, position) entries given in catalogue order. */
-export function buildCodeIndex(keys: readonly string[], positions: readonly number[] | Int32Array): CodeIndex {
+/**
+ * Builds the index of entries whose keys and hashes are known already (a
+ * snapshot read as it arrives hashes each key as it comes, so only the
+ * table's slots are left for the end).
+ */
+export function codeIndexOf(keys: string, keyStart: Int32Array, positions: Int32Array, hashes: Uint32Array): CodeIndex {
+  const count = positions.length;
   let size = 16;
-  while (size < keys.length * 2) size *= 2;
+  while (size < count * 2) size *= 2;
   const mask = size - 1;
   const table = new Int32Array(size);
-  const keyStart = new Int32Array(keys.length + 1);
-  for (let entry = 0; entry < keys.length; entry += 1) {
-    keyStart[entry + 1] = keyStart[entry] + keys[entry].length;
-    let slot = hashOf(keys[entry]) & mask;
+  for (let entry = 0; entry < count; entry += 1) {
+    let slot = hashes[entry] & mask;
     while (table[slot] !== 0) slot = (slot + 1) & mask;
     table[slot] = entry + 1;
   }
-  return { keys: keys.join(''), keyStart, positions: Int32Array.from(positions), table };
+  return { keys, keyStart, positions, table };
+}
+
+/** Builds the index of (key, position) entries given in catalogue order. */
+export function buildCodeIndex(keys: readonly string[], positions: readonly number[] | Int32Array): CodeIndex {
+  const keyStart = new Int32Array(keys.length + 1);
+  const hashes = new Uint32Array(keys.length);
+  for (let entry = 0; entry < keys.length; entry += 1) {
+    keyStart[entry + 1] = keyStart[entry] + keys[entry].length;
+    hashes[entry] = hashOf(keys[entry]);
+  }
+  return codeIndexOf(keys.join(''), keyStart, Int32Array.from(positions), hashes);
 }
 
 /**

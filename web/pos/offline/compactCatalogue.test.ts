@@ -6,9 +6,15 @@
 import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
-import { readCompact } from './catalogueKeeper';
-import { createBoundsWalker, productAt, productBounds, searchCompact } from './compactCatalogue';
+import { productAt, searchCompact, type CompactCatalogue } from './compactCatalogue';
 import { buildOfflineCatalogue, lookUpOffline, readSnapshot } from './offlineCatalogue';
+import { createSnapshotStream, readSnapshotBytes } from './snapshotStream';
+
+const readCompact = (bytes: Uint8Array, origin: 'answer' | 'stored', skipByteOrderMark = false) =>
+  readSnapshotBytes(bytes, origin, { skipByteOrderMark });
+
+/** Every product as read back from its place in the text. */
+const productsOf = (catalogue: CompactCatalogue) => Array.from({ length: catalogue.nameStart.length - 1 }, (_, position) => productAt(catalogue, position));
 
 const product = (id: string, name: unknown, extra: Partial<Product> = {}): Product =>
   ({ id, name, sku: `SKU-${id}`, barcodes: [{ code: `78900${id}` }], suggestedPrice: '1', baseUnitId: 'UN', ...extra }) as Product;
@@ -41,7 +47,7 @@ const SEARCHES = ['camisa', 'a', 'ab', 'ac', 'a\u0000c', '"gelada"', '[500', 'i�
 describe('the compact catalogue', () => {
   it.each(TEXTS)('finds what the parsed catalogue finds, in the same order, in a text written %s', (_, text) => {
     const parsed = buildOfflineCatalogue(readSnapshot(text));
-    const { header, catalogue } = readCompact({ bytes: new TextEncoder().encode(text) }, 'stored');
+    const { header, catalogue } = readCompact(new TextEncoder().encode(text), 'stored');
     expect(header.productCount).toBe(products.length);
     for (const search of SEARCHES) {
       const code = sanitizeScannedCode(search);
@@ -50,43 +56,44 @@ describe('the compact catalogue', () => {
       expect({ search, exact, list: Array.from(hits, (position) => productAt(catalogue, position)) }).toEqual({ search, ...expected });
     }
     // Every product reads back whole from its place in the text.
-    expect(Array.from({ length: products.length }, (_, position) => productAt(catalogue, position))).toEqual(parsed.products);
+    expect(productsOf(catalogue)).toEqual(parsed.products);
   });
 
-  it.each(TEXTS)('walks a text written %s to the same bounds whether it arrives whole or in pieces of any size', (_, text) => {
+  it.each(TEXTS)('reads a text written %s to the same catalogue whether it arrives whole or in pieces of any size', (_, text) => {
     const bytes = new TextEncoder().encode(text);
-    const whole = Array.from(productBounds(bytes));
-    expect(whole).toHaveLength(products.length * 2);
-    for (const size of [1, 2, 3, 7, 64]) {
-      const walker = createBoundsWalker();
-      for (let at = 0; at < bytes.length; at += size) walker.feed(bytes.subarray(at, at + size));
-      expect(Array.from(walker.finish(bytes))).toEqual(whole);
+    const whole = readCompact(bytes, 'stored');
+    for (const size of [1, 2, 3, 7, 64, 1000]) {
+      const stream = createSnapshotStream('stored');
+      for (let at = 0; at < bytes.length; at += size) stream.feed(bytes.subarray(at, at + size));
+      expect(stream.finish()).toEqual(whole);
     }
   });
 
   it('finds a fragment holding the names\' separator only inside one name, never across two', () => {
-    const { catalogue } = readCompact({ bytes: new TextEncoder().encode(JSON.stringify({ ...base, products })) }, 'stored');
+    const { catalogue } = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products })), 'stored');
     // "camisa" and "bola" are joined with the separator too, but only the sixth product's own name holds it.
     expect(Array.from(searchCompact(catalogue, 'camisa\u0000bola', 'CAMISABOLA').hits)).toEqual([5]);
     expect(Array.from(searchCompact(catalogue, 'a', 'A').hits)).toEqual([0, 1, 2, 4, 5, 6, 7]);
   });
 
-  it('reads an empty product list, and a text with a byte order mark', () => {
-    const empty = readCompact({ bytes: new TextEncoder().encode(JSON.stringify({ ...base, products: [] })) }, 'answer');
+  it('reads an empty product list, and a text with a byte order mark left out where a body is read', () => {
+    const empty = readCompact(new TextEncoder().encode(JSON.stringify({ ...base, products: [] })), 'answer');
     expect(empty.header.productCount).toBe(0);
     expect(searchCompact(empty.catalogue, 'a', 'A').hits.length).toBe(0);
     const marked = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(JSON.stringify({ ...base, products }))]);
-    const { catalogue } = readCompact({ bytes: marked }, 'stored');
+    // In pieces too small to tell the mark at first.
+    const stream = createSnapshotStream('stored', { skipByteOrderMark: true });
+    for (let at = 0; at < marked.length; at += 2) stream.feed(marked.subarray(at, at + 2));
+    const { catalogue } = stream.finish();
     expect(productAt(catalogue, 7).name).toBe('Pão de açúcar 😀');
     expect(new TextDecoder().decode(catalogue.text)).toBe(JSON.stringify({ ...base, products }));
   });
 
-  it('finds the bounds of every element of the top-level products array only', () => {
-    const text = new TextEncoder().encode('{"a":{"products":[1,2]},"products":[ {"x":"]"} , [3] ,"s\\"" ],"b":[4]}');
-    const bounds = Array.from(productBounds(text));
+  it('keeps the elements of the top-level products array only, each at its own place', () => {
+    const text = new TextEncoder().encode('{"a":{"products":[1,2]},"products":[ {"id":"]"} , {"id":"[3]"} ,{"id":"s\\"", "x": [{}]} ],"b":[4]}');
+    const { catalogue } = readCompact(text, 'stored');
     const pieces = [];
-    for (let at = 0; at < bounds.length; at += 2) pieces.push(new TextDecoder().decode(text.subarray(bounds[at], bounds[at + 1])).trim());
-    expect(pieces).toEqual(['{"x":"]"}', '[3]', '"s\\""']);
+    for (let at = 0; at < catalogue.bounds.length; at += 2) pieces.push(new TextDecoder().decode(text.subarray(catalogue.bounds[at], catalogue.bounds[at + 1])));
+    expect(pieces).toEqual(['{"id":"]"}', '{"id":"[3]"}', '{"id":"s\\"", "x": [{}]}']);
   });
 });
-

@@ -8,9 +8,8 @@
 // Search rules and order are those of offlineCatalogue.ts.
 
 import type { Product } from '../../api/records';
-import type { SyncSnapshot } from '../../native/snapshotRecords';
-import { buildCodeIndex, lookUpCode, type CodeIndex } from './codeIndex';
-import { addProductCodes, codeKey, lowerNameOf, variantWithCode, type CatalogueMatch } from './offlineCatalogue';
+import { lookUpCode, type CodeIndex } from './codeIndex';
+import { codeKey, variantWithCode, type CatalogueMatch } from './offlineCatalogue';
 
 export interface CompactCatalogue {
   /** The snapshot's text as UTF-8, as received (what the host stores). */
@@ -24,7 +23,8 @@ export interface CompactCatalogue {
   readonly byCode: CodeIndex;
 }
 
-const NAME_END = '\u0000';
+/** What ends each name in the joined names. */
+export const NAME_END = '\u0000';
 
 /** The buffers a catalogue moves with, each once. */
 export function transferablesOf(catalogue: CompactCatalogue): ArrayBuffer[] {
@@ -36,147 +36,6 @@ export function transferablesOf(catalogue: CompactCatalogue): ArrayBuffer[] {
 
 export function productCountOf(catalogue: CompactCatalogue): number {
   return catalogue.nameStart.length - 1;
-}
-
-const QUOTE = 0x22;
-const BACKSLASH = 0x5c;
-const COMMA = 0x2c;
-const COLON = 0x3a;
-const OPEN_OBJECT = 0x7b;
-const CLOSE_OBJECT = 0x7d;
-const OPEN_ARRAY = 0x5b;
-const CLOSE_ARRAY = 0x5d;
-const PRODUCTS_KEY = new TextEncoder().encode('"products"');
-
-function isWhitespace(byte: number): boolean {
-  return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
-}
-
-function isProductsKey(text: Uint8Array, start: number, end: number): boolean {
-  if (end - start === PRODUCTS_KEY.length) return PRODUCTS_KEY.every((byte, at) => text[start + at] === byte);
-  // A key written with escapes reads as the same name.
-  if (!text.subarray(start, end).includes(BACKSLASH)) return false;
-  return JSON.parse(new TextDecoder().decode(text.subarray(start, end))) === 'products';
-}
-
-interface TopArray {
-  keyStart: number;
-  keyEnd: number;
-  bounds: number[];
-}
-
-/**
- * Walks a JSON text's bytes a piece at a time, as they arrive, noting where
- * the elements of each top-level array lie; `finish` then answers those of
- * the last "products" array (JSON.parse keeps the last of repeated keys).
- * The text is one already known to parse, or one that will be refused when
- * it is parsed. Structural bytes are ASCII and never occur inside a UTF-8
- * sequence, so the bytes are walked as they are.
- */
-export function createBoundsWalker(): { feed(piece: Uint8Array): void; finish(text: Uint8Array): Int32Array } {
-  const arrays: TopArray[] = [];
-  let offset = 0;
-  let inString = false;
-  let escaped = false;
-  let depth = 0;
-  let keyStart = -1;
-  let keyEnd = -1;
-  let valueKey: { start: number; end: number } | undefined;
-  let current: TopArray | undefined;
-  let elementStart = 0;
-  let sawValue = false;
-
-  const feed = (piece: Uint8Array): void => {
-    const length = piece.length;
-    for (let at = 0; at < length; at += 1) {
-      const byte = piece[at];
-      if (inString) {
-        if (escaped) escaped = false;
-        else if (byte === BACKSLASH) escaped = true;
-        else if (byte === QUOTE) {
-          inString = false;
-          if (depth === 1) keyEnd = offset + at + 1;
-        }
-        continue;
-      }
-      if (isWhitespace(byte)) continue;
-      if (byte === QUOTE) {
-        inString = true;
-        if (depth === 1) keyStart = offset + at;
-        sawValue = true;
-      } else if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) {
-        sawValue = true;
-        depth += 1;
-        if (depth === 2 && byte === OPEN_ARRAY && valueKey !== undefined) {
-          current = { keyStart: valueKey.start, keyEnd: valueKey.end, bounds: [] };
-          elementStart = offset + at + 1;
-          sawValue = false;
-        }
-      } else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
-        if (depth === 2 && current !== undefined) {
-          if (sawValue) current.bounds.push(elementStart, offset + at);
-          arrays.push(current);
-          current = undefined;
-        }
-        depth -= 1;
-      } else if (byte === COLON && depth === 1) {
-        valueKey = { start: keyStart, end: keyEnd };
-      } else if (byte === COMMA && depth === 1) {
-        valueKey = undefined;
-      } else if (byte === COMMA && depth === 2 && current !== undefined) {
-        current.bounds.push(elementStart, offset + at);
-        elementStart = offset + at + 1;
-        sawValue = false;
-      } else {
-        sawValue = true;
-      }
-    }
-    offset += length;
-  };
-
-  const finish = (text: Uint8Array): Int32Array => {
-    for (let index = arrays.length - 1; index >= 0; index -= 1) {
-      const { keyStart: start, keyEnd: end, bounds } = arrays[index];
-      if (start >= 0 && isProductsKey(text, start, end)) return Int32Array.from(bounds);
-    }
-    return new Int32Array(0);
-  };
-
-  return { feed, finish };
-}
-
-/** Where the elements of the top-level "products" array lie in a whole JSON text. */
-export function productBounds(text: Uint8Array): Int32Array {
-  const walker = createBoundsWalker();
-  walker.feed(text);
-  return walker.finish(text);
-}
-
-/**
- * The compact catalogue of a snapshot read (parsed and checked) from `text`,
- * with its products' bounds when they were walked already. Fails when the text's products do not line up with the parsed ones, which
- * only a text other than the one parsed could cause.
- */
-export function compactCatalogueOf(text: Uint8Array<ArrayBuffer>, snapshot: SyncSnapshot, walked?: Int32Array): CompactCatalogue {
-  const products: readonly Product[] = Array.isArray(snapshot.products) ? snapshot.products : [];
-  const bounds = products.length === 0 ? new Int32Array(0) : (walked ?? productBounds(text));
-  if (bounds.length !== products.length * 2) throw new Error('the snapshot text does not hold the products it was read with');
-  const names = new Array<string>(products.length);
-  const nameStart = new Int32Array(products.length + 1);
-  const keys: string[] = [];
-  const positions: number[] = [];
-  for (let index = 0; index < products.length; index += 1) {
-    names[index] = lowerNameOf(products[index]);
-    nameStart[index + 1] = nameStart[index] + names[index].length + NAME_END.length;
-    addProductCodes(keys, positions, products[index], index);
-  }
-  return {
-    text,
-    bounds,
-    names: names.length === 0 ? '' : names.join(NAME_END) + NAME_END,
-    nameStart,
-    byCode: buildCodeIndex(keys, positions),
-  };
 }
 
 const decoder = new TextDecoder();

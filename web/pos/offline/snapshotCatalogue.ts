@@ -1,19 +1,21 @@
 // The page's side of the offline catalogue. A snapshot text (38 MB for a
 // large shop) never passes through the page's main thread: a reading worker
 // gets it (the ERP's answer it fetches itself, or the host's long answer by
-// its token), parses and checks it, and hands back the header with a compact
-// catalogue (compactCatalogue.ts) that moves by transfer into a keeping
-// worker of its own; the reader is then ended, and its parsed snapshot goes
-// with it. The keeper answers the counter's searches a window of rows at a
-// time and uploads the text for the host's save itself. The page holds only
-// tokens, headers, counts and the rows it draws.
+// its token), reads it as it arrives, and sends the compact catalogue
+// (compactCatalogue.ts) straight to a keeping worker of its own over a
+// channel the page opened between the two; the page hears only the header
+// from the reader and the count from the keeper, then ends the reader. The
+// keeper answers the counter's searches a window of rows at a time and
+// uploads the text for the host's save itself. The page holds only tokens,
+// headers, counts and the rows it draws.
 // One keeper per snapshot: a refresh reads the new text while the old
 // catalogue still answers, and adopting the new one ends the old worker. A
 // keeper that fails after its load (ended, out of memory) is replaced by
 // reading the stored snapshot again; until then its searches fail with
 // STORED_SNAPSHOT_UNREADABLE_MESSAGE instead of finding nothing. Where the
-// engine has no workers (the tests' DOM, an odd engine) the same keeper runs
-// in the page, still answering asynchronously, so callers meet one behaviour.
+// engine has no workers (the tests' DOM, an odd engine) the same reader and
+// keeper run in the page, still answering asynchronously, so callers meet
+// one behaviour.
 
 import type { LongAnswer } from '../../native/hostBridge';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
@@ -27,7 +29,6 @@ import {
   type StoredForm,
 } from './catalogueKeeper';
 import { partedSender } from './catalogueWire';
-import { transferablesOf, type CompactCatalogue } from './compactCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { EMPTY_RESULT_LIST, type ResultList, type ResultRow } from './resultList';
 
@@ -87,6 +88,18 @@ interface CataloguePort {
 }
 
 type Deliver = (answer: CatalogueAnswer) => void;
+
+/** A keeper holding its catalogue; where its answers and its failure go is told when it is put to use. */
+interface Keeper {
+  post(request: CatalogueRequest): void;
+  close(): void;
+  attach(deliver: Deliver, broken: () => void): void;
+}
+
+type Loaded = Extract<ReadAnswer, { kind: 'loaded' }>;
+
+/** A read's answer, with the keeper of its catalogue when it loaded. */
+type Read = { answer: Loaded; keeper: Keeper } | { answer: Exclude<ReadAnswer, Loaded>; keeper?: undefined };
 
 const NOTHING_FOUND: CatalogueLookUp = { exact: undefined, list: EMPTY_RESULT_LIST };
 
@@ -230,35 +243,86 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     return inPagePort(deliver);
   }
 
-  /** One read in a worker of its own, ended once it answers. */
-  function readInWorker(request: ReadRequest): Promise<ReadAnswer> {
+  /**
+   * One read: a reader and a keeper started together, the catalogue passed
+   * from one to the other over a channel of their own. The reader is ended
+   * once it has answered and, when it loaded, once the keeper holds the
+   * catalogue; the keeper comes back only then, and is ended otherwise.
+   */
+  function readIntoKeeper(request: ReadRequest): Promise<Read> {
     return new Promise((resolve) => {
-      let answered = false;
-      const deliver: Deliver = (answer) => {
-        if (answered || !isReadAnswer(answer)) return;
-        answered = true;
-        port.close();
-        resolve(answer);
+      let settled = false;
+      let loaded: Loaded | undefined;
+      let kept = false;
+      let deliverLater: Deliver | undefined;
+      let brokenLater: (() => void) | undefined;
+      let brokeUnattached = false;
+      const settle = (read: Read) => {
+        settled = true;
+        reader.close();
+        if (read.keeper === undefined) keeperPort.close();
+        resolve(read);
       };
       // A worker that cannot start (its script refused or missing) or ends
-      // before it answers: the page reads it itself, and later reads too.
-      const broken = () => {
-        if (answered) return;
+      // before the catalogue is kept: the page reads it itself, and later
+      // reads too.
+      const readAgainInPage = () => {
+        if (settled) return;
+        settled = true;
+        reader.close();
+        keeperPort.close();
         workersUsable = false;
-        port = inPagePort(deliver);
-        port.post(request);
+        void readIntoKeeper(request).then(resolve);
       };
-      let port = openPort(deliver, broken);
-      port.post(request);
+      const finishIfKept = () => {
+        if (settled || loaded === undefined || !kept) return;
+        const keeper: Keeper = {
+          post: (asked) => keeperPort.post(asked),
+          close: () => keeperPort.close(),
+          attach(deliver, broken) {
+            deliverLater = deliver;
+            brokenLater = broken;
+            if (brokeUnattached) queueMicrotask(broken);
+          },
+        };
+        settle({ answer: loaded, keeper });
+      };
+      const reader = openPort((answer) => {
+        if (settled || !isReadAnswer(answer)) return;
+        if (answer.kind !== 'loaded') {
+          settle({ answer });
+          return;
+        }
+        loaded = answer;
+        finishIfKept();
+      }, readAgainInPage);
+      const keeperPort = openPort(
+        (answer) => {
+          if (answer.kind !== 'kept') deliverLater?.(answer);
+          else if (!settled) {
+            kept = true;
+            finishIfKept();
+          }
+        },
+        () => {
+          if (!settled) readAgainInPage();
+          else if (brokenLater !== undefined) brokenLater();
+          else brokeUnattached = true;
+        },
+      );
+      const channel = new MessageChannel();
+      keeperPort.post({ kind: 'takeFrom', port: channel.port2 }, [channel.port2]);
+      reader.post({ kind: 'sendTo', port: channel.port1 }, [channel.port1]);
+      reader.post(request);
     });
   }
 
-  function startKeeper(id: number, first: CompactCatalogue): LoadedCatalogue {
+  function startKeeper(id: number, first: Keeper): LoadedCatalogue {
     const asks = new Map<number, Pending>();
     let nextAsk = 0;
     let state: 'ready' | 'gone' | 'closed' = 'ready';
     let generation = 0;
-    let port: CataloguePort;
+    let port = first;
     let recovering = false;
 
     const failAll = () => {
@@ -266,9 +330,11 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       for (const waiting of asks.values()) waiting.reject(failure);
       asks.clear();
     };
-    const keep = (catalogue: CompactCatalogue) => {
+    const takeKeeper = (keeper: Keeper) => {
       generation += 1;
       const mine = generation;
+      port = keeper;
+      state = 'ready';
       const deliver: Deliver = (answer) => {
         if (mine !== generation || !('ask' in answer)) return;
         const waiting = asks.get(answer.ask);
@@ -282,9 +348,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
         failAll();
         recover();
       };
-      port = openPort(deliver, broken);
-      port.post({ kind: 'keep', catalogue }, transferablesOf(catalogue));
-      state = 'ready';
+      keeper.attach(deliver, broken);
     };
     const recover = () => {
       const source = options.storedSource;
@@ -294,8 +358,9 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
         try {
           const stored = await source();
           if (stored === null || state !== 'gone') return;
-          const answer = await readInWorker(readRequestOf(stored, 'stored'));
-          if (answer.kind === 'loaded' && state === 'gone') keep(answer.catalogue);
+          const { keeper } = await readIntoKeeper(readRequestOf(stored, 'stored'));
+          if (state === 'gone' && keeper !== undefined) takeKeeper(keeper);
+          else keeper?.close();
         } catch {
           // Still gone: the next search tries again.
         } finally {
@@ -349,7 +414,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       };
     };
 
-    keep(first);
+    takeKeeper(first);
     return {
       id,
       get closed() {
@@ -397,11 +462,11 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     return reader;
   }
 
-  function taken(id: number, answer: Extract<ReadAnswer, { kind: 'loaded' }>): SnapshotHeader {
-    const loaded = startKeeper(id, answer.catalogue);
-    loadedOf.set(answer.header, loaded);
-    readers.set(answer.header, readerOf(loaded));
-    return answer.header;
+  function taken(id: number, header: SnapshotHeader, keeper: Keeper): SnapshotHeader {
+    const loaded = startKeeper(id, keeper);
+    loadedOf.set(header, loaded);
+    readers.set(header, readerOf(loaded));
+    return header;
   }
 
   return {
@@ -410,18 +475,18 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       const id = lastId;
       const known = await source;
       if (known === null) return undefined;
-      const answer = await readInWorker(readRequestOf(known, origin));
-      if (answer.kind === 'loaded') return taken(id, answer);
+      const { answer, keeper } = await readIntoKeeper(readRequestOf(known, origin));
+      if (keeper !== undefined) return taken(id, answer.header, keeper);
       throw new Error(answer.kind === 'refused' || answer.kind === 'unreachable' ? answer.message : STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     },
 
     async fetchAnswer(url, init) {
       lastId += 1;
       const id = lastId;
-      const answer = await readInWorker({ kind: 'fetch', url, init: crossingInit(init) });
+      const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) });
+      if (read.keeper !== undefined) return { status: read.answer.status, body: taken(id, read.answer.header, read.keeper) };
+      const { answer } = read;
       switch (answer.kind) {
-        case 'loaded':
-          return { status: answer.status, body: taken(id, answer) };
         case 'empty':
           return { status: answer.status, body: null };
         case 'fetched':

@@ -20,17 +20,23 @@ declare global {
     catalogueProbe: {
       lookUps(text: ProbeText, origin: SnapshotOrigin, workers: boolean, asks: [string, string][]): Promise<unknown>;
       workerSeen: () => boolean;
+      /** The longest answer any worker has sent the page, as JSON text. */
+      largestAnswer: () => number;
       endedAfterLoad(text: string, asks: [string, string]): Promise<unknown>;
     };
   }
 }
 
 const started: Worker[] = [];
+let largestAnswer = 0;
 const RealWorker = window.Worker;
 window.Worker = class extends RealWorker {
   constructor(url: string | URL, options?: WorkerOptions) {
     super(url, options);
     started.push(this);
+    this.addEventListener('message', (event: MessageEvent) => {
+      largestAnswer = Math.max(largestAnswer, JSON.stringify(event.data)?.length ?? 0);
+    });
   }
 };
 
@@ -76,6 +82,7 @@ window.catalogueProbe = {
     }
   },
   workerSeen: () => started.length > 0,
+  largestAnswer: () => largestAnswer,
   async endedAfterLoad(text, [search, code]) {
     const catalogue = createSnapshotCatalogue({ storedSource: async () => ({ text }) });
     const header = await catalogue.load({ text }, 'stored');
