@@ -121,56 +121,64 @@ export function createSnapshotWalker(outline: SnapshotOutline): SnapshotWalker {
    * scalar ends before the byte that ends it.
    */
   const scanValue = (text: Uint8Array, end: number): number => {
+    // Products are most of a snapshot's bytes and all of them pass here, so
+    // the scan runs on locals and writes its state back only when it stops.
     let index = at;
     if (scan === IN_SCALAR) {
       while (index < end && !endsScalar(text[index])) index += 1;
       at = index;
       return index < end ? index : -1;
     }
-    while (index < end) {
-      if (scan === IN_TEXT) {
-        if (escaped) {
-          escaped = false;
-          index += 1;
-        }
+    let level = depth;
+    let inText = scan === IN_TEXT;
+    if (inText && escaped) {
+      escaped = false;
+      index += 1;
+    }
+    const stop = (resume: number, wasEscaped: boolean): number => {
+      at = index;
+      depth = level;
+      scan = resume;
+      escaped = wasEscaped;
+      return -1;
+    };
+    for (;;) {
+      if (inText) {
         for (;;) {
-          if (index >= end) {
-            at = index;
-            return -1;
-          }
+          if (index >= end) return stop(IN_TEXT, false);
           const byte = text[index];
+          index += 1;
           if (byte === QUOTE) break;
           if (byte === BACKSLASH) {
-            if (index + 1 >= end) {
-              escaped = true;
-              at = end;
-              return -1;
-            }
-            index += 2;
-          } else index += 1;
+            if (index >= end) return stop(IN_TEXT, true);
+            index += 1;
+          }
         }
-        index += 1;
-        if (depth === 0) {
+        if (level === 0) {
           at = index;
           return index;
         }
-        scan = IN_CONTAINER;
-        continue;
+        inText = false;
       }
-      const byte = text[index];
-      index += 1;
-      if (byte === QUOTE) scan = IN_TEXT;
-      else if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) depth += 1;
-      else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
-        depth -= 1;
-        if (depth === 0) {
-          at = index;
-          return index;
+      for (;;) {
+        if (index >= end) return stop(IN_CONTAINER, false);
+        const byte = text[index];
+        index += 1;
+        if (byte === QUOTE) {
+          inText = true;
+          break;
+        }
+        if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) level += 1;
+        else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
+          level -= 1;
+          if (level === 0) {
+            at = index;
+            depth = 0;
+            return index;
+          }
         }
       }
     }
-    at = index;
-    return -1;
   };
 
   const walk = (text: Uint8Array, end: number): void => {
