@@ -158,16 +158,14 @@ export function createSnapshotWalker(outline: SnapshotOutline): SnapshotWalker {
           at = index;
           return index;
         }
-        inText = false;
       }
+      // Outside strings, the scan stops only at the end of the value or at a quote.
+      inText = true;
       for (;;) {
         if (index >= end) return stop(IN_CONTAINER, false);
         const byte = text[index];
         index += 1;
-        if (byte === QUOTE) {
-          inText = true;
-          break;
-        }
+        if (byte === QUOTE) break;
         if (byte === OPEN_OBJECT || byte === OPEN_ARRAY) level += 1;
         else if (byte === CLOSE_OBJECT || byte === CLOSE_ARRAY) {
           level -= 1;
