@@ -52,6 +52,40 @@ const pageHeap = () =>
 const notice = () => session().text('.pos-notice').catch(() => '');
 let lastFinished = '';
 
+// The presses the page's window has heard, counted before any of the page's
+// own listeners, each with whether its button was enabled at that moment; the
+// count starts with each document.
+const pressesHeard = () =>
+  session().execute(
+    `if (!window.benchPresses) {
+       window.benchPresses = [];
+       window.addEventListener('mousedown', (event) => {
+         const button = event.target instanceof Element ? event.target.closest('button') : null;
+         window.benchPresses.push({ button: button ? button.textContent.trim() : null, enabled: button ? !button.disabled : null });
+       }, true);
+     }
+     return window.benchPresses;`,
+  );
+
+// "Confirmar pagamento e imprimir" pressed until the page takes it. The
+// counter loads its context again when the connection or the snapshot
+// changes (after an offline sale, once the ERP is back), and while it loads
+// the button is busy: a press then does nothing, for the cashier too, who
+// presses again. So does the benchmark, saying so; a press the page heard on
+// the enabled button is never repeated.
+const CONFIRM = 'Confirmar pagamento e imprimir';
+async function confirmPayment() {
+  for (let press = 1; ; press++) {
+    const before = (await pressesHeard()).length;
+    await clickButton(CONFIRM, '.payment-dialog');
+    const heard = await until(async () => (await pressesHeard()).slice(before).find((entry) => entry.button !== null));
+    if (heard?.enabled && heard.button === CONFIRM) return;
+    if (heard?.enabled) throw new Error(`the confirmation press landed on another button: ${JSON.stringify(heard)}`);
+    if (press === 3) throw new Error(`the confirmation was pressed ${press} times and never taken: ${JSON.stringify(heard ?? null)}`);
+    console.error(`# the confirmation press was not taken (${heard ? 'its button was busy' : 'the page never heard it'}); pressed again`);
+  }
+}
+
 // One sale: three scans, F10, the cash row as offered, confirmed; its time
 // runs from the first scan to the notice of this sale finished (the last
 // sale's notice may still be up, so the sale's number tells them apart).
@@ -65,7 +99,7 @@ async function oneSale(offline) {
   }
   await session().press(KEY.F10);
   await until(() => session().exists('.payment-dialog'), { timeout: 30000, every: 20 });
-  await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
+  await confirmPayment();
   const finished = offline ? /Venda (\S+) concluída offline/ : /Venda (\S+) finalizada/;
   const number = await until(
     async () => {
