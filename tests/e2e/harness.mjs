@@ -370,6 +370,15 @@ export async function openProgram(display, binary, { home } = {}) {
   return program;
 }
 
+// The last `count` lines of a text, each behind "# " as the test's notes are.
+const lastLines = (text, count) =>
+  text
+    .trimEnd()
+    .split('\n')
+    .slice(-count)
+    .map((line) => `#   ${line}`)
+    .join('\n');
+
 // Ends the program under `driver` and waits until its process is gone, so a
 // new one may open the same data folder. The driver ends it with the session
 // (it asks the window to close, and the program ends with its window: e2e.window
@@ -380,7 +389,12 @@ async function endProgram(driver, session, binary) {
   const running = programPid(driver.driverPid, binary);
   const closing = await session.close();
   driver.stop();
-  if (running === null) return;
+  if (running === null) {
+    // The program was gone before its session: what it and the driver last
+    // said is the only trace of why.
+    if (closing !== null) console.log(`# the program had ended before its session (${closing.message}); the driver's last output:\n${lastLines(driver.log(), 40)}`);
+    return;
+  }
   const gone = () => until(() => !processExists(running), { timeout: WAIT.screen });
   if (closing !== null) {
     console.log(`# the session could not be ended (${closing.message}): the program (process ${running}) is ended with SIGTERM`);
