@@ -392,7 +392,8 @@ async function endProgram(driver, session, binary) {
   if (running === null) {
     // The program was gone before its session: what it and the driver last
     // said is the only trace of why.
-    if (closing !== null) console.log(`# the program had ended before its session (${closing.message}); the driver's last output:\n${lastLines(driver.log(), 40)}`);
+    const why = closing !== null ? ` (${closing.message})` : '';
+    console.log(`# the program had ended before its session${why}; the driver's last output:\n${lastLines(driver.log(), 40)}`);
     return;
   }
   const gone = () => until(() => !processExists(running), { timeout: WAIT.screen });
