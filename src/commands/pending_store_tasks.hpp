@@ -4,7 +4,9 @@
 // pending, so it never overtakes a call the page made before it.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 #include <utility>
 
 namespace pdv::commands {
@@ -28,6 +30,18 @@ class PendingStoreTasks {
 
   Token add() { return Token(*this); }
   bool none() const { return count_.load(std::memory_order_acquire) == 0; }
+
+  // Waits at most `longest` for every pending task to end; true once none is
+  // pending. The program ends only after this, so no task is still inside the
+  // store while the process's exit handlers tear down what it uses.
+  bool wait_for_none(std::chrono::milliseconds longest) const {
+    const auto until = std::chrono::steady_clock::now() + longest;
+    while (!none()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
 
  private:
   std::atomic<std::size_t> count_{0};

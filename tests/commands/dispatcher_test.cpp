@@ -254,6 +254,22 @@ TEST(Dispatcher, AQuickStoreCommandNeverOvertakesAStoreCallMadeBeforeIt) {
   EXPECT_EQ(*third->wait(), success("3"));
 }
 
+TEST(PendingStoreTasks, TheWaitAtTheEndLastsWhileATaskIsPendingAndNoLonger) {
+  using std::chrono::milliseconds;
+  commands::PendingStoreTasks tasks;
+  EXPECT_TRUE(tasks.wait_for_none(milliseconds(0)));
+
+  std::optional<commands::PendingStoreTasks::Token> held(tasks.add());
+  EXPECT_FALSE(tasks.wait_for_none(milliseconds(20)));
+
+  std::jthread ends([&] {
+    std::this_thread::sleep_for(milliseconds(30));
+    held.reset();
+  });
+  EXPECT_TRUE(tasks.wait_for_none(milliseconds(10'000)));
+  EXPECT_TRUE(tasks.none());
+}
+
 // Arguments whose arrays and objects nest `levels` deep, the arguments
 // object itself counted: an event whose payload holds the rest as arrays.
 json event_nested(int levels) {
