@@ -77,24 +77,28 @@ void finish_upload(Upload* upload) {
   delete upload;
 }
 
-void read_next_piece(Upload* upload);
-
-void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
+// One piece read on the main loop's own thread. The body is WebKit's own
+// stream over the request's form data, and WebKit's objects belong to its
+// main thread: GLib's asynchronous read of a stream that has no read of its
+// own runs the stream's read on a thread of GLib's pool, and may let the
+// stream go there too. The bytes are already in memory, so a piece is a
+// copy, and a turn of the loop between pieces keeps the window drawing.
+gboolean read_piece(gpointer data) {
   auto* upload = static_cast<Upload*>(data);
   GError* error = nullptr;
-  GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  GBytes* piece = g_input_stream_read_bytes(upload->body, kReadPiece, nullptr, &error);
   if (piece == nullptr) {
     finish_with_error(upload->request, error != nullptr ? error->message : "the upload could not be read");
     if (error != nullptr) g_error_free(error);
     delete upload;
-    return;
+    return G_SOURCE_REMOVE;
   }
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
   if (size == 0) {
     g_bytes_unref(piece);
     finish_upload(upload);
-    return;
+    return G_SOURCE_REMOVE;
   }
   const char* refusal = nullptr;
   if (upload->text.size() + size > kMaxUploadBytes) {
@@ -106,17 +110,15 @@ void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
     g_bytes_unref(piece);
     finish_with_error(upload->request, refusal);
     delete upload;
-    return;
+    return G_SOURCE_REMOVE;
   }
   upload->reserved += size;
   upload->text.append(bytes, size);
   g_bytes_unref(piece);
-  read_next_piece(upload);
+  return G_SOURCE_CONTINUE;
 }
 
-void read_next_piece(Upload* upload) {
-  g_input_stream_read_bytes_async(upload->body, kReadPiece, G_PRIORITY_DEFAULT, nullptr, on_piece, upload);
-}
+void read_pieces(Upload* upload) { g_idle_add_full(G_PRIORITY_DEFAULT, read_piece, upload, nullptr); }
 
 // Only a request that names its body as bytes has it read (kBulkPieceHeader).
 bool names_its_body_as_bytes(WebKitURISchemeRequest* request) {
@@ -159,7 +161,7 @@ bool answer_bulk_request(WebKitURISchemeRequest* request, std::string_view path,
   if (upload->body == nullptr) {
     finish_upload(upload);
   } else {
-    read_next_piece(upload);
+    read_pieces(upload);
   }
   return true;
 }
