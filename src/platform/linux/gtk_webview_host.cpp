@@ -218,9 +218,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     auto posted = read_posted_message(value, *self->bulk_);
     auto message = posted ? parse_bridge_message(posted->text, std::move(posted->long_texts))
                           : std::expected<BridgeMessage, std::string>(std::unexpected(posted.error()));
-    JSCContext* context = jsc_value_get_context(value);
-    if (self->message_context_.get() != context) self->message_context_ = GObjectRef<JSCContext>::share(context);
-    auto responder = std::make_shared<ScriptReplyResponder>(reply, context,
+    auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value),
                                                             message ? message->command : std::string(), self->bulk_);
     if (!message) {
       responder->reject(message.error());
@@ -378,11 +376,6 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   GtkHostOptions options_;
   GObjectRef<WebKitWebContext> context_;
   GObjectRef<WebKitUserContentManager> content_;
-  // The script engine context WebKit hands the page's messages in, held for
-  // as long as the host runs. WebKit lets its shared context go once nothing
-  // else holds it and makes a new one, with a new engine, for the next
-  // message; held here, there is one engine for the program's whole life.
-  GObjectRef<JSCContext> message_context_;
   WebKitAutomationSession* automation_ = nullptr;  // the running session, null once it is gone
   WebKitWebView* web_view_ = nullptr;  // null once the page was given up or the window is gone
   GObjectRef<GtkWidget> given_up_view_;
