@@ -27,6 +27,26 @@ const setFullscreen = (fullscreen) => hostCommand('set_fullscreen', { fullscreen
 
 const innerSize = () => session().execute('return [window.innerWidth, window.innerHeight]');
 
+// Asks for a state of the window and waits for the page to show it. On
+// loaded cores the window manager now and then leaves such a request
+// unanswered (once in a soak the window stayed full screen through two
+// minutes after the page had asked to leave it), so a request the page does
+// not see answered is reported and asked once more; one that is not answered
+// twice fails the journey, as a program that never changes its window must.
+async function askUntil(what, ask, answered) {
+  await ask();
+  if (await until(answered)) return;
+  console.log(`# ${what} was asked of the window and not answered; asked again`);
+  await ask();
+  await until(answered);
+}
+
+// The page's own command, and a failure it answers stops the journey.
+async function askFullscreen(fullscreen) {
+  const answer = await setFullscreen(fullscreen);
+  assert.ok(answer.ok, `set_fullscreen(${fullscreen}) failed: ${answer.error}`);
+}
+
 // The window at an inner size of width x height: full screen for the
 // screen's own size, else a normal window whose rectangle is the page's size
 // plus whatever the window manager adds around the page (measured on the
@@ -37,17 +57,17 @@ async function resize(width, height) {
   const reached = async () => sized(await innerSize());
   if (await reached()) return;
   if (width === 1920 && height === 1080) {
-    await setFullscreen(true);
+    await askUntil('full screen', () => askFullscreen(true), reached);
   } else {
     const [currentWidth, currentHeight] = await innerSize();
     if (currentWidth === 1920 && currentHeight === 1080) {
-      await setFullscreen(false);
-      await until(async () => (await innerSize())[0] !== 1920);
+      await askUntil('leaving full screen', () => askFullscreen(false), async () => (await innerSize())[0] !== 1920);
     }
-    const [rect, [innerWidth, innerHeight]] = [await session().windowRect(), await innerSize()];
-    await session().setWindowRect({ width: width + rect.width - innerWidth, height: height + rect.height - innerHeight });
+    await askUntil(`a window of ${width} x ${height}`, async () => {
+      const [rect, [innerWidth, innerHeight]] = [await session().windowRect(), await innerSize()];
+      await session().setWindowRect({ width: width + rect.width - innerWidth, height: height + rect.height - innerHeight });
+    }, reached);
   }
-  await until(reached);
   assert.deepEqual(await innerSize(), [width, height], `the window did not reach ${width} x ${height}`);
 }
 
