@@ -120,7 +120,7 @@ function folderDirection() {
     {
       // The page's own code: everything but tests, their harnesses and fixtures, and the test pages.
       files: ['**/*.{ts,tsx,js,mjs}'],
-      ignores: ['**/*.test.{ts,tsx}', '**/*Harness.tsx', '**/*Fixture.ts', '**/testing/**', '**/browser/**', 'test/**'],
+      ignores: ['**/*.test.{ts,tsx}', '**/testing/**', '**/browser/**', 'test/**'],
       rules: rule([...directionZones, ...codeOnlyZones, ...counterAreaZones()]),
     },
   ];
@@ -130,7 +130,7 @@ function folderDirection() {
 // The counter's areas, in the same way: an area of pos/ imports only the
 // areas below it. Bottom up: the payment rows and the offline catalogue; the
 // counter's store, context and named changes (workspace/); the outbox and the
-// calculator; cash, discount and payment (finalise/); the sale, which opens
+// calculator; cash, discount and payment (finalize/); the sale, which opens
 // the payment and the discount; the history, which reaches the sale and the
 // payment's receipts; and the screen itself, the files of pos/ beside
 // PosWorkspace.tsx. Like the code-only zones, these hold for the page's own
@@ -138,8 +138,8 @@ function folderDirection() {
 // ---------------------------------------------------------------------------
 
 function counterAreaZones() {
-  const levels = [['payment', 'offline'], ['workspace'], ['outbox', 'calculator'], ['cash', 'discount', 'finalise'], ['sale'], ['history']];
-  const order = 'payment | offline → workspace → outbox | calculator → cash | discount | finalise → sale → history → the screen';
+  const levels = [['payment', 'offline'], ['workspace'], ['outbox', 'calculator'], ['cash', 'discount', 'finalize'], ['sale'], ['history']];
+  const order = 'payment | offline → workspace → outbox | calculator → cash | discount | finalize → sale → history → the screen';
   return levels.flatMap((level, index) =>
     level.map((area) => ({
       target: `./pos/${area}/**`,

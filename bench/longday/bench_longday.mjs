@@ -111,7 +111,7 @@ async function oneSale(offline) {
   if (!number) throw new Error(`the sale never finished; the notice says ${JSON.stringify(await notice())}`);
   const took = Date.now() - start;
   lastFinished = number;
-  // The next sale begins when the cashier's would: once the finalising cover
+  // The next sale begins when the cashier's would: once the finalizing cover
   // has gone (after the notice the receipt still prints and the counter
   // reloads, and then the counter starts a new sale, clearing its search
   // field; keys typed before that are lost with it).

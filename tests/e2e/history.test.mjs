@@ -91,7 +91,7 @@ describe('sales history', () => {
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
     assert.equal(finished()?.total, '56.70');
-    // The finalisation is over once the counter has started the next sale.
+    // The finalization is over once the counter has started the next sale.
     await untilText(session(), 'Venda vazia', { css: '.cart-table', timeout: 30000 });
     await until(async () => !(await session().exists('.pos-finalizing')), { timeout: 30000 });
   });

@@ -2,7 +2,7 @@
 // a sale paid part in cash (change shown) and part by card through a fake card
 // integrator on 127.0.0.1 reached by the host's local_tef_request, the receipt
 // printed into the private CUPS server; the same with the ERP refusing the
-// first finalisation and the dialog closed and reopened (one authorisation
+// first finalization and the dialog closed and reopened (one authorisation
 // only); then offline: a supply, a discount approved by the host's real PIN
 // check and its lockout count, a sale into the outbox, and once the ERP is
 // back the synchronisation loop delivers every event.
@@ -174,7 +174,7 @@ describe('paying and closing', () => {
     await session().screenshot('payment-04-finished');
   });
 
-  test('the ERP refuses the first finalisation: closing and reopening the dialog charges the card once', async () => {
+  test('the ERP refuses the first finalization: closing and reopening the dialog charges the card once', async () => {
     await session().click('#pos-search');
     await scan(CHEESE);
     assert.ok(await until(async () => (await cartLines()) === 1, { timeout: 15000 }), 'the scanned cheese is a line of the cart');
@@ -185,7 +185,7 @@ describe('paying and closing', () => {
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await untilText(session(), 'ERP em manutenção', { css: '.payment-dialog' });
     assert.equal(integrator.authorizations.length, 2, 'the card of this sale was authorised');
-    await session().screenshot('payment-05-finalise-refused');
+    await session().screenshot('payment-05-finalize-refused');
 
     await session().click('.payment-dialog .dialog-close');
     await until(async () => !(await session().exists('.payment-dialog')));
@@ -200,10 +200,10 @@ describe('paying and closing', () => {
     await clickButton('Confirmar pagamento e imprimir', '.payment-dialog');
     await until(async () => !(await session().exists('.payment-dialog')), { timeout: 30000 });
     // The dialog closes once the ERP has the sale; the receipt, the drawer and
-    // the reload follow under the finalising cover, and the counter is the
+    // the reload follow under the finalizing cover, and the counter is the
     // cashier's again once the next sale has started.
     await untilText(session(), 'Venda vazia', { css: '.cart-table', timeout: 30000 });
-    assert.ok(await until(async () => !(await session().exists('.pos-finalizing')), { timeout: 30000 }), 'the finalising cover went away');
+    assert.ok(await until(async () => !(await session().exists('.pos-finalizing')), { timeout: 30000 }), 'the finalizing cover went away');
     assert.equal(sale.status, 'FINALIZED');
     assert.equal(integrator.authorizations.length, 2, 'no second charge');
     const keys = erp.requestsTo('POST', `/pos/sales/${sale.id}/finalize`).map((call) => call.json.payments.map((p) => p.idempotencyKey));

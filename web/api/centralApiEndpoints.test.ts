@@ -271,7 +271,7 @@ describe('endpoints', () => {
 });
 
 describe('a sale through the fake ERP', () => {
-  it('opens the cash, sells, finalises and closes against the default answers', async () => {
+  it('opens the cash, sells, finalizes and closes against the default answers', async () => {
     const cash = requireRecord(await client.openCash({ terminalId: 'terminal-1', warehouseId: 'warehouse-1', openingAmount: 50, idempotencyKey: crypto.randomUUID() }));
     expect(await client.currentCash('terminal-1')).toMatchObject({ id: cash.id, status: 'OPEN' });
     const [coffee] = await client.searchPosProducts('7890000000017', 'unit-1');

@@ -252,7 +252,7 @@ describe('PayerTef authorize', () => {
     expect(polls).toBe(seconds * 2);
   });
 
-  it('the same row after an approval whose sale was not finalised answers the stored authorisation at once', async () => {
+  it('the same row after an approval whose sale was not finalized answers the stored authorisation at once', async () => {
     approveOnPoll(1);
     const first = await adapter().authorize(charge());
     const requestsBefore = payer.requests.length;

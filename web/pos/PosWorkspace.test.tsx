@@ -10,10 +10,10 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
 import type { SnapshotHeader, SyncSnapshot } from '../native/snapshotRecords';
-import { heldSnapshot } from './offline/catalogueFixture';
+import { heldSnapshot } from './offline/testing/catalogueFixture';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../test/fake-erp/seed.mjs';
-import { renderWorkspace, type RenderedWorkspace } from './workspace/workspaceHarness';
+import { renderWorkspace, type RenderedWorkspace } from './workspace/testing/workspaceHarness';
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
 const COFFEE_BARCODE = '7890000000017';

@@ -7,7 +7,7 @@
 import { CalculatorDialog } from './calculator/CalculatorDialog';
 import { CounterCash } from './cash/CounterCash';
 import { CounterDiscountDialog } from './discount/CounterDiscount';
-import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, PayerButton } from './finalise/CounterPayment';
+import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, PayerButton } from './finalize/CounterPayment';
 import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
 import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
 import { CounterSale } from './sale/CounterSale';
@@ -73,7 +73,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
           onClose={(value) => answerPrompt(context, value)}
         />
       )}
-      {/* The finalising overlay lies above every other. */}
+      {/* The finalizing overlay lies above every other. */}
       <CounterFinalizingCover context={context} />
     </div>
   );

@@ -7,11 +7,11 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Product, Sale } from '../api/records';
 import type { ThermalPrinterPort } from '../devices';
 import { applyManualDiscount, answerDiscount } from './discount/applyManualDiscount';
-import { printSignedAccountReceipt } from './finalise/printing';
+import { printSignedAccountReceipt } from './finalize/printing';
 import { printSecondCopy } from './history/historyFlows';
-import { testSale } from './history/testSales';
+import { testSale } from './history/testing/testSales';
 import { addProduct } from './sale/saleFlows';
-import { counterFixture } from './workspace/counterFixture';
+import { counterFixture } from './workspace/testing/counterFixture';
 
 const INVALID_ANSWER = 'A API retornou uma resposta inválida';
 const sale: Sale = { ...testSale({ id: 'sale-1', number: '1001', status: 'DRAFT' }), originalSubtotal: '200', total: '200' };

@@ -10,8 +10,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../api/centralApiClient';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR, openCashSession } from '../test/fake-erp/seed.mjs';
-import { testSale } from './history/testSales';
-import { renderWorkspace, type RenderedWorkspace } from './workspace/workspaceHarness';
+import { testSale } from './history/testing/testSales';
+import { renderWorkspace, type RenderedWorkspace } from './workspace/testing/workspaceHarness';
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
 const COFFEE_BARCODE = '7890000000017';

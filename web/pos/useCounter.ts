@@ -5,7 +5,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { readUnsettledPayerAttempt } from '../devices';
-import { readPendingPayerAttempt } from './finalise/payerAttempt';
+import { readPendingPayerAttempt } from './finalize/payerAttempt';
 import { scanCode } from './sale/saleFlows';
 import { createScanQueue } from './sale/scanQueue';
 import { applyChange, createCounterContext, createCounterHolders, type CounterContext } from './workspace/counterContext';

@@ -1,10 +1,10 @@
 // The counter's own keys (F3, F4, F6, F10), held back while a dialog that
-// owns the keyboard is open or a finalisation runs. Whether they are held
+// owns the keyboard is open or a finalization runs. Whether they are held
 // back is read when the key is pressed, so a key right after a dialog closes
 // is taken.
 
 import { useEffect } from 'react';
-import { openPaymentDialog } from './finalise/openPayment';
+import { openPaymentDialog } from './finalize/openPayment';
 import type { CounterContext } from './workspace/counterContext';
 import { keysHeldBack } from './workspace/heldBack';
 import { showCounterView } from './workspace/loadPosContext';

@@ -15,7 +15,7 @@ import type { LocalLog, SyncEvent, TerminalConfiguration } from '../native/types
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { DeviceCenter, type DeviceCenterProps } from './DeviceCenter';
-import { NO_PRINTER_FOUND } from './deviceTests';
+import { NO_PRINTER_FOUND } from './deviceChecks';
 
 // Waiting for the panel's answers is not timing them: on a loaded machine the
 // host stand-in and the fake ERP may take longer than the 1 s default.

@@ -25,7 +25,7 @@ import {
   saveConfiguration,
 } from './deviceCenterFlows';
 import { edited, printerChosen, RESET_CLOSED, RESET_OPENED, tefModeChosen, type DeviceCenterChange } from './deviceCenterState';
-import type { DeviceTestContext } from './deviceTests';
+import type { DeviceCheckContext } from './deviceChecks';
 import { DiagnosticsSection } from './DiagnosticsSection';
 import { HardwareNotice } from './HardwareNotice';
 import { PrinterSection } from './PrinterSection';
@@ -47,13 +47,13 @@ export interface DeviceCenterProps extends DeviceCenterShell {
   canReprocess: boolean;
   onClose: () => void;
   /** The printers and TEF the tests reach; the real devices unless a test gives others. */
-  deviceTests?: DeviceTestContext;
+  deviceChecks?: DeviceCheckContext;
 }
 
 export { CHANGE_TERMINAL_QUESTION } from './deviceCenterFlows';
 
 export function DeviceCenter(props: DeviceCenterProps) {
-  const context = useDeviceCenter(props.configuration, props, props.deviceTests);
+  const context = useDeviceCenter(props.configuration, props, props.deviceChecks);
   const { centre } = context;
   const state = useScreenStore(centre);
   const change = (next: DeviceCenterChange) => applyCentreChange(context, next);

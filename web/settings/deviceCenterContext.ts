@@ -6,7 +6,7 @@
 
 import type { TerminalConfiguration } from '../native/types';
 import type { DeviceCenterChange, DeviceCenterStore } from './deviceCenterState';
-import type { DeviceTestContext } from './deviceTests';
+import type { DeviceCheckContext } from './deviceChecks';
 
 /** The shell's handlers; a failure (an error or a bare text) is shown beside the button pressed. */
 export interface DeviceCenterShell {
@@ -30,7 +30,7 @@ export function createDeviceCenterHolders(): DeviceCenterHolders {
 export interface DeviceCenterContext {
   centre: DeviceCenterStore;
   holders: DeviceCenterHolders;
-  devices: DeviceTestContext;
+  devices: DeviceCheckContext;
   shell: DeviceCenterShell;
   /** Asks the operator a yes-or-no question (the page's confirm dialog). */
   confirm: (question: string) => boolean;

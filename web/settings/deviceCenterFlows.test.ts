@@ -21,7 +21,7 @@ import {
   saveConfiguration,
 } from './deviceCenterFlows';
 import { createDeviceCenterStore, edited, printerChosen, RESET_CLOSED, tefModeChosen, type DeviceCenterState } from './deviceCenterState';
-import { CHECKING_TEF, CONSULTING_QUEUES, SENDING_TEST_PAGE, type DeviceTestContext } from './deviceTests';
+import { CHECKING_TEF, CONSULTING_QUEUES, SENDING_TEST_PAGE, type DeviceCheckContext } from './deviceChecks';
 import { failure, info } from './notice';
 
 const configuration: TerminalConfiguration = {
@@ -67,7 +67,7 @@ async function waitUntil(condition: () => boolean): Promise<void> {
   while (!condition()) await new Promise((resolve) => setImmediate(resolve));
 }
 
-interface FakeDevices extends DeviceTestContext {
+interface FakeDevices extends DeviceCheckContext {
   /** The answer the next listing gives; a function to hold it back. */
   nextListing: () => Promise<PrinterInfo[]>;
   listings: number;

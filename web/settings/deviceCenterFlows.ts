@@ -16,7 +16,7 @@ import {
   printTestPage,
   refreshPrinters,
   testTefCommunication,
-} from './deviceTests';
+} from './deviceChecks';
 import { failure, info } from './notice';
 
 export const CHANGE_TERMINAL_QUESTION = 'Deseja selecionar novamente a empresa, a unidade e o terminal deste dispositivo?';

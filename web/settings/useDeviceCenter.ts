@@ -7,8 +7,8 @@ import { useEffect, useState } from 'react';
 import { createDeviceCenterHolders, perform, type DeviceCenterContext, type DeviceCenterShell } from './deviceCenterContext';
 import { loadPrintersOnOpening } from './deviceCenterFlows';
 import { createDeviceCenterStore } from './deviceCenterState';
-import { defaultDeviceTestContext } from './deviceTestContext';
-import type { DeviceTestContext } from './deviceTests';
+import { defaultDeviceCheckContext } from './deviceCheckContext';
+import type { DeviceCheckContext } from './deviceChecks';
 import type { TerminalConfiguration } from '../native/types';
 
 const confirm = (question: string) => window.confirm(question);
@@ -16,11 +16,11 @@ const confirm = (question: string) => window.confirm(question);
 export function useDeviceCenter(
   configuration: TerminalConfiguration,
   shell: DeviceCenterShell,
-  deviceTests: DeviceTestContext | undefined,
+  deviceChecks: DeviceCheckContext | undefined,
 ): DeviceCenterContext {
   const [centre] = useState(() => createDeviceCenterStore(configuration));
   const [holders] = useState(createDeviceCenterHolders);
-  const devices = deviceTests ?? defaultDeviceTestContext;
+  const devices = deviceChecks ?? defaultDeviceCheckContext;
 
   useEffect(() => {
     void perform({ centre, holders, devices }, loadPrintersOnOpening);

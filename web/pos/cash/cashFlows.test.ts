@@ -10,9 +10,9 @@ import { SimulatedCashDrawer } from '../../devices';
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
-import { DEVICE, offlineSnapshot } from '../finalise/finaliseFixture';
+import { DEVICE, offlineSnapshot } from '../finalize/testing/finalizeFixture';
 import { answerPrompt } from '../workspace/counterContext';
-import { counterFixture } from '../workspace/counterFixture';
+import { counterFixture } from '../workspace/testing/counterFixture';
 import { changeCashOperator, closeCashSession, closedCashNotice, openCashSession, recordCashMovement } from './cashFlows';
 
 let erp: FakeErp;

@@ -7,9 +7,9 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { localStore, type LocalStore } from '../../native/localStore';
-import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
+import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalize/testing/finalizeFixture';
 import { answerPrompt } from '../workspace/counterContext';
-import { counterFixture } from '../workspace/counterFixture';
+import { counterFixture } from '../workspace/testing/counterFixture';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { answerDiscount, applyManualDiscount } from './applyManualDiscount';
 

@@ -2,7 +2,7 @@
 // counter's store, their buttons wired to the history's flows over the
 // counter's context.
 
-import { printSignedAccountReceipt } from '../finalise/printing';
+import { printSignedAccountReceipt } from '../finalize/printing';
 import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { chooseReturnType, closeReturnDialog, closeSaleSummary } from '../workspace/counterChanges';

@@ -11,9 +11,9 @@ import type { Sale } from '../../api/records';
 import type { PrintDocument } from '../../devices';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
-import { HistoryHarness, historyFixture, type HistoryFixture } from './historyHarness';
+import { HistoryHarness, historyFixture, type HistoryFixture } from './testing/historyHarness';
 import './decimalStepCheck';
-import { testItem, testSale } from './testSales';
+import { testItem, testSale } from './testing/testSales';
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
 const bruno = { id: 'customer-1', name: 'Bruno Cliente' };

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { openBundledPage } from '../../test/browser/harness.mjs';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
-import { testItem, testSale } from './testSales';
+import { testItem, testSale } from './testing/testSales';
 
 let erp: FakeErp;
 let opened: Awaited<ReturnType<typeof openBundledPage>>;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { filterSales, summarizeSales } from './historyFilter';
-import { testSale } from './testSales';
+import { testSale } from './testing/testSales';
 
 const sales = [
   testSale({ id: 'a', number: '1234', status: 'FINALIZED', total: '10.10' }),

@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
-import { counterFixture } from '../workspace/counterFixture';
+import { counterFixture } from '../workspace/testing/counterFixture';
 import {
   continueSale,
   openReturn,
@@ -18,7 +18,7 @@ import {
   SECOND_COPY_OFFLINE,
   submitReturn,
 } from './historyFlows';
-import { testSale } from './testSales';
+import { testSale } from './testing/testSales';
 
 const sale = testSale({ id: 'sale-1', number: '1001', customer: { id: 'c', name: 'Bruno' } });
 const receipt: PrintDocument = { title: 'Venda 1001', lines: [] };

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { printDocumentText } from '../../devices';
 import { buildNonFiscalReceipt, NO_ITEMS_TO_PRINT } from './nonFiscalReceipt';
 import { formatDateTime } from '../../ui/dateTimeText';
-import { testItem, testSale } from './testSales';
+import { testItem, testSale } from './testing/testSales';
 
 const nbsp = '\u00a0';
 const brl = (text: string) => `R$${nbsp}${text}`;

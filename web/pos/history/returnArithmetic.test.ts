@@ -9,7 +9,7 @@ import {
   replacementCandidates,
   type ReturnFormValues,
 } from './returnRequest';
-import { testItem, testSale } from './testSales';
+import { testItem, testSale } from './testing/testSales';
 
 const coffee = testItem({ id: 'coffee', name: 'Café', quantity: '3' });
 const bread = testItem({ id: 'bread', name: 'Pão', quantity: '0.75' });

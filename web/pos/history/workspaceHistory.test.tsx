@@ -10,9 +10,9 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { CentralApiClient } from '../../api/centralApiClient';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { BUSINESS_UNIT_ID, OPERATOR } from '../../test/fake-erp/seed.mjs';
-import { renderWorkspace } from '../workspace/workspaceHarness';
+import { renderWorkspace } from '../workspace/testing/workspaceHarness';
 import './decimalStepCheck';
-import { testItem, testSale } from './testSales';
+import { testItem, testSale } from './testing/testSales';
 
 const device = { deviceId: 'e'.repeat(32), installationId: 'f'.repeat(32), createdAt: '2026-01-01 00:00:00' };
 

@@ -1,6 +1,6 @@
 // The mixed-payment window: rows of method and amount, the cash handed over,
 // the card data, the balance in cents and the NFC-e choice. It sends nothing
-// itself; its confirm button runs the finalisation.
+// itself; its confirm button runs the finalization.
 
 import type { CardType, PaymentMethod, Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';

@@ -6,7 +6,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Sale } from '../../api/records';
-import { testItem, testSale } from '../history/testSales';
+import { testItem, testSale } from '../history/testing/testSales';
 import { CartTable } from './CartTable';
 
 afterEach(cleanup);

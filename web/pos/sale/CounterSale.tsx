@@ -2,8 +2,8 @@
 // wired to the sale flows over the counter's context.
 
 import { applyManualDiscount } from '../discount/applyManualDiscount';
-import { openPaymentDialog } from '../finalise/openPayment';
-import { loadPayerAttempt } from '../finalise/payerAttempt';
+import { openPaymentDialog } from '../finalize/openPayment';
+import { loadPayerAttempt } from '../finalize/payerAttempt';
 import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';

@@ -6,7 +6,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
-import { counterFixture } from '../workspace/counterFixture';
+import { counterFixture } from '../workspace/testing/counterFixture';
 import { DETAIL_NEEDS_CONNECTION_MESSAGE, resumeOpenSale } from '../workspace/resumeSale';
 import {
   cancelCurrentSale,

@@ -21,7 +21,7 @@ export interface CounterHolders {
   changingSaleId: string | undefined;
   /** That change, for an add to wait on: two changes of one sale in flight could answer out of order. */
   saleChange?: Promise<unknown>;
-  /** A finalisation runs. */
+  /** A finalization runs. */
   finalizing: boolean;
   /** Sales changed on this screen while offline: they stay local until completed or dropped. */
   localSaleIds: Set<string>;

@@ -63,7 +63,7 @@ export interface CounterState {
   payment: PaymentState;
   pendingPayerAttempt: PayerAttempt | null;
   payerRecoveryMessage: string;
-  /** The finalising cover is shown. */
+  /** The finalizing cover is shown. */
   finalizing: boolean;
 
   /** The sale in the history's summary dialog, the sale in the return dialog and the operation type. */

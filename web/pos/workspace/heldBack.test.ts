@@ -4,18 +4,18 @@
 // do not stand over the sale being built.
 
 import { describe, expect, it } from 'vitest';
-import { testSale } from '../history/testSales';
-import { counterFixture } from './counterFixture';
+import { testSale } from '../history/testing/testSales';
+import { counterFixture } from './testing/counterFixture';
 import type { CounterState } from './counterState';
 import { addsHeldBack, keysHeldBack } from './heldBack';
 
 const prompt = { title: 'Motivo', label: 'Motivo', required: true, resolve: () => undefined };
 
 describe('held back', () => {
-  it.each<[string, Partial<CounterState> | 'finalising', boolean, boolean]>([
+  it.each<[string, Partial<CounterState> | 'finalizing', boolean, boolean]>([
     ['nothing open', {}, false, false],
-    ['a finalisation under way', 'finalising', true, true],
-    ['the finalising cover', { finalizing: true }, true, true],
+    ['a finalization under way', 'finalizing', true, true],
+    ['the finalizing cover', { finalizing: true }, true, true],
     ['the payment dialog', { paymentDialogOpen: true }, true, true],
     ['the Payer recovery', { payerRecoveryOpen: true }, true, true],
     ['a prompt', { prompt, promptValue: '' }, true, true],
@@ -23,7 +23,7 @@ describe('held back', () => {
     ['the discount dialog', { discountRequest: { base: 100, resolve: () => undefined } }, false, true],
   ])('%s: adds held %s, keys held %s', (_name, state, adds, keys) => {
     const { context, counter } = counterFixture({});
-    if (state === 'finalising') context.holders.finalizing = true;
+    if (state === 'finalizing') context.holders.finalizing = true;
     else counter.apply(state);
     expect([addsHeldBack(context), keysHeldBack(context)]).toEqual([adds, keys]);
   });

@@ -8,7 +8,7 @@ import type { CounterContext } from './counterContext';
 type HeldBackContext = Pick<CounterContext, 'counter' | 'holders'>;
 
 /**
- * A scanned or chosen product is held back while a finalisation runs, the
+ * A scanned or chosen product is held back while a finalization runs, the
  * payment or the Payer recovery dialog is open, or a prompt waits for the
  * cashier's answer to a step of the sale (a price, a reason, the PIN): a line
  * added under them would change the sale those steps were asked for.

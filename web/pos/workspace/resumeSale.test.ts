@@ -8,9 +8,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Sale } from '../../api/records';
 import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
-import { paymentFixture, saleOnFakeErp, type SaleOnErp } from '../finalise/finaliseFixture';
-import { checkPayerGuard } from '../finalise/payerGuard';
-import { loadPayerAttempt } from '../finalise/payerAttempt';
+import { paymentFixture, saleOnFakeErp, type SaleOnErp } from '../finalize/testing/finalizeFixture';
+import { checkPayerGuard } from '../finalize/payerGuard';
+import { loadPayerAttempt } from '../finalize/payerAttempt';
 import { newPaymentRow } from '../payment/paymentRow';
 import { resumeOpenSale } from './resumeSale';
 

@@ -12,7 +12,7 @@ export type RunOperation = <T>(task: () => Promise<T>) => Promise<T | undefined>
 export interface OperationFrame {
   setBusy: (busy: boolean) => void;
   setError: (text: string) => void;
-  /** A finalisation under way keeps what the error bar shows. */
+  /** A finalization under way keeps what the error bar shows. */
   finalizing: () => boolean;
 }
 

@@ -345,7 +345,7 @@ async function walkWorkspace(driver, erp, look, missing, first) {
   await driver.clickButton('Cancelar', 'dialog.discount-dialog');
   await waitGone(driver, 'dialog[open]');
 
-  // Payment, then the cover while the ERP finalises.
+  // Payment, then the cover while the ERP finalizes.
   await driver.press('F10');
   if (await exists(driver, '.payment-dialog')) {
     await look('payment');
@@ -375,7 +375,7 @@ async function walkWorkspace(driver, erp, look, missing, first) {
       await waitGone(driver, '.pos-finalizing');
     }
   } else {
-    note('payment dialog and finalising cover');
+    note('payment dialog and finalizing cover');
   }
 
   // History: every status chip, the detail dialog, the return dialog.

@@ -367,7 +367,7 @@ export function checkLayout(report) {
     for (const select of report.summary.selects) if (!near(select, 36)) fault(`a summary select is ${select} px, not 36`);
     const action = short && report.mode === 'touch' ? 34 : 36;
     for (const button of report.summary.actions) if (button < action - 0.6 || button > 44) fault(`a summary action is ${button} px`);
-    if (report.summary.finalize < (short ? 40 : 44) - 0.6) fault(`the finalise button is ${report.summary.finalize} px`);
+    if (report.summary.finalize < (short ? 40 : 44) - 0.6) fault(`the finalize button is ${report.summary.finalize} px`);
   }
 
   if (report.mode === 'touch') {
@@ -428,10 +428,10 @@ export function checkLayout(report) {
   // Whatever lies in front at an overlay's centre: the cover hides everything
   // the page draws; the banner rises above the device centre.
   const front = report.onTop;
-  if ('pos-finalizing' in front && front['pos-finalizing'] !== 'pos-finalizing') fault(`${front['pos-finalizing']} lies above the finalising cover`);
+  if ('pos-finalizing' in front && front['pos-finalizing'] !== 'pos-finalizing') fault(`${front['pos-finalizing']} lies above the finalizing cover`);
   if ('pos-finalizing' in report.layers) {
     for (const name of ['payment-overlay', 'settings-backdrop', 'update-available']) {
-      if (name in front && front[name] !== 'pos-finalizing') fault(`${name} is not under the finalising cover`);
+      if (name in front && front[name] !== 'pos-finalizing') fault(`${name} is not under the finalizing cover`);
     }
   } else if ('update-available' in front && front['update-available'] !== 'update-available') {
     fault(`${front['update-available']} hides the update banner`);

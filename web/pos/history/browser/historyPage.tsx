@@ -5,7 +5,7 @@
 import { createRoot } from 'react-dom/client';
 import { CentralApiClient } from '../../../api/centralApiClient';
 import type { PrintDocument } from '../../../devices';
-import { HistoryHarness } from '../historyHarness';
+import { HistoryHarness } from '../testing/historyHarness';
 
 declare global {
   interface Window {

@@ -1,5 +1,5 @@
 // The payment side's pieces on the counter screen: the payment dialog, the
-// Payer recovery dialog, the finalising cover and the diagnostics strip's
+// Payer recovery dialog, the finalizing cover and the diagnostics strip's
 // Payer button, each drawn from the counter's store.
 
 import { PaymentDialog } from '../payment/PaymentDialog';

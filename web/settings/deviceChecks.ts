@@ -8,7 +8,7 @@ import type { TerminalConfiguration } from '../native/types';
 import { DEFAULT_PRINTER_MARKER_VALUE, shownPrinterWidth } from './editedConfiguration';
 import { failure, info, success, type Notice } from './notice';
 
-export interface DeviceTestContext {
+export interface DeviceCheckContext {
   /** The host's printer queues; force skips the cached list. */
   listPrinters(force: boolean): Promise<PrinterInfo[]>;
   choosePrinterAutomatically(printers: PrinterInfo[]): string | null | undefined;
@@ -29,7 +29,7 @@ export interface PrinterListOutcome {
   notice: Notice;
 }
 
-export async function refreshPrinters(context: DeviceTestContext): Promise<PrinterListOutcome> {
+export async function refreshPrinters(context: DeviceCheckContext): Promise<PrinterListOutcome> {
   try {
     const printers = await context.listPrinters(true);
     const notice =
@@ -47,7 +47,7 @@ export interface AutomaticPrinterOutcome extends PrinterListOutcome {
   choice?: string;
 }
 
-export async function configurePrinterAutomatically(context: DeviceTestContext): Promise<AutomaticPrinterOutcome> {
+export async function configurePrinterAutomatically(context: DeviceCheckContext): Promise<AutomaticPrinterOutcome> {
   let printers: PrinterInfo[] | undefined;
   try {
     printers = await context.listPrinters(true);
@@ -93,7 +93,7 @@ const sameQueueName = (a: string, b: string) => a.toLocaleLowerCase('pt-BR') ===
  * check resolved must be the chosen queue itself (or, for the default-printer
  * marker, the default queue), and the page is printed on exactly that queue.
  */
-export async function printTestPage(context: DeviceTestContext, configuration: TerminalConfiguration): Promise<Notice> {
+export async function printTestPage(context: DeviceCheckContext, configuration: TerminalConfiguration): Promise<Notice> {
   if (configuration.printerMode !== 'SYSTEM') {
     return failure('Escolha Impressora instalada ou use a configuração automática antes do teste.');
   }
@@ -122,7 +122,7 @@ export async function printTestPage(context: DeviceTestContext, configuration: T
  * payment order is ever sent. The ports built for the test are let go after.
  */
 export async function testTefCommunication(
-  context: DeviceTestContext,
+  context: DeviceCheckContext,
   configuration: TerminalConfiguration,
 ): Promise<Notice> {
   let devices: DeviceSet | undefined;

@@ -12,8 +12,8 @@ import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../../test/fake-erp/seed.mjs';
-import { renderWorkspace, type RenderedWorkspace } from '../workspace/workspaceHarness';
-import { DEVICE } from './finaliseFixture';
+import { renderWorkspace, type RenderedWorkspace } from '../workspace/testing/workspaceHarness';
+import { DEVICE } from './testing/finalizeFixture';
 
 const COFFEE_BARCODE = '7890000000017';
 let erp: FakeErp;

@@ -4,12 +4,12 @@
 // history and its return dialog, drawn as the counter draws them.
 
 import { useState } from 'react';
-import type { CentralApiClient } from '../../api/centralApiClient';
-import type { Sale } from '../../api/records';
-import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
-import { createScreenStore, useScreenStore, type ScreenStore } from '../../ui/screenStore';
-import { counterFixture, type CounterFixture } from '../workspace/counterFixture';
-import { CounterHistory, CounterReturnDialog } from './CounterHistory';
+import type { CentralApiClient } from '../../../api/centralApiClient';
+import type { Sale } from '../../../api/records';
+import { SimulatedThermalPrinter, type PrintDocument } from '../../../devices';
+import { createScreenStore, useScreenStore, type ScreenStore } from '../../../ui/screenStore';
+import { counterFixture, type CounterFixture } from '../../workspace/testing/counterFixture';
+import { CounterHistory, CounterReturnDialog } from '../CounterHistory';
 
 export interface HistoryFixtureOptions {
   api: CentralApiClient;

@@ -9,7 +9,7 @@ import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
 import { newPaymentRow } from '../payment/paymentRow';
 import { applyChange } from '../workspace/counterContext';
 import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
-import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
+import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './testing/finalizeFixture';
 import { confirmPayment } from './finalizeSale';
 import { openPaymentDialog } from './openPayment';
 import { consultPayer, PAYER_READ_FAILED_TEXT, readPendingPayerAttempt } from './payerAttempt';

@@ -21,22 +21,22 @@ import { loadPayerAttempt } from './payerAttempt';
 import { printSignedAccountReceipt, printWithCopies, provisionalReceipt } from './printing';
 
 /** Set once the sale is recorded: from then on it counts as done, whatever fails later. */
-interface FinaliseMark {
+interface FinalizeMark {
   finalizedSale?: Sale;
 }
 
 /**
- * What one finalisation works on, taken when "Confirmar" is pressed. The
+ * What one finalization works on, taken when "Confirmar" is pressed. The
  * card terminal stays the one of the press for the whole run: a charge is
  * completed on the terminal that took it. The connection, the snapshot, the
  * cash session and the printer are read from the store where they are used.
  */
-interface Finalisation {
+interface Finalization {
   sale: Sale;
   rows: PaymentRow[];
   issueFiscal: boolean;
   tef: TefPort;
-  mark: FinaliseMark;
+  mark: FinalizeMark;
 }
 
 /** Each authorised row is drawn as it is charged, so its reference shows while the run goes on. */
@@ -57,7 +57,7 @@ function tefMetadata(row: PaymentRow, authorization: TefAuthorization, payer: bo
  * The steps of a confirmation. Resolves when it stopped with a message on the
  * error bar or finished; rejects with the failure that confirmPayment shows.
  */
-async function finalizeCurrentSale(context: CounterContext, mark: FinaliseMark): Promise<void> {
+async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark): Promise<void> {
   const { sale, payment, devices } = context.counter.get();
   if (!sale) return;
   const manual = withManualCardMetadata(payment.rows);
@@ -126,12 +126,12 @@ async function finalizeCurrentSale(context: CounterContext, mark: FinaliseMark):
   }
   drawRows(context, working);
 
-  const run: Finalisation = { sale, rows: working, issueFiscal: payment.issueFiscal, tef, mark };
+  const run: Finalization = { sale, rows: working, issueFiscal: payment.issueFiscal, tef, mark };
   if (!currentSaleOnline(context)) await finalizeOffline(context, run);
   else await finalizeOnline(context, run);
 }
 
-async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalisation): Promise<void> {
+async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalization): Promise<void> {
   // Asked again: the connection may have dropped while a card was authorised.
   const { snapshot, cashSession, posContext } = context.counter.get();
   const refusal = checkOfflineCompletion(snapshot, sale.total, rows, context.now());
@@ -179,7 +179,7 @@ function fiscalNotice(sale: Sale): string {
   return '';
 }
 
-async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalisation): Promise<void> {
+async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalization): Promise<void> {
   const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
   if (answer === undefined) return;
   // An empty answer confirms nothing: the card may be charged, so the
@@ -220,7 +220,7 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
 }
 
 /**
- * "Confirmar": one finalisation at a time (the holder is read before the
+ * "Confirmar": one finalization at a time (the holder is read before the
  * first wait, so a second press in the same moment is dropped), the cover
  * over the window while it runs, and the words of whatever stopped it. The
  * finished sale goes to the top of the history and a new sale starts.
@@ -229,7 +229,7 @@ export async function confirmPayment(context: CounterContext): Promise<void> {
   const { holders } = context;
   if (holders.finalizing) return;
   holders.finalizing = true;
-  const mark: FinaliseMark = {};
+  const mark: FinalizeMark = {};
   applyChange(context, showFinalizingCover(true));
   context.showError('');
   try {

@@ -3,9 +3,9 @@
 // a device set built from the edited configuration.
 
 import { SystemPrinter, choosePrinterAutomatically, createDeviceSet, listPrinters } from '../devices';
-import type { DeviceTestContext } from './deviceTests';
+import type { DeviceCheckContext } from './deviceChecks';
 
-export const defaultDeviceTestContext: DeviceTestContext = {
+export const defaultDeviceCheckContext: DeviceCheckContext = {
   listPrinters: (force) => listPrinters(force),
   choosePrinterAutomatically,
   makeSystemPrinter: (printerName, width) => new SystemPrinter(printerName, width),

@@ -3,14 +3,14 @@
 // simulated devices, and a record of the notices and error texts the screen
 // was given. Runs without a DOM.
 
-import type { CentralApiClient } from '../../api/centralApiClient';
-import type { CashSession, PosContext, Sale } from '../../api/records';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import { createSimulatedDeviceSet, type DeviceSet, type PayerAttempt } from '../../devices';
-import { localStore, type LocalStore } from '../../native/localStore';
-import type { TerminalConfiguration } from '../../native/types';
-import { answerPrompt, createCounterContext, createCounterHolders, type CounterContext } from './counterContext';
-import { createCounterStore, type CounterStore } from './counterState';
+import type { CentralApiClient } from '../../../api/centralApiClient';
+import type { CashSession, PosContext, Sale } from '../../../api/records';
+import type { SnapshotHeader } from '../../../native/snapshotRecords';
+import { createSimulatedDeviceSet, type DeviceSet, type PayerAttempt } from '../../../devices';
+import { localStore, type LocalStore } from '../../../native/localStore';
+import type { TerminalConfiguration } from '../../../native/types';
+import { answerPrompt, createCounterContext, createCounterHolders, type CounterContext } from '../counterContext';
+import { createCounterStore, type CounterStore } from '../counterState';
 
 export const TEST_CONFIGURATION: TerminalConfiguration = {
   apiBaseUrl: 'http://127.0.0.1/api',

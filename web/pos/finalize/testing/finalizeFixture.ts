@@ -4,14 +4,14 @@
 // component tests only.
 
 import { vi } from 'vitest';
-import { CentralApiClient, requireRecord } from '../../api/centralApiClient';
-import type { CashSession, Sale } from '../../api/records';
-import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
-import { SimulatedCashDrawer, SimulatedTef, SimulatedThermalPrinter } from '../../devices';
-import type { TefPort } from '../../devices';
-import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
-import { OPERATOR, TERMINAL_ID, createSeed, snapshotOf } from '../../test/fake-erp/seed.mjs';
-import { counterFixture, type CounterFixture, type CounterFixtureOptions } from '../workspace/counterFixture';
+import { CentralApiClient, requireRecord } from '../../../api/centralApiClient';
+import type { CashSession, Sale } from '../../../api/records';
+import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../../native/snapshotRecords';
+import { SimulatedCashDrawer, SimulatedTef, SimulatedThermalPrinter } from '../../../devices';
+import type { TefPort } from '../../../devices';
+import { startFakeErp, type FakeErp } from '../../../test/fake-erp/fakeErp.mjs';
+import { OPERATOR, TERMINAL_ID, createSeed, snapshotOf } from '../../../test/fake-erp/seed.mjs';
+import { counterFixture, type CounterFixture, type CounterFixtureOptions } from '../../workspace/testing/counterFixture';
 
 export const DEVICE = {
   deviceId: '0123456789abcdef0123456789abcdef',

@@ -9,9 +9,9 @@ import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { CASH_SHORT_TEXT } from '../payment/paymentRules';
 import { applyChange } from '../workspace/counterContext';
 import { closePaymentDialog, showPaymentDialog } from '../workspace/counterChanges';
-import type { CounterFixtureOptions } from '../workspace/counterFixture';
+import type { CounterFixtureOptions } from '../workspace/testing/counterFixture';
 import type { PaymentState } from '../workspace/counterState';
-import { offlineSnapshot, paymentFixture, saleOnFakeErp, type SaleOnErp } from './finaliseFixture';
+import { offlineSnapshot, paymentFixture, saleOnFakeErp, type SaleOnErp } from './testing/finalizeFixture';
 import { confirmPayment } from './finalizeSale';
 import { printSignedAccountReceipt } from './printing';
 import { NO_CASH_SESSION_TEXT, openPaymentDialog } from './openPayment';
@@ -50,7 +50,7 @@ function setup(options: CounterFixtureOptions = {}) {
 }
 
 describe('confirmation online', () => {
-  it('charges the card once, finalises with one payment per row, prints, opens the drawer and reloads', async () => {
+  it('charges the card once, finalizes with one payment per row, prints, opens the drawer and reloads', async () => {
     const { confirm, authorize, notices, state, printer, drawer, reloads, finished } = setup();
     await confirm(mixedRows());
     expect(authorize).toHaveBeenCalledTimes(1);

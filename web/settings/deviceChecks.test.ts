@@ -8,8 +8,8 @@ import {
   refreshPrinters,
   testPageDocument,
   testTefCommunication,
-  type DeviceTestContext,
-} from './deviceTests';
+  type DeviceCheckContext,
+} from './deviceChecks';
 
 const queue = (name: string, extra: Partial<PrinterInfo> = {}): PrinterInfo => ({
   name,
@@ -53,7 +53,7 @@ function context(options: {
   const made: FakePrinter[] = [];
   const tefDisconnect = vi.fn(() => Promise.resolve());
   const tefAuthorize = vi.fn();
-  const ctx: DeviceTestContext = {
+  const ctx: DeviceCheckContext = {
     listPrinters: vi.fn((force: boolean) => {
       expect(force).toBe(true);
       return options.printers instanceof Error ? Promise.reject(options.printers) : Promise.resolve(options.printers ?? []);

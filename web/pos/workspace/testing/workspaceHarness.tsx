@@ -5,13 +5,13 @@
 
 import { useEffect, useState } from 'react';
 import { act, render } from '@testing-library/react';
-import type { CentralApiClient } from '../../api/centralApiClient';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../devices';
-import { localStore } from '../../native/localStore';
-import { PosWorkspace } from '../PosWorkspace';
+import type { CentralApiClient } from '../../../api/centralApiClient';
+import type { SnapshotHeader } from '../../../native/snapshotRecords';
+import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../../devices';
+import { localStore } from '../../../native/localStore';
+import { PosWorkspace } from '../../PosWorkspace';
 import { TEST_CONFIGURATION } from './counterFixture';
-import type { BarcodeEvent } from './workspaceTypes';
+import type { BarcodeEvent } from '../workspaceTypes';
 
 export { TEST_CONFIGURATION };
 

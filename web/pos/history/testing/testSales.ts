@@ -1,6 +1,6 @@
 // Small sale records for the history's tests.
 
-import type { Sale, SaleItem } from '../../api/records';
+import type { Sale, SaleItem } from '../../../api/records';
 
 export function testItem(fields: Partial<SaleItem> & Pick<SaleItem, 'id'>): SaleItem {
   return {
