@@ -12,7 +12,7 @@ import type { LocalLog, SyncEvent, SyncStatus, TerminalConfiguration } from '../
 import { hasUnsyncedEvents } from '../native/syncCounters';
 import { useScreenStore } from '../ui/screenStore';
 import { ConnectivitySection } from './ConnectivitySection';
-import { applyCentreChange, perform, type DeviceCenterShell } from './deviceCenterContext';
+import { applyChange, perform, type DeviceCenterShell } from './deviceCenterContext';
 import {
   changeTerminal,
   configureAutomatically,
@@ -56,7 +56,7 @@ export function DeviceCenter(props: DeviceCenterProps) {
   const context = useDeviceCenter(props.configuration, props, props.deviceChecks);
   const { centre } = context;
   const state = useScreenStore(centre);
-  const change = (next: DeviceCenterChange) => applyCentreChange(context, next);
+  const change = (next: DeviceCenterChange) => applyChange(context, next);
   const edit = (patch: Partial<TerminalConfiguration>) => change(edited(centre.get(), patch));
 
   const unsynced = hasUnsyncedEvents(props.sync);

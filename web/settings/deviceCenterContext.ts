@@ -37,7 +37,7 @@ export interface DeviceCenterContext {
 }
 
 /** Applies a change of the panel: the one way its state changes. */
-export function applyCentreChange(context: Pick<DeviceCenterContext, 'centre'>, change: DeviceCenterChange): void {
+export function applyChange(context: Pick<DeviceCenterContext, 'centre'>, change: DeviceCenterChange): void {
   if (Object.keys(change).length > 0) context.centre.apply(change);
 }
 
@@ -47,5 +47,5 @@ export async function perform<C extends Pick<DeviceCenterContext, 'centre'>, A e
   flow: (context: C, ...args: A) => Promise<DeviceCenterChange>,
   ...args: A
 ): Promise<void> {
-  applyCentreChange(context, await flow(context, ...args));
+  applyChange(context, await flow(context, ...args));
 }

@@ -6,7 +6,7 @@
 import { describe, expect, it, vi, type Mock } from 'vitest';
 import type { DeviceHealth, DeviceSet, PrinterInfo, PrintDocument, TefPort } from '../devices';
 import type { TerminalConfiguration } from '../native/types';
-import { createDeviceCenterHolders, perform, type DeviceCenterContext, type DeviceCenterShell } from './deviceCenterContext';
+import { applyChange, createDeviceCenterHolders, perform, type DeviceCenterContext, type DeviceCenterShell } from './deviceCenterContext';
 import {
   CHANGE_TERMINAL_QUESTION,
   changeTerminal,
@@ -166,7 +166,7 @@ describe('the printer queues', () => {
     const running = perform(context, configureAutomatically);
     expect(state()).toMatchObject({ loadingPrinters: true, printerNotice: info(CONSULTING_QUEUES) });
 
-    context.centre.apply(edited(state(), { apiBaseUrl: 'http://erp.local/api', printCopies: 2 }));
+    applyChange(context, edited(state(), { apiBaseUrl: 'http://erp.local/api', printCopies: 2 }));
     listing.release([queue('Microsoft Print to PDF'), queue('Caixa 2')]);
     await running;
     expect(state().edited).toEqual({
@@ -190,7 +190,7 @@ describe('the printer queues', () => {
   it('choosing a queue in the list clears the assistant\'s notice', async () => {
     const { context, state } = panel({ devices: fakeDevices([queue('Caixa 2')]) });
     await perform(context, loadPrinters);
-    context.centre.apply(printerChosen(state(), 'Caixa 2'));
+    applyChange(context, printerChosen(state(), 'Caixa 2'));
     expect(state()).toMatchObject({ printerNotice: null, edited: { ...configuration, printerName: 'Caixa 2' } });
   });
 });
@@ -209,7 +209,7 @@ describe('the test page', () => {
     const running = perform(context, runTestPage);
     expect(state()).toMatchObject({ testingPrinter: true, printerNotice: info(SENDING_TEST_PAGE) });
 
-    context.centre.apply(edited(state(), { printerName: 'Central' }));
+    applyChange(context, edited(state(), { printerName: 'Central' }));
     held.release(undefined);
     await running;
     expect(devices.printed.map((print) => [print.queue, print.width])).toEqual([['Caixa 2', 58]]);
@@ -249,7 +249,7 @@ describe('the TEF test', () => {
     const { context, state } = panel();
     await perform(context, runTefTest);
     expect(state().tefNotice).toEqual({ tone: 'success', text: 'TEF de homologação: comunicação disponível.' });
-    context.centre.apply(tefModeChosen(state(), 'PAYER'));
+    applyChange(context, tefModeChosen(state(), 'PAYER'));
     expect(state()).toMatchObject({ tefNotice: null, edited: { tefMode: 'PAYER', tefEndpoint: 'http://127.0.0.1:6060', tefTimeoutSeconds: 180 } });
   });
 });
@@ -289,7 +289,7 @@ describe('the shell\'s actions', () => {
 
   it('saving hands the shell the copy as it stood when pressed', async () => {
     const { context, shell, state } = panel();
-    context.centre.apply(edited(state(), { printCopies: 0 }));
+    applyChange(context, edited(state(), { printCopies: 0 }));
     await perform(context, saveConfiguration);
     expect(shell.onSave).toHaveBeenCalledWith({ ...configuration, printCopies: 0 });
   });
@@ -305,7 +305,7 @@ describe('the shell\'s actions', () => {
     const refusal = gate<undefined>();
     const { context, shell, state } = panel();
     shell.onResetAsNew.mockReturnValueOnce(refusal.promise);
-    context.centre.apply({ resetOpen: true, resetReason: 'ok!', resetConfirmation: ' resetar-abcdef ' });
+    applyChange(context, { resetOpen: true, resetReason: 'ok!', resetConfirmation: ' resetar-abcdef ' });
     const running = perform(context, confirmReset);
     await waitUntil(() => shell.onResetAsNew.mock.calls.length === 1);
     expect(shell.onResetAsNew).toHaveBeenCalledWith('ok!', ' resetar-abcdef ');
@@ -320,7 +320,7 @@ describe('the shell\'s actions', () => {
       resetConfirmation: ' resetar-abcdef ',
       resetNotice: failure('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.'),
     });
-    context.centre.apply(RESET_CLOSED);
+    applyChange(context, RESET_CLOSED);
     expect(state()).toMatchObject({ resetOpen: false, resetReason: '', resetConfirmation: '', resetNotice: null });
   });
 });

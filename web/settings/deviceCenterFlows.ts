@@ -6,7 +6,7 @@
 
 import { failureText } from '../api/failureText';
 import { withAutomaticPrinter } from './editedConfiguration';
-import { applyCentreChange, type DeviceCenterContext } from './deviceCenterContext';
+import { applyChange, type DeviceCenterContext } from './deviceCenterContext';
 import type { DeviceCenterChange } from './deviceCenterState';
 import {
   CHECKING_TEF,
@@ -25,7 +25,7 @@ type PrinterContext = Pick<DeviceCenterContext, 'centre' | 'devices'>;
 
 /** "Atualizar filas": the host's queues read again; a list that cannot be read leaves the shown one. */
 export async function loadPrinters(context: PrinterContext): Promise<DeviceCenterChange> {
-  applyCentreChange(context, { loadingPrinters: true });
+  applyChange(context, { loadingPrinters: true });
   const outcome = await refreshPrinters(context.devices);
   return { ...(outcome.printers ? { printers: outcome.printers } : {}), printerNotice: outcome.notice, loadingPrinters: false };
 }
@@ -42,7 +42,7 @@ export async function loadPrintersOnOpening(context: PrinterContext & Pick<Devic
  * stands when the queues have answered, so a field typed meanwhile stays.
  */
 export async function configureAutomatically(context: PrinterContext): Promise<DeviceCenterChange> {
-  applyCentreChange(context, { loadingPrinters: true, printerNotice: info(CONSULTING_QUEUES) });
+  applyChange(context, { loadingPrinters: true, printerNotice: info(CONSULTING_QUEUES) });
   const outcome = await configurePrinterAutomatically(context.devices);
   const { choice } = outcome;
   return {
@@ -57,7 +57,7 @@ export async function configureAutomatically(context: PrinterContext): Promise<D
 export async function runTestPage(context: PrinterContext): Promise<DeviceCenterChange> {
   const configuration = context.centre.get().edited;
   if (configuration.printerMode === 'SYSTEM') {
-    applyCentreChange(context, { testingPrinter: true, printerNotice: info(SENDING_TEST_PAGE) });
+    applyChange(context, { testingPrinter: true, printerNotice: info(SENDING_TEST_PAGE) });
   }
   return { printerNotice: await printTestPage(context.devices, configuration), testingPrinter: false };
 }
@@ -65,7 +65,7 @@ export async function runTestPage(context: PrinterContext): Promise<DeviceCenter
 /** "Testar comunicação TEF": the health of the edited copy's TEF only, no payment order. */
 export async function runTefTest(context: PrinterContext): Promise<DeviceCenterChange> {
   const configuration = context.centre.get().edited;
-  applyCentreChange(context, { testingTef: true, tefNotice: info(CHECKING_TEF) });
+  applyChange(context, { testingTef: true, tefNotice: info(CHECKING_TEF) });
   return { tefNotice: await testTefCommunication(context.devices, configuration), testingTef: false };
 }
 
@@ -84,7 +84,7 @@ type ShellContext = Pick<DeviceCenterContext, 'centre' | 'shell'>;
 /** "Salvar configurações": the edited copy as it stood when pressed goes to the shell. */
 export async function saveConfiguration(context: ShellContext): Promise<DeviceCenterChange> {
   const configuration = context.centre.get().edited;
-  applyCentreChange(context, { actionNotice: null });
+  applyChange(context, { actionNotice: null });
   const text = await settle(() => context.shell.onSave(configuration), 'Falha ao salvar as configurações');
   return text == null ? {} : { actionNotice: failure(text) };
 }
@@ -92,21 +92,21 @@ export async function saveConfiguration(context: ShellContext): Promise<DeviceCe
 /** "Trocar empresa, unidade ou terminal", once the operator has said yes. */
 export async function changeTerminal(context: ShellContext & Pick<DeviceCenterContext, 'confirm'>): Promise<DeviceCenterChange> {
   if (!context.confirm(CHANGE_TERMINAL_QUESTION)) return {};
-  applyCentreChange(context, { actionNotice: null });
+  applyChange(context, { actionNotice: null });
   const text = await settle(() => context.shell.onChangeTerminal(), 'Falha ao liberar o terminal');
   return text == null ? {} : { actionNotice: failure(text) };
 }
 
 /** "Encerrar sessão local". */
 export async function logout(context: ShellContext): Promise<DeviceCenterChange> {
-  applyCentreChange(context, { actionNotice: null });
+  applyChange(context, { actionNotice: null });
   const text = await settle(() => context.shell.onLogout(), 'Falha ao encerrar a sessão');
   return text == null ? {} : { actionNotice: failure(text) };
 }
 
 /** "Reprocessar" on one failed event. */
 export async function retryEvent(context: ShellContext, eventId: string): Promise<DeviceCenterChange> {
-  applyCentreChange(context, { retryNotice: null });
+  applyChange(context, { retryNotice: null });
   const text = await settle(() => context.shell.onRetry(eventId), 'Falha ao reprocessar o evento');
   return text == null ? {} : { retryNotice: failure(text) };
 }
@@ -114,7 +114,7 @@ export async function retryEvent(context: ShellContext, eventId: string): Promis
 /** "Confirmar reset seguro" with the reason and the phrase as typed; a refusal keeps both. */
 export async function confirmReset(context: ShellContext): Promise<DeviceCenterChange> {
   const { resetReason, resetConfirmation } = context.centre.get();
-  applyCentreChange(context, { resetting: true, resetNotice: null });
+  applyChange(context, { resetting: true, resetNotice: null });
   const text = await settle(() => context.shell.onResetAsNew(resetReason, resetConfirmation), 'Não foi possível resetar o terminal');
   return { resetting: false, resetNotice: text == null ? null : failure(text) };
 }

@@ -20,7 +20,7 @@ import { RecoveryScreen } from './RecoveryScreen';
 import { SetupScreen } from './SetupScreen';
 import { signIn, signOut, signOutFromScreen } from './session';
 import { namesTerminal } from './sharedOperations';
-import { initialHolders, initialShellState, type ShellContext } from './shellState';
+import { applyChange, initialHolders, initialShellState, type ShellContext } from './shellState';
 import { handleShortcut } from './shortcuts';
 import { startSyncLoop, syncLoopWanted } from './syncLoop';
 import { changeTerminal, resetAsNew } from './terminalRelease';
@@ -31,7 +31,7 @@ import { LoadingScreen } from './widgets';
 export const UPDATE_INTERVAL_MS = 1_800_000;
 
 /** What the shell reaches the world through; tests put their own in place. */
-export type ShellServices = Omit<ShellContext, 'state' | 'apply' | 'holders'> & {
+export type ShellServices = Omit<ShellContext, 'shell' | 'holders'> & {
   makeUpdateChecker: (apiBaseUrl: string) => Pick<UpdateChecker, 'check'>;
 };
 
@@ -50,11 +50,9 @@ export const DEFAULT_SERVICES: ShellServices = {
 function useShellContext(services: Partial<ShellServices> | undefined) {
   const [made] = useState(() => {
     const all: ShellServices = { ...DEFAULT_SERVICES, ...services };
-    const store = createScreenStore(initialShellState(all.makeDevices(INITIAL_DEVICE_CONFIGURATION)));
     const context: ShellContext = {
-      // Flows read the state they have just written, before React redraws.
-      state: store.get,
-      apply: store.apply,
+      // The store the page draws: flows read what they have just written before React redraws.
+      shell: createScreenStore(initialShellState(all.makeDevices(INITIAL_DEVICE_CONFIGURATION))),
       holders: initialHolders(),
       store: all.store,
       catalogue: all.catalogue,
@@ -64,9 +62,9 @@ function useShellContext(services: Partial<ShellServices> | undefined) {
       alert: all.alert,
       reload: all.reload,
     };
-    return { context, store, makeUpdateChecker: all.makeUpdateChecker };
+    return { context, makeUpdateChecker: all.makeUpdateChecker };
   });
-  const state = useScreenStore(made.store);
+  const state = useScreenStore(made.context.shell);
   return { ...made, state };
 }
 
@@ -75,7 +73,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
   const bootStarted = useRef(false);
   const { bootstrapResult, devices, connectivity, screen, user } = state;
   // One function for the whole life of the page: the counter keeps its flows' context while it is the same.
-  const showNotice = useCallback((notice: string) => context.apply({ notice }), [context]);
+  const showNotice = useCallback((notice: string) => applyChange(context, { notice }), [context]);
   const configuration = bootstrapResult?.configuration;
 
   // Once per page, even when strict mode runs effects twice in development.
@@ -92,7 +90,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
 
   useEffect(() => {
     const online = () => void healthCheck(context);
-    const offline = () => context.apply({ connectivity: 'OFFLINE' });
+    const offline = () => applyChange(context, { connectivity: 'OFFLINE' });
     window.addEventListener('online', online);
     window.addEventListener('offline', offline);
     return () => {
@@ -106,14 +104,14 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
   useEffect(() => {
     if (configuration === undefined) return;
     const checker = makeUpdateChecker(configuration.apiBaseUrl);
-    const check = () => void checker.check().then((updateResult) => context.apply({ updateResult }));
+    const check = () => void checker.check().then((updateResult) => applyChange(context, { updateResult }));
     check();
     const interval = setInterval(check, UPDATE_INTERVAL_MS);
     return () => clearInterval(interval);
   }, [context, configuration, makeUpdateChecker]);
 
   useEffect(() => {
-    const current = context.state();
+    const current = context.shell.get();
     const client = context.holders.apiClient;
     const configuration = current.bootstrapResult?.configuration;
     if (!syncLoopWanted(current, client) || client === undefined || !namesTerminal(configuration)) return;
@@ -205,7 +203,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
       connectivity={connectivity}
       sync={state.sync}
       error={state.error}
-      onDismissError={() => context.apply({ error: '' })}
+      onDismissError={() => applyChange(context, { error: '' })}
       onToggleFullscreen={() => toggleFullscreen(context)}
       onOpenDeviceCenter={() => openDeviceCenter(context)}
       onSignOut={logout}
@@ -215,7 +213,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
           result={state.updateResult}
           dismissedVersion={state.dismissedUpdateVersion}
           onDownload={() => downloadUpdate(context)}
-          onDismiss={(version) => context.apply({ dismissedUpdateVersion: version })}
+          onDismiss={(version) => applyChange(context, { dismissedUpdateVersion: version })}
         />
       }
       deviceCenter={
@@ -233,7 +231,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
             onSave={(next) => saveSettings(context, next)}
             onChangeTerminal={() => changeTerminal(context)}
             onResetAsNew={(reason, confirmation) => resetAsNew(context, reason, confirmation)}
-            onClose={() => context.apply({ settingsOpen: false })}
+            onClose={() => applyChange(context, { settingsOpen: false })}
             onLogout={() => signOut(context)}
           />
         ) : null

@@ -3,7 +3,7 @@
 
 import { failureText } from '../api/failureText';
 import { REGISTRATION_APP_VERSION } from '../api/records';
-import { nowIso, type ShellContext } from './shellState';
+import { applyChange, nowIso, type ShellContext } from './shellState';
 import type { SnapshotHeader } from '../native/snapshotRecords';
 import { adoptPrinterProfile, downloadSnapshot, holdSnapshot, log } from './sharedOperations';
 
@@ -21,15 +21,15 @@ export async function activateTerminal(
   terminalId: string,
 ): Promise<void> {
   const client = context.holders.apiClient;
-  const held = context.state().bootstrapResult;
+  const held = context.shell.get().bootstrapResult;
   if (client === undefined || held === undefined) return;
-  context.apply({ error: '' });
-  const { companies, units } = context.state();
+  applyChange(context, { error: '' });
+  const { companies, units } = context.shell.get();
   const company = companies.find((candidate) => candidate.id === companyId);
   const unit = units.find((candidate) => candidate.id === businessUnitId);
   const terminal = unit?.terminals?.find((candidate) => candidate.id === terminalId);
   if (company === undefined || unit === undefined || terminal === undefined) {
-    context.apply({ error: INVALID_SELECTION_ERROR });
+    applyChange(context, { error: INVALID_SELECTION_ERROR });
     return;
   }
   // Downloaded and stored, but not in use until the activation is complete.
@@ -37,11 +37,11 @@ export async function activateTerminal(
   try {
     await client.selectContext(company.id, unit.id);
     await client.registerTerminal(terminal.id, REGISTRATION_APP_VERSION);
-    context.apply({ catalogueLoading: true });
+    applyChange(context, { catalogueLoading: true });
     try {
       snapshot = await downloadSnapshot(context, client, terminal.id);
     } finally {
-      context.apply({ catalogueLoading: false });
+      applyChange(context, { catalogueLoading: false });
     }
     const withContext = {
       ...held.configuration,
@@ -55,9 +55,9 @@ export async function activateTerminal(
     };
     const configuration = await adoptPrinterProfile(context, withContext, snapshot);
     await context.store.saveTerminalConfiguration(configuration);
-    const current = context.state().bootstrapResult ?? held;
+    const current = context.shell.get().bootstrapResult ?? held;
     holdSnapshot(context, snapshot);
-    context.apply({
+    applyChange(context, {
       bootstrapResult: { ...current, configuration },
       notice: activatedNotice(terminal.name, snapshot.productCount),
       screen: 'WORKSPACE',
@@ -67,7 +67,7 @@ export async function activateTerminal(
       deviceId: held.device.deviceId,
     });
   } catch (failure) {
-    if (snapshot !== undefined && context.state().snapshot !== snapshot) context.catalogue.discard(snapshot);
-    context.apply({ error: failureText(failure, ACTIVATION_FAILED_ERROR) });
+    if (snapshot !== undefined && context.shell.get().snapshot !== snapshot) context.catalogue.discard(snapshot);
+    applyChange(context, { error: failureText(failure, ACTIVATION_FAILED_ERROR) });
   }
 }

@@ -6,7 +6,7 @@
 
 import type { CentralApiClient } from '../api/centralApiClient';
 import type { BootstrapResult } from '../native/types';
-import { configurationOf, type ShellContext } from './shellState';
+import { applyChange, configurationOf, type ShellContext } from './shellState';
 import { adoptPrinterProfile, downloadSnapshot, holdSnapshot, loadOrganisation, terminalNameOf } from './sharedOperations';
 import { isTerminalStillValid, releaseTerminal } from './terminalRelease';
 
@@ -33,11 +33,11 @@ export async function enterAfterSignIn(
   client: CentralApiClient,
 ): Promise<EntryEnd> {
   const { units } = await loadOrganisation(context);
-  context.apply({ connectivity: 'ONLINE' });
+  applyChange(context, { connectivity: 'ONLINE' });
   const configuration = result.configuration;
   const terminalId = configuration.terminalId;
   if (!terminalId) {
-    context.apply({ screen: 'SETUP' });
+    applyChange(context, { screen: 'SETUP' });
     return 'ENTERED';
   }
   if (!isTerminalStillValid(configuration, units, result.device.deviceId)) {
@@ -50,7 +50,7 @@ export async function enterAfterSignIn(
   // started with: the download can be long, and whatever was saved meanwhile
   // (the device centre, a profile applied by another snapshot) must not be
   // overwritten by the older copy.
-  await adoptPrinterProfile(context, configurationOf(context.state()) ?? configuration, snapshot);
-  context.apply({ screen: 'WORKSPACE' });
+  await adoptPrinterProfile(context, configurationOf(context.shell.get()) ?? configuration, snapshot);
+  applyChange(context, { screen: 'WORKSPACE' });
   return 'ENTERED';
 }

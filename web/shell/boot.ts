@@ -7,7 +7,7 @@
 import { CentralApiError, isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import type { BootstrapResult } from '../native/types';
-import { configurationOf, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
+import { applyChange, configurationOf, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
 import { enterAfterSignIn, removedTerminalReason } from './afterSignIn';
 import { holdSnapshot, namesTerminal, replaceDevices, terminalNameOf } from './sharedOperations';
 import { NO_TENANT_ERROR, storeLocalSession, userFromSession } from './session';
@@ -36,7 +36,7 @@ async function readStoredSnapshot(context: ShellContext): StoredRead {
   try {
     const header = await context.catalogue.load(context.store.getSyncSnapshot(), 'stored');
     if (header === undefined) return undefined;
-    if (header.terminalId !== configurationOf(context.state())?.terminalId) {
+    if (header.terminalId !== configurationOf(context.shell.get())?.terminalId) {
       context.catalogue.discard(header);
     } else {
       holdSnapshot(context, header);
@@ -50,9 +50,9 @@ async function readStoredSnapshot(context: ShellContext): StoredRead {
 /** The sign-in screen shows a failed read of the stored snapshot, as the boot's own failures, once it is known. */
 function showStoredReadFailure(context: ShellContext, storedRead: StoredRead): void {
   void storedRead.then((outcome) => {
-    const { screen, error, user } = context.state();
+    const { screen, error, user } = context.shell.get();
     if (outcome === undefined || screen !== 'LOGIN' || error !== '' || user !== undefined) return;
-    context.apply({ error: failureText(outcome.failure, LOCAL_START_FAILED_ERROR) });
+    applyChange(context, { error: failureText(outcome.failure, LOCAL_START_FAILED_ERROR) });
   });
 }
 
@@ -65,8 +65,8 @@ export async function boot(context: ShellContext): Promise<void> {
   try {
     await bootSteps(context);
   } catch (failure) {
-    if (context.state().bootstrapResult === undefined) throw failure;
-    context.apply({ error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
+    if (context.shell.get().bootstrapResult === undefined) throw failure;
+    applyChange(context, { error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
   }
 }
 
@@ -75,22 +75,22 @@ async function bootSteps(context: ShellContext): Promise<void> {
   let storedRead: StoredRead;
   try {
     result = await context.store.loadBootstrap();
-    context.apply({ bootstrapResult: result });
+    applyChange(context, { bootstrapResult: result });
     storedRead = readStoredSnapshot(context);
-    context.apply({ sync: result.sync ?? EMPTY_SYNC_STATUS });
+    applyChange(context, { sync: result.sync ?? EMPTY_SYNC_STATUS });
     context.holders.apiClient = context.makeClient(result.configuration.apiBaseUrl, result.device);
     await replaceDevices(context, result.configuration);
     if (result.configuration.autoFullscreen && result.native) {
       context.store.setFullscreen(true).catch(() => undefined);
     }
   } catch (failure) {
-    context.apply({ error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
+    applyChange(context, { error: failureText(failure, LOCAL_START_FAILED_ERROR), screen: 'LOGIN' });
     return;
   }
 
   const stored = result.session ?? undefined;
   if (stored === undefined) {
-    context.apply({ screen: 'LOGIN' });
+    applyChange(context, { screen: 'LOGIN' });
     showStoredReadFailure(context, storedRead);
     return;
   }
@@ -105,10 +105,10 @@ async function bootSteps(context: ShellContext): Promise<void> {
       // start under the old organisation, and the token goes too, so nothing
       // is sent with it once the terminal is online.
       client.forgetAccessToken();
-      context.apply({ user: undefined, error: NO_TENANT_ERROR, screen: 'LOGIN' });
+      applyChange(context, { user: undefined, error: NO_TENANT_ERROR, screen: 'LOGIN' });
       return;
     }
-    context.apply({ user: answer.user });
+    applyChange(context, { user: answer.user });
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
     await enterAfterSignIn(context, result, client);
     return;
@@ -121,13 +121,13 @@ async function bootSteps(context: ShellContext): Promise<void> {
       // The counter sells from the stored snapshot: it is in use before the workspace shows.
       const read = await storedRead;
       if (read !== undefined) {
-        context.apply({ error: failureText(read.failure, LOCAL_START_FAILED_ERROR), user: undefined, screen: 'LOGIN' });
+        applyChange(context, { error: failureText(read.failure, LOCAL_START_FAILED_ERROR), user: undefined, screen: 'LOGIN' });
         return;
       }
-      context.apply({ user: userFromSession(stored), connectivity: 'OFFLINE', screen: 'WORKSPACE' });
+      applyChange(context, { user: userFromSession(stored), connectivity: 'OFFLINE', screen: 'WORKSPACE' });
       return;
     }
   }
-  context.apply({ user: undefined, screen: 'LOGIN' });
+  applyChange(context, { user: undefined, screen: 'LOGIN' });
   showStoredReadFailure(context, storedRead);
 }

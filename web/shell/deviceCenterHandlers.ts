@@ -3,7 +3,7 @@
 
 import { failureText } from '../api/failureText';
 import type { TerminalConfiguration } from '../native/types';
-import type { ShellContext } from './shellState';
+import { applyChange, type ShellContext } from './shellState';
 import { log, replaceDevices } from './sharedOperations';
 
 export const DIAGNOSTICS_FAILED_ERROR = 'Falha ao carregar diagnósticos';
@@ -12,57 +12,57 @@ export const REPROCESS_OFFLINE_ERROR = 'O reprocessamento manual precisa ser aut
 export const REPROCESS_PERMISSION = 'sync.reprocess';
 
 export async function openDeviceCenter(context: ShellContext): Promise<void> {
-  context.apply({ settingsOpen: true });
+  applyChange(context, { settingsOpen: true });
   try {
     const [logs, failures] = await Promise.all([
       context.store.listLocalLogs(100),
       context.store.listFailedSyncEvents(100),
     ]);
-    context.apply({ logs, failures });
+    applyChange(context, { logs, failures });
   } catch (failure) {
-    context.apply({ error: failureText(failure, DIAGNOSTICS_FAILED_ERROR) });
+    applyChange(context, { error: failureText(failure, DIAGNOSTICS_FAILED_ERROR) });
   }
 }
 
 /** Failures go back to the device centre: the save first, so a refused save changes nothing. */
 export async function saveSettings(context: ShellContext, configuration: TerminalConfiguration): Promise<void> {
-  if (context.state().bootstrapResult === undefined) return;
+  if (context.shell.get().bootstrapResult === undefined) return;
   await context.store.saveTerminalConfiguration(configuration);
   context.holders.apiClient?.setBaseUrl(configuration.apiBaseUrl);
   await replaceDevices(context, configuration);
-  const held = context.state().bootstrapResult;
+  const held = context.shell.get().bootstrapResult;
   // A copy even when the panel hands back the very object it was given: a
   // saved configuration is a new one for everything that restarts on it.
-  if (held !== undefined) context.apply({ bootstrapResult: { ...held, configuration: { ...configuration } } });
-  context.apply({ settingsOpen: false, notice: 'Configurações locais atualizadas.' });
+  if (held !== undefined) applyChange(context, { bootstrapResult: { ...held, configuration: { ...configuration } } });
+  applyChange(context, { settingsOpen: false, notice: 'Configurações locais atualizadas.' });
   await log(context, 'INFO', 'settings', 'Configurações locais atualizadas');
 }
 
-export function canReprocess(context: Pick<ShellContext, 'state'>): boolean {
-  return context.state().snapshot?.permissions?.includes(REPROCESS_PERMISSION) === true;
+export function canReprocess(context: Pick<ShellContext, 'shell'>): boolean {
+  return context.shell.get().snapshot?.permissions?.includes(REPROCESS_PERMISSION) === true;
 }
 
 export async function reprocessEvent(context: ShellContext, eventId: string): Promise<void> {
   if (!canReprocess(context)) {
-    context.apply({ error: REPROCESS_FORBIDDEN_ERROR });
+    applyChange(context, { error: REPROCESS_FORBIDDEN_ERROR });
     return;
   }
   const client = context.holders.apiClient;
-  if (context.state().connectivity !== 'ONLINE' || client === undefined) {
-    context.apply({ error: REPROCESS_OFFLINE_ERROR });
+  if (context.shell.get().connectivity !== 'ONLINE' || client === undefined) {
+    applyChange(context, { error: REPROCESS_OFFLINE_ERROR });
     return;
   }
   await client.authorizeSyncReprocess(eventId);
   await context.store.retrySyncEvent(eventId);
   const failures = await context.store.listFailedSyncEvents(100);
-  context.apply({ failures });
+  applyChange(context, { failures });
   const sync = await context.store.getSyncStatus();
-  context.apply({ sync, notice: 'Evento liberado para uma nova tentativa.' });
+  applyChange(context, { sync, notice: 'Evento liberado para uma nova tentativa.' });
 }
 
 /** One code read by the scanner: a new event even for the same code, a notice, a log entry not waited for. */
 export function receiveBarcode(context: ShellContext, code: string): void {
-  const previous = context.state().barcodeEvent;
-  context.apply({ barcodeEvent: { code, sequence: previous.sequence + 1 }, notice: `Código ${code} recebido pelo leitor.` });
+  const previous = context.shell.get().barcodeEvent;
+  applyChange(context, { barcodeEvent: { code, sequence: previous.sequence + 1 }, notice: `Código ${code} recebido pelo leitor.` });
   void log(context, 'INFO', 'hardware.barcode', 'Código de barras recebido', { barcode: code }).catch(() => undefined);
 }

@@ -16,6 +16,7 @@ import { openDeviceCenter, reprocessEvent, saveSettings } from './deviceCenterHa
 import { downloadUpdate, healthCheck, toggleFullscreen } from './health';
 import { signIn } from './session';
 import { adoptPrinterProfile } from './sharedOperations';
+import { applyChange } from './shellState';
 import { makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
 
 let erp: FakeErp;
@@ -35,7 +36,7 @@ afterEach(async () => {
 
 describe('healthCheck', () => {
   it('sets the connectivity, the counters and the six device records', async () => {
-    context.apply({ connectivity: 'OFFLINE', sync: { pending: 9, failed: 9, deadLetter: 9 } });
+    applyChange(context, { connectivity: 'OFFLINE', sync: { pending: 9, failed: 9, deadLetter: 9 } });
     await healthCheck(context);
     expect(context.current.connectivity).toBe('ONLINE');
     expect(context.current.sync).toMatchObject({ pending: 0, failed: 0, deadLetter: 0 });
@@ -60,7 +61,7 @@ describe('healthCheck', () => {
   it('a failing port health sets its text while the ERP state and counters still update', async () => {
     const devices: DeviceSet = createSimulatedDeviceSet();
     devices.scale = { ...devices.scale, health: () => Promise.reject(new Error('Balança travou')) };
-    context.apply({ devices, connectivity: 'OFFLINE' });
+    applyChange(context, { devices, connectivity: 'OFFLINE' });
     await healthCheck(context);
     expect(context.current.error).toBe('Balança travou');
     expect(context.current.connectivity).toBe('ONLINE');
@@ -83,7 +84,7 @@ describe('full screen and update download', () => {
 
   it('a download address the host refuses leaves full screen and names the address, version and reason', async () => {
     context.store = { ...localStore, setFullscreen: async () => {}, openDownloadsPage: () => Promise.reject('Endereço de download não permitido') };
-    context.apply({ updateResult: { currentVersion: '0.1.30', status: 'AVAILABLE', availableVersion: '0.2.0', downloadUrl: 'http://x.test/downloads' } });
+    applyChange(context, { updateResult: { currentVersion: '0.1.30', status: 'AVAILABLE', availableVersion: '0.2.0', downloadUrl: 'http://x.test/downloads' } });
     await downloadUpdate(context);
     expect(context.current.isFullscreen).toBe(false);
     expect(context.current.notice).toBe(
@@ -97,7 +98,7 @@ describe('device centre handlers', () => {
     await openDeviceCenter(context);
     expect(context.current.settingsOpen).toBe(true);
     expect(context.current.logs.length).toBeGreaterThan(0);
-    context.apply({ settingsOpen: false });
+    applyChange(context, { settingsOpen: false });
     context.store = { ...localStore, listLocalLogs: () => Promise.reject(new Error('')) };
     await openDeviceCenter(context);
     expect(context.current.settingsOpen).toBe(true);
@@ -107,7 +108,7 @@ describe('device centre handlers', () => {
   it('a save re-points the client, rebuilds the devices and closes the panel; a refused save changes nothing', async () => {
     const before = context.current.devices;
     const configuration = { ...context.current.bootstrapResult!.configuration, printerMode: 'DISABLED' };
-    context.apply({ settingsOpen: true });
+    applyChange(context, { settingsOpen: true });
     const refusing = { ...localStore, saveTerminalConfiguration: () => Promise.reject('Pagamento Payer não conciliado') };
     context.store = refusing;
     await expect(saveSettings(context, configuration)).rejects.toBe('Pagamento Payer não conciliado');
@@ -125,7 +126,7 @@ describe('device centre handlers', () => {
     ['without the permission', [], 'ONLINE', 'Seu perfil não permite reprocessar eventos de sincronização.'],
     ['offline', ['sync.reprocess'], 'OFFLINE', 'O reprocessamento manual precisa ser autorizado pelo servidor.'],
   ] as const)('a retry %s is refused before the ERP is asked', async (_case, permissions, connectivity, text) => {
-    context.apply({ snapshot: { ...context.current.snapshot!, permissions: [...permissions] }, connectivity });
+    applyChange(context, { snapshot: { ...context.current.snapshot!, permissions: [...permissions] }, connectivity });
     await reprocessEvent(context, 'event-1');
     expect(context.current.error).toBe(text);
     expect(erp.state.sync.reprocessed).toEqual([]);

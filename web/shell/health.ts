@@ -3,7 +3,7 @@
 
 import { failureText } from '../api/failureText';
 import { DeviceHub } from '../devices/deviceHub';
-import type { ShellContext } from './shellState';
+import { applyChange, type ShellContext } from './shellState';
 
 export const HEALTH_INTERVAL_MS = 10_000;
 export const DEVICE_HEALTH_FAILED_ERROR = 'Falha ao consultar dispositivos';
@@ -17,38 +17,38 @@ export async function healthCheck(context: ShellContext): Promise<void> {
     const erp =
       client === undefined
         ? Promise.resolve()
-        : client.health().then((healthy) => context.apply({ connectivity: healthy ? 'ONLINE' : 'OFFLINE' }));
-    const counters = context.store.getSyncStatus().then((sync) => context.apply({ sync }));
-    const devices = new DeviceHub(context.state().devices).health().then((deviceHealth) => context.apply({ deviceHealth }));
+        : client.health().then((healthy) => applyChange(context, { connectivity: healthy ? 'ONLINE' : 'OFFLINE' }));
+    const counters = context.store.getSyncStatus().then((sync) => applyChange(context, { sync }));
+    const devices = new DeviceHub(context.shell.get().devices).health().then((deviceHealth) => applyChange(context, { deviceHealth }));
     const outcomes = await Promise.allSettled([erp, counters, devices]);
     const failed = outcomes.find((outcome) => outcome.status === 'rejected');
-    if (failed !== undefined) context.apply({ error: failureText(failed.reason, DEVICE_HEALTH_FAILED_ERROR) });
+    if (failed !== undefined) applyChange(context, { error: failureText(failed.reason, DEVICE_HEALTH_FAILED_ERROR) });
   } finally {
     context.holders.healthInFlight = false;
   }
 }
 
 export async function toggleFullscreen(context: ShellContext): Promise<void> {
-  const target = !context.state().isFullscreen;
+  const target = !context.shell.get().isFullscreen;
   try {
     await context.store.setFullscreen(target);
   } catch {
     return;
   }
-  context.apply({ isFullscreen: target });
+  applyChange(context, { isFullscreen: target });
 }
 
 export async function downloadUpdate(context: ShellContext): Promise<void> {
-  const result = context.state().updateResult;
+  const result = context.shell.get().updateResult;
   const url = result?.downloadUrl;
   if (!url) return;
   try {
     await context.store.setFullscreen(false);
-    context.apply({ isFullscreen: false });
+    applyChange(context, { isFullscreen: false });
     await context.store.openDownloadsPage(url);
   } catch (failure) {
     const reason = failureText(failure, 'navegador indisponível');
-    context.apply({
+    applyChange(context, {
       notice: `Abra ${url} no navegador para baixar a versão ${result?.availableVersion ?? ''}. (${reason})`,
     });
   }

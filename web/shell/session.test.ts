@@ -9,6 +9,7 @@ import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { boot } from './boot';
 import { signIn, signOut } from './session';
+import { applyChange } from './shellState';
 import { makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
 
 let erp: FakeErp;
@@ -78,7 +79,7 @@ describe('signOut', () => {
   ])('while the ERP %s: the token is gone, the session removed, the sign-in shown', async (_case, failure) => {
     await signIn(context, OPERATOR.email, OPERATOR.password, erp.baseUrl);
     expect(context.holders.apiClient?.authenticated).toBe(true);
-    context.apply({ settingsOpen: true });
+    applyChange(context, { settingsOpen: true });
     erp.fail(failure);
     await signOut(context);
     expect(context.holders.apiClient?.authenticated).toBe(false);

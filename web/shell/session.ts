@@ -5,7 +5,7 @@ import { isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import type { AuthUser } from '../api/records';
 import type { LocalSession } from '../native/types';
-import { nowIso, type ShellContext } from './shellState';
+import { applyChange, nowIso, type ShellContext } from './shellState';
 import { enterAfterSignIn, removedTerminalReason } from './afterSignIn';
 import { log, namesTerminal, terminalNameOf } from './sharedOperations';
 import { releaseTerminal } from './terminalRelease';
@@ -41,8 +41,8 @@ export function normalisedAddress(typed: string): string {
 }
 
 export async function signIn(context: ShellContext, email: string, password: string, apiBaseUrl: string): Promise<void> {
-  context.apply({ error: '' });
-  let result = context.state().bootstrapResult;
+  applyChange(context, { error: '' });
+  let result = context.shell.get().bootstrapResult;
   try {
     const client = context.holders.apiClient;
     if (client === undefined || result === undefined) throw new Error(INCOMPLETE_START_ERROR);
@@ -53,7 +53,7 @@ export async function signIn(context: ShellContext, email: string, password: str
       const configuration = { ...result.configuration, apiBaseUrl: address };
       await context.store.saveTerminalConfiguration(configuration);
       result = { ...result, configuration };
-      context.apply({ bootstrapResult: result });
+      applyChange(context, { bootstrapResult: result });
     }
     const answer = await client.login(email, password);
     if (!answer.user.tenantId) {
@@ -62,7 +62,7 @@ export async function signIn(context: ShellContext, email: string, password: str
       throw new Error(NO_TENANT_ERROR);
     }
     await storeLocalSession(context, answer.user, answer.sessionExpiresAt);
-    context.apply({ user: answer.user });
+    applyChange(context, { user: answer.user });
     if ((await enterAfterSignIn(context, result, client)) === 'RELEASED') return;
     await log(context, 'INFO', 'session', 'Login online concluído', { userId: answer.user.id });
   } catch (failure) {
@@ -78,7 +78,7 @@ export async function signIn(context: ShellContext, email: string, password: str
       }
     }
     const message = failureText(shown, SIGN_IN_FAILED_ERROR);
-    context.apply({ error: message });
+    applyChange(context, { error: message });
     await log(context, 'ERROR', 'session', message).catch(() => undefined);
   }
 }
@@ -94,7 +94,7 @@ export async function signOut(context: ShellContext): Promise<void> {
     client.forgetAccessToken();
   }
   await context.store.clearLocalSession();
-  context.apply({ user: undefined, screen: 'LOGIN', settingsOpen: false });
+  applyChange(context, { user: undefined, screen: 'LOGIN', settingsOpen: false });
 }
 
 /**
@@ -106,7 +106,7 @@ export async function signOutFromScreen(context: ShellContext): Promise<void> {
   try {
     await signOut(context);
   } catch (failure) {
-    context.apply({ error: failureText(failure, SIGN_OUT_FAILED_ERROR) });
+    applyChange(context, { error: failureText(failure, SIGN_OUT_FAILED_ERROR) });
   }
 }
 

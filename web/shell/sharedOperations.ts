@@ -10,7 +10,7 @@ import { DeviceHub } from '../devices/deviceHub';
 import { isNativeShell } from '../native/hostBridge';
 import { applyCentralPrinterProfile, samePrinterSettings } from '../devices/printerProfile';
 import type { LogCategory, LogLevel, TerminalConfiguration } from '../native/types';
-import type { ShellContext } from './shellState';
+import { applyChange, type ShellContext } from './shellState';
 
 export function log(
   context: ShellContext,
@@ -64,7 +64,7 @@ export async function downloadSnapshot(context: ShellContext, client: CentralApi
  */
 export function holdSnapshot(context: ShellContext, header: SnapshotHeader): boolean {
   if (!context.catalogue.adopt(header)) return false;
-  context.apply({ snapshot: header });
+  applyChange(context, { snapshot: header });
   return true;
 }
 
@@ -72,7 +72,7 @@ export async function loadOrganisation(context: ShellContext): Promise<{ compani
   const client = context.holders.apiClient;
   if (client === undefined) return { companies: [], units: [] };
   const [companies, units] = await Promise.all([client.companies(), client.businessUnits()]);
-  context.apply({ companies, units });
+  applyChange(context, { companies, units });
   return { companies, units };
 }
 
@@ -81,8 +81,8 @@ export async function loadOrganisation(context: ShellContext): Promise<{ compani
  * an older set keeps listening to the keyboard.
  */
 export async function replaceDevices(context: ShellContext, configuration: TerminalConfiguration): Promise<void> {
-  await new DeviceHub(context.state().devices).disconnect();
-  context.apply({ devices: context.makeDevices(configuration) });
+  await new DeviceHub(context.shell.get().devices).disconnect();
+  applyChange(context, { devices: context.makeDevices(configuration) });
 }
 
 /** The configuration to go on with once the snapshot's central printer profile is applied. */
@@ -95,8 +95,8 @@ export async function adoptPrinterProfile(
   if (merged === configuration || samePrinterSettings(merged, configuration)) return configuration;
   await context.store.saveTerminalConfiguration(merged);
   await replaceDevices(context, merged);
-  const held = context.state().bootstrapResult;
-  if (held !== undefined) context.apply({ bootstrapResult: { ...held, configuration: merged } });
+  const held = context.shell.get().bootstrapResult;
+  if (held !== undefined) applyChange(context, { bootstrapResult: { ...held, configuration: merged } });
   await log(context, 'INFO', 'printer', 'Perfil central de impressão aplicado', {
     terminalId: snapshot.terminalId,
     printerName: merged.printerName,

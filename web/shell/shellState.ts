@@ -18,6 +18,7 @@ import type {
 } from '../native/types';
 import type { SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import type { BarcodeEvent } from '../pos/workspace/workspaceTypes';
+import type { ScreenStore } from '../ui/screenStore';
 import type { UpdateCheckResult } from '../update/updateChecker';
 
 export type AppScreen = 'BOOT' | 'LOGIN' | 'SETUP' | 'RECOVERY' | 'WORKSPACE';
@@ -48,6 +49,11 @@ export interface ShellState {
   catalogueLoading: boolean;
   isFullscreen: boolean;
 }
+
+export type ShellStore = ScreenStore<ShellState>;
+
+/** Fields of the shell's state to replace, in one step. */
+export type ShellChange = Partial<ShellState>;
 
 export const EMPTY_SYNC_STATUS: SyncStatus = { pending: 0, failed: 0, deadLetter: 0 };
 export const IDLE_SYNC_METRICS: SyncMetrics = { running: false, sent: 0, applied: 0, failed: 0 };
@@ -92,13 +98,13 @@ export function initialHolders(): ShellHolders {
 }
 
 /**
- * What every flow runs over: the current state and a way to change it, the
- * holders, the local store, the offline catalogue, the makers of the ERP
- * client and device set, the clock, and the page-level effects (alert, reload).
+ * What every flow runs over: the shell's store (read with get() after every
+ * wait, changed through applyChange), the holders, the local store, the
+ * offline catalogue, the makers of the ERP client and device set, the clock,
+ * and the page-level effects (alert, reload).
  */
 export interface ShellContext {
-  state(): ShellState;
-  apply(patch: Partial<ShellState>): void;
+  shell: ShellStore;
   holders: ShellHolders;
   store: LocalStore;
   catalogue: SnapshotCatalogue;
@@ -112,6 +118,11 @@ export interface ShellContext {
 /** The configuration in use: always the one of the bootstrap result. */
 export function configurationOf(state: ShellState): TerminalConfiguration | undefined {
   return state.bootstrapResult?.configuration;
+}
+
+/** Applies a change of the shell's state: the one way it changes. */
+export function applyChange(context: Pick<ShellContext, 'shell'>, change: ShellChange): void {
+  if (Object.keys(change).length > 0) context.shell.apply(change);
 }
 
 export function nowIso(context: ShellContext): string {

@@ -1,6 +1,6 @@
 // The shell's function keys, heard on the window after the page's own fields.
 
-import type { ShellContext } from './shellState';
+import { applyChange, type ShellContext } from './shellState';
 import { healthCheck, toggleFullscreen } from './health';
 
 /** Handles one key press; all keys but these five pass untouched. */
@@ -12,7 +12,7 @@ export function handleShortcut(context: ShellContext, event: KeyboardEvent, docu
       return;
     case 'F2':
       event.preventDefault();
-      context.apply({ settingsOpen: !context.state().settingsOpen });
+      applyChange(context, { settingsOpen: !context.shell.get().settingsOpen });
       return;
     case 'F9':
       event.preventDefault();
@@ -23,7 +23,7 @@ export function handleShortcut(context: ShellContext, event: KeyboardEvent, docu
       void toggleFullscreen(context);
       return;
     case 'Escape':
-      context.apply({ settingsOpen: false });
+      applyChange(context, { settingsOpen: false });
       return;
     default:
       return;

@@ -13,6 +13,7 @@ import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { boot } from './boot';
 import { signIn } from './session';
 import { removedByErpReason, startSyncLoop, SYNC_REQUEST_TIMEOUT_ERROR, syncLoopWanted } from './syncLoop';
+import { applyChange } from './shellState';
 import { makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
 
 let context: TestContext;
@@ -58,7 +59,7 @@ describe('a tick against the fake ERP', () => {
   it('delivers the due events, reloads the counters and the failed list, and leaves a fresh snapshot alone', async () => {
     await enqueue('e1');
     await enqueue('e2');
-    context.apply({ sync: { pending: 2, failed: 0, deadLetter: 0 } });
+    applyChange(context, { sync: { pending: 2, failed: 0, deadLetter: 0 } });
     run();
     await expect.poll(() => context.current.sync.pending).toBe(0);
     expect(erp.state.sync.received.map((event: { eventId: string }) => event.eventId)).toEqual(['e1', 'e2']);
@@ -142,7 +143,7 @@ describe('timing', () => {
     vi.useFakeTimers();
     await seedLocalStore('http://erp.invalid/api', { terminal: true });
     context = makeTestContext();
-    context.apply({ bootstrapResult: await localStore.loadBootstrap(), screen: 'WORKSPACE', connectivity: 'ONLINE' });
+    applyChange(context, { bootstrapResult: await localStore.loadBootstrap(), screen: 'WORKSPACE', connectivity: 'ONLINE' });
     context.holders.lastSnapshotSaveAt = Date.now();
   });
 

@@ -8,7 +8,7 @@ import { isTerminalNotFound } from '../api/centralApiError';
 import { failureText } from '../api/failureText';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { SyncEngine } from '../api/syncEngine';
-import { configurationOf, type ShellContext, type ShellState } from './shellState';
+import { applyChange, configurationOf, type ShellContext, type ShellState } from './shellState';
 import { adoptPrinterProfile, fetchSnapshot, holdSnapshot, log, saveSnapshot, terminalNameOf } from './sharedOperations';
 import { storeLocalSession } from './session';
 import { releaseTerminal } from './terminalRelease';
@@ -80,7 +80,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
         }),
     },
     (metrics) => {
-      if (!stopped) context.apply({ syncMetrics: metrics });
+      if (!stopped) applyChange(context, { syncMetrics: metrics });
     },
   );
 
@@ -98,7 +98,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
           client.forgetAccessToken();
           throw refused;
         }
-        if (!stopped) context.apply({ user: answer.user });
+        if (!stopped) applyChange(context, { user: answer.user });
       }
       if (stopped) return;
       await engine.runOnce();
@@ -110,18 +110,18 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
           return;
         }
         holdSnapshot(context, snapshot);
-        const configuration = configurationOf(context.state());
+        const configuration = configurationOf(context.shell.get());
         if (configuration !== undefined) await adoptPrinterProfile(context, configuration, snapshot);
       }
       if (stopped) return;
       const sync = await context.store.getSyncStatus();
       if (stopped) return;
-      context.apply({ sync });
+      applyChange(context, { sync });
       const failures = await context.store.listFailedSyncEvents(100);
       if (stopped) return;
-      context.apply({ failures });
+      applyChange(context, { failures });
     } catch (failure) {
-      const held = context.state().bootstrapResult;
+      const held = context.shell.get().bootstrapResult;
       if (isTerminalNotFound(failure) && held !== undefined) {
         if (!stopped) await releaseTerminal(context, held, removedByErpReason(terminalNameOf(held.configuration)));
         return;

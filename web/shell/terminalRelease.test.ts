@@ -21,6 +21,7 @@ import {
   resetConfirmationPhrase,
   withoutTerminalContext,
 } from './terminalRelease';
+import { applyChange } from './shellState';
 import { BOUND_TERMINAL, makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
 
 const DEVICE = 'device-a';
@@ -172,7 +173,7 @@ describe('resetAsNew', () => {
   });
 
   it('offline it changes nothing and asks for the connection', async () => {
-    context.apply({ connectivity: 'OFFLINE' });
+    applyChange(context, { connectivity: 'OFFLINE' });
     await resetAsNew(context, 'Troca de loja', phrase());
     expect(context.current.error).toBe('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.');
     expect(erp.requestsTo('POST', '/terminals/device-reset')).toHaveLength(0);

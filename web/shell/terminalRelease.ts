@@ -6,7 +6,7 @@ import type { BusinessUnit } from '../api/records';
 import { failureText } from '../api/failureText';
 import { readUnsettledPayerAttempt } from '../devices/payerPorts';
 import { TERMINAL_CONTEXT_FIELDS, type BootstrapResult, type TerminalConfiguration } from '../native/types';
-import { EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
+import { applyChange, EMPTY_SYNC_STATUS, type ShellContext } from './shellState';
 import { loadOrganisation, log } from './sharedOperations';
 import { hasUnsyncedEvents } from '../native/syncCounters';
 
@@ -64,14 +64,14 @@ function resetInputRefusal(reason: string, confirmation: string, deviceId: strin
 export async function releaseTerminal(context: ShellContext, result: BootstrapResult, reason: string): Promise<boolean> {
   const sync = await context.store.getSyncStatus();
   if (hasUnsyncedEvents(sync)) {
-    context.apply({ error: RECOVERY_ERROR });
+    applyChange(context, { error: RECOVERY_ERROR });
     await log(context, 'ERROR', 'device', 'Troca automática de terminal bloqueada por operações não sincronizadas', sync);
-    context.apply({ sync, screen: 'RECOVERY' });
+    applyChange(context, { sync, screen: 'RECOVERY' });
     return true;
   }
   const configuration = withoutTerminalContext(result.configuration);
   await context.store.saveTerminalConfiguration(configuration);
-  context.apply({
+  applyChange(context, {
     bootstrapResult: { ...result, configuration, sync },
     sync,
     snapshot: undefined,
@@ -88,15 +88,15 @@ export async function releaseTerminal(context: ShellContext, result: BootstrapRe
 }
 
 export async function changeTerminal(context: ShellContext): Promise<void> {
-  const held = context.state().bootstrapResult;
+  const held = context.shell.get().bootstrapResult;
   if (held === undefined) return;
   const sync = await context.store.getSyncStatus();
   if (hasUnsyncedEvents(sync)) {
-    context.apply({ error: CHANGE_BLOCKED_ERROR, sync });
+    applyChange(context, { error: CHANGE_BLOCKED_ERROR, sync });
     return;
   }
   await loadOrganisation(context);
-  await releaseTerminal(context, context.state().bootstrapResult ?? held, CHANGE_TERMINAL_REASON);
+  await releaseTerminal(context, context.shell.get().bootstrapResult ?? held, CHANGE_TERMINAL_REASON);
 }
 
 function resetDoneText(eventsArchived: number, archiveId: string): string {
@@ -110,14 +110,14 @@ function resetDoneText(eventsArchived: number, archiveId: string): string {
  * rather than keep the old terminal in memory.
  */
 export async function resetAsNew(context: ShellContext, reason: string, confirmation: string): Promise<void> {
-  const held = context.state().bootstrapResult;
+  const held = context.shell.get().bootstrapResult;
   const client = context.holders.apiClient;
   if (held === undefined || client === undefined) return;
-  if (context.state().connectivity !== 'ONLINE') {
-    context.apply({ error: RESET_OFFLINE_ERROR });
+  if (context.shell.get().connectivity !== 'ONLINE') {
+    applyChange(context, { error: RESET_OFFLINE_ERROR });
     return;
   }
-  context.apply({ error: '' });
+  applyChange(context, { error: '' });
   const sync = await context.store.getSyncStatus();
 
   let result;
@@ -135,7 +135,7 @@ export async function resetAsNew(context: ShellContext, reason: string, confirma
     result = await context.store.resetTerminalAsNew(reason, confirmation);
   } catch (failure) {
     const message = failureText(failure, RESET_FAILED_ERROR);
-    context.apply({ error: message });
+    applyChange(context, { error: message });
     await log(context, 'ERROR', 'device', 'Falha ao resetar terminal como novo', { message });
     return;
   }
@@ -145,7 +145,7 @@ export async function resetAsNew(context: ShellContext, reason: string, confirma
   try {
     const fresh = await context.store.loadBootstrap();
     context.holders.apiClient = context.makeClient(fresh.configuration.apiBaseUrl, fresh.device);
-    context.apply({
+    applyChange(context, {
       bootstrapResult: fresh,
       user: undefined,
       snapshot: undefined,

@@ -1,6 +1,6 @@
-// A shell context for the flows' tests: the browser-storage store, the real
-// ERP client pointed at the fake ERP, simulated devices, a clock and spies
-// for the page-level effects.
+// A shell context for the flows' tests: the shell's real store, the
+// browser-storage store, the real ERP client pointed at the fake ERP,
+// simulated devices, a clock and spies for the page-level effects.
 
 import { CentralApiClient } from '../../api/centralApiClient';
 import { createSimulatedDeviceSet } from '../../devices/deviceSet';
@@ -9,25 +9,26 @@ import { isObject } from '../../native/recordChecks';
 import type { StoredSnapshot } from '../../native/snapshotRecords';
 import type { LocalSession, TerminalConfiguration } from '../../native/types';
 import { createSnapshotCatalogue, type SnapshotCatalogue } from '../../pos/offline/snapshotCatalogue';
+import { createScreenStore } from '../../ui/screenStore';
 import { initialHolders, initialShellState, type ShellContext, type ShellState } from '../shellState';
 
 export interface TestContext extends ShellContext {
   alerts: string[];
   reloads: number;
-  current: ShellState;
+  /** The shell's state as it stands, for assertions. */
+  readonly current: ShellState;
 }
 
 export function makeTestContext(
   options: { store?: LocalStore; catalogue?: SnapshotCatalogue; now?: () => number } = {},
 ): TestContext {
   const context: TestContext = {
-    current: initialShellState(createSimulatedDeviceSet()),
+    shell: createScreenStore(initialShellState(createSimulatedDeviceSet())),
+    get current() {
+      return context.shell.get();
+    },
     alerts: [],
     reloads: 0,
-    state: () => context.current,
-    apply: (patch) => {
-      context.current = { ...context.current, ...patch };
-    },
     holders: initialHolders(),
     store: options.store ?? localStore,
     catalogue: options.catalogue ?? createSnapshotCatalogue(),
