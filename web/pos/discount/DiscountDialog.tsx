@@ -5,9 +5,14 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { DiscountType } from '../../api/records';
 import type { Cents } from '../../api/decimal';
 import { centsToDecimalText, formatCents } from '../../api/decimalText';
+import { oneOf } from '../../native/recordChecks';
+import { onOption } from '../../ui/selectOption';
 import { openAsModal } from '../workspace/openAsModal';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { computeManualDiscount } from './manualDiscount';
+
+/** The types the select draws. */
+const isDiscountType = oneOf('MANUAL_PERCENTAGE', 'MANUAL_AMOUNT');
 
 export interface DiscountDialogProps {
   /** What the discount applies to, in cents: the subtotal less the promotions. */
@@ -55,11 +60,10 @@ export function DiscountDialog({ base, onClose }: DiscountDialogProps) {
           <span>Tipo de desconto</span>
           <select
             value={type}
-            onChange={(event) => {
-              // The select offers only the discount types below, so its value is one of them.
-              setType(event.target.value as DiscountType);
+            onChange={onOption(isDiscountType, (chosen) => {
+              setType(chosen);
               setValue('');
-            }}
+            })}
           >
             <option value="MANUAL_PERCENTAGE">Percentual (%)</option>
             <option value="MANUAL_AMOUNT">Valor em reais (R$)</option>

@@ -2,9 +2,11 @@
 // the card data, the balance in cents and the NFC-e choice. It sends nothing
 // itself; its confirm button runs the finalization.
 
-import type { CardType, PaymentMethod, Sale } from '../../api/records';
+import type { Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';
 import { formatCents, formatMoney } from '../../api/decimalText';
+import { oneOf } from '../../native/recordChecks';
+import { onOption } from '../../ui/selectOption';
 import {
   MANUAL_CARD_BRANDS,
   PAYMENT_METHODS,
@@ -23,6 +25,11 @@ import {
   informedCents,
   signedAccountLine,
 } from './paymentRules';
+
+// The options each select draws: a value read back is checked against them.
+const isPaymentMethod = oneOf(...PAYMENT_METHODS.map((method) => method.code));
+const isPayerCardType = oneOf('DEBIT', 'CREDIT');
+const isManualCardType = oneOf('', 'CREDIT', 'DEBIT');
 
 export interface PaymentDialogProps {
   sale: Sale;
@@ -88,8 +95,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                   aria-label="Forma de pagamento"
                   value={row.method}
                   disabled={locked}
-                  // The select offers only payment methods, so its value is one of them (here and below for card types).
-                  onChange={(event) => change(index, withMethod(row, event.target.value as PaymentMethod))}
+                  onChange={onOption(isPaymentMethod, (method) => change(index, withMethod(row, method)))}
                 >
                   {PAYMENT_METHODS.map((method) => {
                     const blocked = method.code === 'CARD_TEF' && otherSalePayer;
@@ -120,8 +126,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                     aria-label="Tipo de cartão Payer"
                     value={row.cardType || 'DEBIT'}
                     disabled={busy || payerLocked || row.reference !== ''}
-                    // Only "DEBIT" and "CREDIT" are offered.
-                    onChange={(event) => change(index, { ...row, cardType: event.target.value as CardType })}
+                    onChange={onOption(isPayerCardType, (cardType) => change(index, { ...row, cardType }))}
                   >
                     <option value="DEBIT">Débito</option>
                     <option value="CREDIT">Crédito à vista</option>
@@ -176,8 +181,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                       aria-label="Tipo de cartão manual"
                       value={row.cardType ?? ''}
                       disabled={busy}
-                      // Only "DEBIT", "CREDIT" and the empty choice are offered.
-                      onChange={(event) => change(index, withManualCard(row, { cardType: event.target.value as CardType | '' }))}
+                      onChange={onOption(isManualCardType, (cardType) => change(index, withManualCard(row, { cardType })))}
                     >
                       <option value="">Selecione crédito ou débito</option>
                       <option value="CREDIT">Crédito</option>

@@ -2,7 +2,12 @@
 
 import { useEffect, useRef, type FormEvent } from 'react';
 import type { PersonType } from '../../api/records';
+import { oneOf } from '../../native/recordChecks';
+import { onOption } from '../../ui/selectOption';
 import type { CustomerForm } from './registerCustomer';
+
+/** The person types the select draws. */
+const isPersonType = oneOf('INDIVIDUAL', 'BUSINESS');
 
 interface CustomerDialogProps {
   personType: PersonType;
@@ -56,8 +61,7 @@ export function CustomerDialog({ personType, busy, onPersonType, onSubmit, onClo
             <select
               name="personType"
               value={personType}
-              // The select offers only the person types below, so its value is one of them.
-              onChange={(event) => onPersonType(event.target.value as PersonType)}
+              onChange={onOption(isPersonType, onPersonType)}
             >
               <option value="INDIVIDUAL">Pessoa física</option>
               <option value="BUSINESS">Pessoa jurídica</option>
