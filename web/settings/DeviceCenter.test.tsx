@@ -115,29 +115,40 @@ function installHost(printers: PrinterInfo[]): FakeHost {
   return host;
 }
 
-function open(overrides: Partial<DeviceCenterProps> = {}) {
+interface Opening {
+  configuration?: TerminalConfiguration;
+  diagnostics?: Partial<DeviceCenterProps['diagnostics']>;
+  shell?: Partial<DeviceCenterProps['shell']>;
+}
+
+function open(opening: Opening = {}) {
   const props: DeviceCenterProps = {
-    configuration,
+    configuration: opening.configuration ?? configuration,
     deviceId: DEVICE_ID,
-    logs: [],
-    sync: { pending: 0, failed: 0, deadLetter: 0 },
-    syncMetrics: metrics,
-    snapshot: null,
-    failures: [],
-    canReprocess: true,
-    onRetry: vi.fn(),
-    onSave: vi.fn(),
-    onChangeTerminal: vi.fn(),
-    onResetAsNew: vi.fn(() => Promise.resolve()),
-    onClose: vi.fn(),
-    onLogout: vi.fn(),
-    ...overrides,
+    diagnostics: {
+      logs: [],
+      sync: { pending: 0, failed: 0, deadLetter: 0 },
+      syncMetrics: metrics,
+      snapshot: null,
+      failures: [],
+      canReprocess: true,
+      ...opening.diagnostics,
+    },
+    shell: {
+      onRetry: vi.fn(),
+      onSave: vi.fn(),
+      onChangeTerminal: vi.fn(),
+      onResetAsNew: vi.fn(() => Promise.resolve()),
+      onClose: vi.fn(),
+      onLogout: vi.fn(),
+      ...opening.shell,
+    },
   };
   const view = render(<DeviceCenter {...props} />);
   return { props, view, user: userEvent.setup() };
 }
 
-const savedConfiguration = (onSave: DeviceCenterProps['onSave']) =>
+const savedConfiguration = (onSave: DeviceCenterProps['shell']['onSave']) =>
   (onSave as ReturnType<typeof vi.fn>).mock.lastCall?.[0] as TerminalConfiguration;
 
 afterEach(() => {
@@ -205,7 +216,7 @@ describe('printer assistant', () => {
     expect(screen.getByRole<HTMLInputElement>('switch', { name: 'Simuladores de hardware' }).checked).toBe(false);
 
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
-    expect(savedConfiguration(props.onSave)).toEqual({
+    expect(savedConfiguration(props.shell.onSave)).toEqual({
       ...configuration,
       simulatorMode: false,
       printerMode: 'SYSTEM',
@@ -221,7 +232,7 @@ describe('printer assistant', () => {
     await user.click(screen.getByRole('button', { name: 'Detectar e configurar' }));
     expect(await screen.findByText(/As filas encontradas estão offline ou são impressoras virtuais/)).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
-    expect(savedConfiguration(props.onSave)).toEqual(configuration);
+    expect(savedConfiguration(props.shell.onSave)).toEqual(configuration);
   });
 
   it('reads "Detectando…" and is disabled while the queues load; "Atualizar filas" stays usable', async () => {
@@ -259,7 +270,7 @@ describe('test page', () => {
     expect(lines[0]).toBe('TORVIN · TESTE DE IMPRESSÃO');
     expect(lines[1]).toBe('-'.repeat(32));
     expect(lines[3]).toBe('Impressora configurada com sucesso.');
-    expect(props.onSave).not.toHaveBeenCalled();
+    expect(props.shell.onSave).not.toHaveBeenCalled();
   });
 
   it('reads "Testando impressora…" and is disabled until the host answers', async () => {
@@ -342,7 +353,7 @@ describe('TEF', () => {
     expect(exchanges.map((call) => [call.args.method, call.args.path, call.args.endpoint])).toEqual([
       ['GET', '/health', 'http://127.0.0.1:9191'],
     ]);
-    expect(props.onSave).not.toHaveBeenCalled();
+    expect(props.shell.onSave).not.toHaveBeenCalled();
   });
 
   it('reads "Testando comunicação…" and is disabled while the integrator is asked', async () => {
@@ -379,7 +390,7 @@ describe('TEF', () => {
     expect(screen.getByLabelText<HTMLInputElement>('Token local').value).toBe('');
     expect(screen.getByLabelText<HTMLInputElement>('Timeout (segundos)').value).toBe('180');
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
-    const saved = savedConfiguration(props.onSave);
+    const saved = savedConfiguration(props.shell.onSave);
     expect(saved).toMatchObject({ tefMode: 'LOCAL_REST', tefEndpoint: 'http://127.0.0.1:6060', tefTimeoutSeconds: 180 });
     expect(saved.tefToken ?? null).toBeNull();
     expect(saved.tefMerchantId ?? null).toBeNull();
@@ -407,7 +418,7 @@ describe('editing and saving', () => {
     await user.click(screen.getByRole('switch', { name: 'Interface touch' }));
     await user.click(screen.getByRole('switch', { name: 'Imprimir documento fiscal quando a NFC-e for autorizada' }));
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
-    expect(savedConfiguration(props.onSave)).toEqual({
+    expect(savedConfiguration(props.shell.onSave)).toEqual({
       ...configuration,
       tefMode: 'LOCAL_REST',
       apiBaseUrl: ' http://erp.local/api ',
@@ -432,11 +443,11 @@ describe('editing and saving', () => {
     const { props, view, user } = open({ configuration: { ...configuration, printerMode: 'SYSTEM', printerName: 'Caixa 2' } });
     view.rerender(<DeviceCenter {...props} configuration={{ ...configuration, printerMode: 'SYSTEM', printerName: 'Central', printerWidth: 58 }} />);
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
-    expect(savedConfiguration(props.onSave)).toMatchObject({ printerName: 'Caixa 2', printerWidth: 80 });
+    expect(savedConfiguration(props.shell.onSave)).toMatchObject({ printerName: 'Caixa 2', printerWidth: 80 });
   });
 
   it('a refused save is shown and the edits stay', async () => {
-    const { user } = open({ onSave: vi.fn(() => Promise.reject('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador')) });
+    const { user } = open({ shell: { onSave: vi.fn(() => Promise.reject('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador')) } });
     await user.type(screen.getByLabelText('URL da API'), 'x');
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
     expect(await screen.findByText('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador')).toBeTruthy();
@@ -448,17 +459,17 @@ describe('closing', () => {
   it('closes on its button and on a press on the backdrop, not on one inside the panel', async () => {
     const { props, user } = open();
     await user.pointer({ keys: '[MouseLeft]', target: screen.getByRole('heading', { name: 'Central de dispositivos' }) });
-    expect(props.onClose).not.toHaveBeenCalled();
+    expect(props.shell.onClose).not.toHaveBeenCalled();
     await user.pointer({ keys: '[MouseLeft]', target: document.querySelector('.settings-backdrop')! });
-    expect(props.onClose).toHaveBeenCalledOnce();
+    expect(props.shell.onClose).toHaveBeenCalledOnce();
     await user.click(screen.getByRole('button', { name: 'Esc · Fechar' }));
-    expect(props.onClose).toHaveBeenCalledTimes(2);
+    expect(props.shell.onClose).toHaveBeenCalledTimes(2);
   });
 });
 
 describe('terminal actions', () => {
   it('the change of terminal is blocked while events are unsynchronised', () => {
-    open({ sync: { pending: 0, failed: 0, deadLetter: 1 } });
+    open({ diagnostics: { sync: { pending: 0, failed: 0, deadLetter: 1 } } });
     const button = screen.getByRole('button', { name: 'Trocar empresa, unidade ou terminal' });
     expect(button).toHaveProperty('disabled', true);
     expect(button.getAttribute('title')).toBe('Resolva as sincronizações pendentes antes de trocar o terminal');
@@ -468,7 +479,7 @@ describe('terminal actions', () => {
     const confirm = vi.fn().mockReturnValueOnce(false).mockReturnValueOnce(true);
     vi.stubGlobal('confirm', confirm);
     const onChangeTerminal = vi.fn(() => Promise.reject(new Error('Falha de rede')));
-    const { user } = open({ onChangeTerminal });
+    const { user } = open({ shell: { onChangeTerminal } });
     const button = screen.getByRole('button', { name: 'Trocar empresa, unidade ou terminal' });
     expect(button.getAttribute('title')).toBe('Selecionar novamente o contexto operacional');
     await user.click(button);
@@ -482,7 +493,7 @@ describe('terminal actions', () => {
   it('ends the local session', async () => {
     const { props, user } = open();
     await user.click(screen.getByRole('button', { name: 'Encerrar sessão local' }));
-    expect(props.onLogout).toHaveBeenCalledOnce();
+    expect(props.shell.onLogout).toHaveBeenCalledOnce();
   });
 });
 
@@ -492,7 +503,7 @@ describe('reset as new', () => {
     const onResetAsNew = vi.fn(
       () => new Promise<void>((resolve, reject) => (settle = (failure) => (failure ? reject(failure) : resolve()))),
     );
-    const { user } = open({ onResetAsNew });
+    const { user } = open({ shell: { onResetAsNew } });
     await user.click(screen.getByRole('button', { name: 'Resetar este dispositivo como novo' }));
     const confirm = screen.getByRole('button', { name: 'Confirmar reset seguro' });
     await user.type(screen.getByLabelText('Motivo obrigatório'), 'ok');
@@ -525,7 +536,7 @@ describe('diagnostics', () => {
   const snapshot = { generatedAt: '2026-12-16T10:30:00.000Z', productCount: 1234 } as unknown as SnapshotHeader;
 
   it('shows the counters, the catalogue and the batch', () => {
-    open({ sync: { pending: 3, failed: 1, deadLetter: 2 }, snapshot, syncMetrics: { ...metrics, running: true } });
+    open({ diagnostics: { sync: { pending: 3, failed: 1, deadLetter: 2 }, snapshot, syncMetrics: { ...metrics, running: true } } });
     const view = document.querySelector('.log-view') as HTMLElement;
     expect(within(view).getByText('3 pendentes · 1 falhas · 2 dead-letter')).toBeTruthy();
     expect(within(view).getByText('1.234').tagName).toBe('STRONG');
@@ -548,7 +559,7 @@ describe('diagnostics', () => {
     ['a dead letter', { status: 'DEAD_LETTER', conflictCode: 'MAX_ATTEMPTS' }, true, 'Evento inválido preservado para diagnóstico', true, '#12 · MAX_ATTEMPTS'],
     ['an event without a reason', { status: 'FAILED', lastError: '' }, true, 'Tentar novamente', false, '#12 · falha'],
   ] as const)('%s', (_case, extra, canReprocess, title, disabled, line) => {
-    open({ failures: [failedEvent(extra)], canReprocess });
+    open({ diagnostics: { failures: [failedEvent(extra)], canReprocess } });
     const button = screen.getByRole('button', { name: 'Reprocessar' });
     expect(button.getAttribute('title')).toBe(title);
     expect(button).toHaveProperty('disabled', disabled);
@@ -562,7 +573,7 @@ describe('diagnostics', () => {
       { id: 2, level: 'ERROR', category: 'printer', message: hostile, contextJson: null, createdAt: '2026-12-16 11:37:08' },
       { id: 1, level: 'INFO', category: 'settings', message: 'Configurações locais atualizadas', createdAt: '2026-12-16 11:30:00' },
     ];
-    open({ logs, failures: [failedEvent({ lastError: hostile })] });
+    open({ diagnostics: { logs, failures: [failedEvent({ lastError: hostile })] } });
     const view = document.querySelector('.log-view') as HTMLElement;
     expect(view.querySelector('img')).toBeNull();
     expect(view.querySelector('b')).toBeNull();
@@ -589,8 +600,8 @@ describe('manual reprocess through the ERP', () => {
 
   it('asks the ERP to authorise the chosen event', async () => {
     const { user } = open({
-      failures: [failedEvent({ eventId: 'event-7' })],
-      onRetry: (eventId: string) => api.authorizeSyncReprocess(eventId),
+      diagnostics: { failures: [failedEvent({ eventId: 'event-7' })] },
+      shell: { onRetry: (eventId: string) => api.authorizeSyncReprocess(eventId) },
     });
     await user.click(screen.getByRole('button', { name: 'Reprocessar' }));
     await waitFor(() => expect(erp.state.sync.reprocessed).toEqual(['event-7']));
@@ -600,8 +611,8 @@ describe('manual reprocess through the ERP', () => {
   it('shows the ERP\'s refusal', async () => {
     erp.script('POST', '/sync/events/event-7/reprocess', { status: 403, body: { message: 'Reprocessamento não autorizado' } });
     const { user } = open({
-      failures: [failedEvent({ eventId: 'event-7' })],
-      onRetry: (eventId: string) => api.authorizeSyncReprocess(eventId),
+      diagnostics: { failures: [failedEvent({ eventId: 'event-7' })] },
+      shell: { onRetry: (eventId: string) => api.authorizeSyncReprocess(eventId) },
     });
     await user.click(screen.getByRole('button', { name: 'Reprocessar' }));
     expect(await screen.findByText('Reprocessamento não autorizado')).toBeTruthy();

@@ -6,9 +6,7 @@
 // panel draws its store (deviceCenterState.ts); presses run the flows of
 // deviceCenterFlows.ts or apply the named changes beside the state.
 
-import type { SyncMetrics } from '../api/syncEngine';
-import type { SnapshotHeader } from '../native/snapshotRecords';
-import type { LocalLog, SyncEvent, SyncStatus, TerminalConfiguration } from '../native/types';
+import type { TerminalConfiguration } from '../native/types';
 import { hasUnsyncedEvents } from '../native/syncCounters';
 import { useScreenStore } from '../ui/screenStore';
 import { ConnectivitySection } from './ConnectivitySection';
@@ -26,7 +24,7 @@ import {
 } from './deviceCenterFlows';
 import { edited, printerChosen, RESET_CLOSED, RESET_OPENED, tefModeChosen, type DeviceCenterChange } from './deviceCenterState';
 import type { DeviceCheckContext } from './deviceChecks';
-import { DiagnosticsSection } from './DiagnosticsSection';
+import { DiagnosticsSection, type DeviceCenterDiagnostics } from './DiagnosticsSection';
 import { HardwareNotice } from './HardwareNotice';
 import { PrinterSection } from './PrinterSection';
 import { ResetBox } from './ResetBox';
@@ -34,18 +32,14 @@ import { resetPhrase } from './resetPhrase';
 import { TefSection } from './TefSection';
 import { useDeviceCenter } from './useDeviceCenter';
 
-export interface DeviceCenterProps extends DeviceCenterShell {
+export interface DeviceCenterProps {
+  /** The configuration in use when the panel opened: the fields edit a copy of it. */
   configuration: TerminalConfiguration;
+  /** This device's id, which the reset phrase is made of. */
   deviceId: string;
-  /** Newest first, as the shell loaded them when it opened the panel. */
-  logs: LocalLog[];
-  sync: SyncStatus;
-  syncMetrics: SyncMetrics;
-  snapshot: SnapshotHeader | null | undefined;
-  /** Failed and dead-letter outbox events. */
-  failures: SyncEvent[];
-  canReprocess: boolean;
-  onClose: () => void;
+  diagnostics: DeviceCenterDiagnostics;
+  /** The shell's handlers the flows call, and the closing of the panel, which cannot fail. */
+  shell: DeviceCenterShell & { onClose: () => void };
   /** The printers and TEF the tests reach; the real devices unless a test gives others. */
   deviceChecks?: DeviceCheckContext;
 }
@@ -53,18 +47,19 @@ export interface DeviceCenterProps extends DeviceCenterShell {
 export { CHANGE_TERMINAL_QUESTION } from './deviceCenterFlows';
 
 export function DeviceCenter(props: DeviceCenterProps) {
-  const context = useDeviceCenter(props.configuration, props, props.deviceChecks);
+  const { diagnostics, shell } = props;
+  const context = useDeviceCenter(props.configuration, shell, props.deviceChecks);
   const { centre } = context;
   const state = useScreenStore(centre);
   const change = (next: DeviceCenterChange) => applyChange(context, next);
   const edit = (patch: Partial<TerminalConfiguration>) => change(edited(centre.get(), patch));
 
-  const unsynced = hasUnsyncedEvents(props.sync);
+  const unsynced = hasUnsyncedEvents(diagnostics.sync);
   return (
     <div
       className="settings-backdrop"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) props.onClose();
+        if (event.target === event.currentTarget) shell.onClose();
       }}
     >
       <aside className="settings-panel" role="dialog" aria-modal="true" aria-labelledby="device-center-title">
@@ -73,7 +68,7 @@ export function DeviceCenter(props: DeviceCenterProps) {
             <span className="eyebrow">Configuração local</span>
             <h2 id="device-center-title">Central de dispositivos</h2>
           </div>
-          <button type="button" className="secondary" onClick={props.onClose}>
+          <button type="button" className="secondary" onClick={shell.onClose}>
             Esc · Fechar
           </button>
         </header>
@@ -133,12 +128,7 @@ export function DeviceCenter(props: DeviceCenterProps) {
             />
           </section>
           <DiagnosticsSection
-            sync={props.sync}
-            syncMetrics={props.syncMetrics}
-            snapshot={props.snapshot}
-            failures={props.failures}
-            canReprocess={props.canReprocess}
-            logs={props.logs}
+            {...diagnostics}
             retryNotice={state.retryNotice}
             onRetry={(eventId) => void perform(context, retryEvent, eventId)}
           />

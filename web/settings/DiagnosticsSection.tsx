@@ -11,13 +11,19 @@ import { formatDateTime } from '../ui/dateTimeText';
 import { HardwareNotice } from './HardwareNotice';
 import type { Notice } from './notice';
 
-interface Props {
+/** The shell's facts the diagnostics draw, as the shell held them when it drew the panel. */
+export interface DeviceCenterDiagnostics {
   sync: SyncStatus;
   syncMetrics: SyncMetrics;
   snapshot: SnapshotHeader | null | undefined;
+  /** Failed and dead-letter outbox events. */
   failures: SyncEvent[];
   canReprocess: boolean;
+  /** Newest first, as the shell loaded them when it opened the panel. */
   logs: LocalLog[];
+}
+
+interface Props extends DeviceCenterDiagnostics {
   retryNotice: Notice | null;
   onRetry: (eventId: string) => void;
 }

@@ -221,18 +221,22 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
           <DeviceCenter
             configuration={configuration}
             deviceId={deviceId}
-            logs={state.logs}
-            sync={state.sync}
-            syncMetrics={state.syncMetrics}
-            snapshot={state.snapshot}
-            failures={state.failures}
-            canReprocess={canReprocess(context)}
-            onRetry={(eventId) => reprocessEvent(context, eventId)}
-            onSave={(next) => saveSettings(context, next)}
-            onChangeTerminal={() => changeTerminal(context)}
-            onResetAsNew={(reason, confirmation) => resetAsNew(context, reason, confirmation)}
-            onClose={() => applyChange(context, { settingsOpen: false })}
-            onLogout={() => signOut(context)}
+            diagnostics={{
+              logs: state.logs,
+              sync: state.sync,
+              syncMetrics: state.syncMetrics,
+              snapshot: state.snapshot,
+              failures: state.failures,
+              canReprocess: canReprocess(context),
+            }}
+            shell={{
+              onRetry: (eventId) => reprocessEvent(context, eventId),
+              onSave: (next) => saveSettings(context, next),
+              onChangeTerminal: () => changeTerminal(context),
+              onResetAsNew: (reason, confirmation) => resetAsNew(context, reason, confirmation),
+              onClose: () => applyChange(context, { settingsOpen: false }),
+              onLogout: () => signOut(context),
+            }}
           />
         ) : null
       }

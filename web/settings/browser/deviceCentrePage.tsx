@@ -62,21 +62,25 @@ function Page() {
         <DeviceCenter
           configuration={configuration}
           deviceId={'a'.repeat(32)}
-          logs={logs}
-          sync={{ pending: 1, failed: 1, deadLetter: 0 }}
-          syncMetrics={{ running: false, sent: 0, applied: 0, failed: 0 }}
-          snapshot={null}
-          failures={[failure]}
-          canReprocess
-          onRetry={() => undefined}
-          onSave={(next) => page.saved.push(next)}
-          onChangeTerminal={() => undefined}
-          onResetAsNew={() => Promise.resolve()}
-          onClose={() => {
-            page.closed += 1;
-            setOpen(false);
+          diagnostics={{
+            logs,
+            sync: { pending: 1, failed: 1, deadLetter: 0 },
+            syncMetrics: { running: false, sent: 0, applied: 0, failed: 0 },
+            snapshot: null,
+            failures: [failure],
+            canReprocess: true,
           }}
-          onLogout={() => undefined}
+          shell={{
+            onRetry: () => undefined,
+            onSave: (next) => page.saved.push(next),
+            onChangeTerminal: () => undefined,
+            onResetAsNew: () => Promise.resolve(),
+            onClose: () => {
+              page.closed += 1;
+              setOpen(false);
+            },
+            onLogout: () => undefined,
+          }}
         />
       )}
     </main>
