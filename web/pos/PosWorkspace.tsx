@@ -52,12 +52,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       {state.view === 'SALE' && <CounterSale context={context} />}
       {state.view === 'CASH' && <CounterCash context={context} />}
       {state.view === 'HISTORY' && <CounterHistory context={context} />}
-      <DiagnosticsStrip
-        sync={props.sync}
-        updateLabel={props.updateLabel}
-        deviceHealth={props.deviceHealth}
-        payerButton={<PayerButton context={context} />}
-      />
+      <DiagnosticsStrip {...props.diagnostics} payerButton={<PayerButton context={context} />} />
       {state.calculatorOpen && <CalculatorDialog onClose={() => applyChange(context, showCalculator(false))} />}
       <CounterDiscountDialog context={context} />
       {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}

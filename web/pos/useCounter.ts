@@ -18,8 +18,9 @@ const now = () => new Date();
 const newId = () => crypto.randomUUID();
 
 export function useCounter(props: PosWorkspaceProps): CounterContext {
-  const { api, store, terminalId, companyId, businessUnitId, onNotice, online, offlineSnapshot: snapshot, hardware: devices, configuration } = props;
-  const { userId, deviceId } = props.offlineIdentity;
+  const { api, store, onNotice, online, snapshot, devices, configuration } = props;
+  const { terminalId, companyId, businessUnitId } = props.ids;
+  const { userId, deviceId } = props.identity;
   const [counter] = useState(() => createCounterStore({ online, snapshot, devices, configuration }));
   const [holders] = useState(createCounterHolders);
   const context = useMemo(

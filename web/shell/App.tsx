@@ -177,18 +177,18 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
       <PosWorkspace
         api={client}
         store={context.store}
-        terminalId={configuration.terminalId}
-        businessUnitId={configuration.businessUnitId}
-        companyId={configuration.companyId || state.snapshot?.companyId || ''}
-        barcodeEvent={state.barcodeEvent}
-        hardware={devices}
-        deviceHealth={state.deviceHealth}
-        sync={state.sync}
+        ids={{
+          terminalId: configuration.terminalId,
+          businessUnitId: configuration.businessUnitId,
+          companyId: configuration.companyId || state.snapshot?.companyId || '',
+        }}
+        identity={{ userId: user?.id ?? '', deviceId }}
         online={connectivity === 'ONLINE'}
-        offlineSnapshot={state.snapshot}
-        offlineIdentity={{ userId: user?.id ?? '', deviceId }}
+        snapshot={state.snapshot}
+        devices={devices}
         configuration={configuration}
-        updateLabel={updateLabel(state.updateResult)}
+        barcodeEvent={state.barcodeEvent}
+        diagnostics={{ sync: state.sync, updateLabel: updateLabel(state.updateResult), deviceHealth: state.deviceHealth }}
         notice={state.notice}
         onNotice={showNotice}
       />

@@ -21,24 +21,36 @@ export interface OfflineIdentity {
   deviceId: string;
 }
 
-export interface PosWorkspaceProps {
-  api: CentralApiClient;
-  /** The host's store (the outbox, the manager PIN). */
-  store: LocalStore;
+/** The ERP's ids of this terminal and of the company and business unit it sells for. */
+export interface TerminalIds {
   terminalId: string;
   /** The configuration's companyId, else the snapshot's, else "". */
   companyId: string;
   businessUnitId: string;
-  barcodeEvent: BarcodeEvent;
-  hardware: DeviceSet;
-  deviceHealth: readonly DeviceHealth[];
+}
+
+/** What the diagnostics strip draws of the shell's state. */
+export interface WorkspaceDiagnostics {
   sync: SyncStatus;
+  updateLabel: string;
+  deviceHealth: readonly DeviceHealth[];
+}
+
+export interface PosWorkspaceProps {
+  api: CentralApiClient;
+  /** The host's store (the outbox, the manager PIN). */
+  store: LocalStore;
+  ids: TerminalIds;
+  identity: OfflineIdentity;
+  // The counter keeps these four in its store, in step with the shell.
   /** Connectivity is ONLINE (CHECKING counts as offline). */
   online: boolean;
-  offlineSnapshot: SnapshotHeader | undefined;
-  offlineIdentity: OfflineIdentity;
+  snapshot: SnapshotHeader | undefined;
+  devices: DeviceSet;
   configuration: TerminalConfiguration;
-  updateLabel: string;
+  barcodeEvent: BarcodeEvent;
+  diagnostics: WorkspaceDiagnostics;
+  /** The shell's notice bar: the text it shows and how the counter shows another ("" hides it). */
   notice: string;
   onNotice: (text: string) => void;
 }

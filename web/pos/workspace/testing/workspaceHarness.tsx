@@ -50,18 +50,14 @@ function Harness({ api, online: initialOnline, snapshot: initialSnapshot, compan
     <PosWorkspace
       api={api}
       store={localStore}
-      terminalId="terminal-1"
-      companyId={companyId}
-      businessUnitId="unit-1"
-      barcodeEvent={barcodeEvent}
-      hardware={hardware}
-      deviceHealth={[]}
-      sync={{ pending: 0, failed: 0, deadLetter: 0 }}
+      ids={{ terminalId: 'terminal-1', companyId, businessUnitId: 'unit-1' }}
+      identity={{ userId: 'user-1', deviceId: 'device-1' }}
       online={online}
-      offlineSnapshot={snapshot}
-      offlineIdentity={{ userId: 'user-1', deviceId: 'device-1' }}
+      snapshot={snapshot}
+      devices={hardware}
       configuration={TEST_CONFIGURATION}
-      updateLabel="0.1.30"
+      barcodeEvent={barcodeEvent}
+      diagnostics={{ sync: { pending: 0, failed: 0, deadLetter: 0 }, updateLabel: '0.1.30', deviceHealth: [] }}
       notice={notice}
       onNotice={setNotice}
     />
