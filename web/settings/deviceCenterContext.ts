@@ -19,7 +19,7 @@ export interface DeviceCenterShell {
 
 /** Guards read before a flow's first wait; changing them draws nothing. */
 export interface DeviceCenterHolders {
-  /** The queues were asked for once on opening (a second run of the opening effect only asks again). */
+  /** The opening asked for the queues: a second run of the opening effect (strict mode runs effects twice) would only ask again. */
   openingLoadStarted: boolean;
 }
 
