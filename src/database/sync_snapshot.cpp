@@ -284,13 +284,6 @@ std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& sta
   return ReplacedSnapshot(std::move(rest));
 }
 
-std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
-                                                     const std::string& payload_json) {
-  PDV_TAKE(replaced, replace_sync_snapshot(state, terminal_id, payload_json));
-  (void)replaced->clear();
-  return {};
-}
-
 std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection) {
   return load_snapshot_text(connection);
 }
