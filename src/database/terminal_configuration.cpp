@@ -42,8 +42,10 @@ const text::RecordReader<Config>& reader() {
   return instance;
 }
 
-// configured_at sits twelfth in the row, as the table grew it; the other
-// columns follow the record's order.
+// The columns in the order the table holds them, which the row reader below
+// takes them in: the record's order, except that configured_at (last in the
+// record) stands twelfth, among the columns of the first schema, before the
+// printer and card-service columns that migrations add after them.
 constexpr std::string_view kSelect =
     "SELECT api_base_url, company_id, company_name, business_unit_id, business_unit_name, terminal_id, "
     "terminal_name, touch_mode, auto_fullscreen, simulator_mode, update_channel, configured_at, printer_mode, "
