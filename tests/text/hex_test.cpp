@@ -1,4 +1,5 @@
-// Hex digits as keys, tokens, JSON escapes and URL hosts write and read them.
+// Hex digits as keys, tokens, JSON escapes and URL hosts write and read them,
+// and the upper-case percent escapes of URL paths and the vault's file names.
 
 #include "text/hex.hpp"
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pdv::text {
 namespace {
@@ -36,6 +38,26 @@ TEST(Hex, WritesLowerCaseAndReadsBothCases) {
   for (char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\0', static_cast<char>(0xb0), static_cast<char>(0xff)}) {
     EXPECT_EQ(hex_digit_value(c), -1) << static_cast<int>(static_cast<unsigned char>(c));
   }
+}
+
+TEST(Hex, PercentEscapesAreUpperCase) {
+  const struct {
+    std::uint8_t byte;
+    std::string_view escape;
+  } cases[] = {
+      {0x00, "%00"}, {0x0a, "%0A"}, {0x20, "%20"}, {0x2e, "%2E"},
+      {0x2f, "%2F"}, {0x7b, "%7B"}, {0xc3, "%C3"}, {0xff, "%FF"},
+  };
+  std::string all;
+  for (const auto& c : cases) {
+    std::string escaped;
+    append_percent_escape(escaped, c.byte);
+    EXPECT_EQ(escaped, c.escape) << static_cast<int>(c.byte);
+    append_percent_escape(all, c.byte);
+  }
+  // Escapes append after what is already there.
+  EXPECT_EQ(all, "%00%0A%20%2E%2F%7B%C3%FF");
+  EXPECT_EQ(hex_digit(0xa, HexCase::upper), 'A');
 }
 
 }  // namespace
