@@ -1,6 +1,7 @@
 #include "database/terminal_configuration.hpp"
 
 #include "build_settings.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::database {
@@ -103,7 +104,7 @@ std::expected<TerminalConfiguration, std::string> terminal_configuration_from_ro
   read(c.tef_merchant_id);
   read(c.tef_token);
   read(c.tef_timeout_seconds);
-  if (!read.result()) return std::unexpected(read.result().error());
+  PDV_CHECK(read.result());
   return c;
 }
 
