@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "database/pin_check.hpp"
-#include "database/sync_snapshot.hpp"
 #include "sample/sample_snapshot.hpp"
 #include "support/database_fixture.hpp"
 #include "support/raw_sqlite.hpp"
 #include "support/samples.hpp"
+#include "support/snapshot_store.hpp"
 #include "text/base64.hpp"
 
 namespace pdv::bench {
@@ -40,7 +40,7 @@ struct PinDatabase {
     shape.customers = 10;
     shape.users = approvers;
     shape.approvers = approvers;
-    auto saved = database::store_sync_snapshot(database.state(), std::string(kSampleTerminalId),
+    auto saved = save_and_clear_snapshot(database.state(), std::string(kSampleTerminalId),
                                                make_sample_snapshot_json(shape));
     if (!saved) throw std::runtime_error(saved.error());
     std::string last_id;

@@ -33,6 +33,7 @@
 #include "support/database_fixture.hpp"
 #include "support/peak_memory.hpp"
 #include "support/samples.hpp"
+#include "support/snapshot_store.hpp"
 
 
 namespace pdv::bench {
@@ -56,7 +57,7 @@ void save_by_hand(testing::StartedDatabase& database, const std::string& payload
 }
 
 void save_with_store(testing::StartedDatabase& database, const std::string& payload) {
-  auto saved = database::store_sync_snapshot(database.state(), std::string(kSampleTerminalId), payload);
+  auto saved = save_and_clear_snapshot(database.state(), std::string(kSampleTerminalId), payload);
   if (!saved) throw std::runtime_error(saved.error());
 }
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
-#include "database/sync_snapshot.hpp"
 #include "platform/private_origin.hpp"
 #include "sample/sample_event.hpp"
 #include "sample/sample_snapshot.hpp"
 #include "support/database_fixture.hpp"
+#include "support/snapshot_store.hpp"
 
 namespace pdv::bench {
 namespace {
@@ -154,7 +154,7 @@ void answers_during_save(benchmark::State& state) {
     shape.products = 100'000;
     const std::string payload = make_sample_snapshot_json(shape);
     testing::StartedDatabase database;
-    if (auto saved = database::store_sync_snapshot(database.state(), std::string(kSampleTerminalId), payload); !saved) {
+    if (auto saved = save_and_clear_snapshot(database.state(), std::string(kSampleTerminalId), payload); !saved) {
       throw std::runtime_error(saved.error());
     }
     const nlohmann::json save_arguments{{"terminalId", kSampleTerminalId}, {"payloadJson", payload}};

@@ -133,7 +133,7 @@ std::expected<std::optional<bool>, std::string> Statement::get<std::optional<boo
 //   RowReader read(row);
 //   read(c.name)(c.count);          // columns 0 and 1
 //   read.at(7, c.touch_mode);       // a column by its index
-//   if (auto done = read.result(); !done) return std::unexpected(done.error());
+//   PDV_CHECK(read.result());       // its first failure, if any
 class RowReader {
  public:
   explicit RowReader(const Statement& row) : row_(row) {}

@@ -152,9 +152,7 @@ std::expected<Connection, std::string> open_database_file(const fs::path& path, 
                            keyed.error());
   }
 
-  if (auto converted = convert_plaintext_database(path, key); !converted) {
-    return std::unexpected(converted.error());
-  }
+  PDV_CHECK(convert_plaintext_database(path, key));
   return open_encrypted_connection(path, key);
 }
 

@@ -70,7 +70,7 @@ std::expected<SyncEvent, std::string> map_sync_event(const Statement& row) {
   read(event.device_id)(event.occurred_at)(event.created_at)(event.idempotency_key)(event.sequence);
   read(event.attempts)(event.status)(event.last_error)(event.last_attempt_at)(event.next_attempt_at);
   read(event.conflict_code);
-  if (!read.result()) return std::unexpected(read.result().error());
+  PDV_CHECK(read.result());
   event.payload = parse_stored_payload(payload_text);
   return event;
 }

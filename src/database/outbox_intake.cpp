@@ -40,9 +40,9 @@ std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, Sync
 
   // A repeat writes nothing, not even the aggregate text; the transaction
   // rolls back as it goes out of scope.
-  auto stored = connection.query_optional(
-      kFindByKeySql, [](const Statement& row) { return row.get<std::int64_t>(0); }, event.idempotency_key);
-  if (!stored) return std::unexpected(stored.error());
+  PDV_TAKE(stored, connection.query_optional(
+                       kFindByKeySql, [](const Statement& row) { return row.get<std::int64_t>(0); },
+                       event.idempotency_key));
   if (*stored) return **stored;
 
   PDV_CHECK(connection.execute(kAdvanceCounterSql));
@@ -50,15 +50,13 @@ std::expected<std::int64_t, std::string> insert_sync_event(AppState& state, Sync
 
   const std::string payload_text = text::write_json(event.payload);
 
-  PDV_TAKE(inserted, connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
-                                     event.business_unit_id, event.terminal_id, event.user_id, event.device_id,
-                                     event.aggregate_type, event.aggregate_id, event.event_type, payload_text,
-                                     event.idempotency_key, event.occurred_at, event.created_at, *sequence));
+  PDV_CHECK(connection.execute(kInsertEventSql, event.event_id, event.tenant_id, event.company_id,
+                               event.business_unit_id, event.terminal_id, event.user_id, event.device_id,
+                               event.aggregate_type, event.aggregate_id, event.event_type, payload_text,
+                               event.idempotency_key, event.occurred_at, event.created_at, *sequence));
 
   if (aggregate_payload_json) {
-    auto upserted =
-        connection.execute(kUpsertAggregateSql, event.aggregate_type, event.aggregate_id, *aggregate_payload_json);
-    if (!upserted) return std::unexpected(upserted.error());
+    PDV_CHECK(connection.execute(kUpsertAggregateSql, event.aggregate_type, event.aggregate_id, *aggregate_payload_json));
   }
 
   PDV_CHECK(transaction->commit());

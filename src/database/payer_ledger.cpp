@@ -49,9 +49,8 @@ std::expected<bool, std::string> claim_payer_attempt(AppState& state, const Paye
   PDV_CHECK(validate_payer_attempt(attempt));
   if (attempt.status != "PENDING" || attempt.authorization) return std::unexpected(std::string(kPayerClaimNotPendingText));
 
-  auto stored_payload =
-      connection.query_optional("SELECT payload_json FROM payer_attempts WHERE id = ?1", payload_of, attempt.id);
-  if (!stored_payload) return std::unexpected(stored_payload.error());
+  PDV_TAKE(stored_payload,
+           connection.query_optional("SELECT payload_json FROM payer_attempts WHERE id = ?1", payload_of, attempt.id));
   if (*stored_payload) {
     PDV_TAKE(stored, payer_attempt_from_json(**stored_payload));
     if (same_order(*stored, attempt)) return false;

@@ -76,19 +76,18 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
   if (!is_pin_form(pin)) return std::unexpected(std::string(kPinFormatText));
   const std::int64_t now = clock.unix_seconds();
 
-  auto counter = connection.query_optional(
+  PDV_TAKE(counter, connection.query_optional(
       "SELECT attempts, blocked_until FROM local_security_counters WHERE counter_key='discount-pin'",
       [](const Statement& row) -> std::expected<Counter, std::string> {
         PDV_TAKE(attempts, row.get<std::int64_t>(0));
         PDV_TAKE(blocked_until, row.get<std::optional<std::int64_t>>(1));
         return Counter{*attempts, *blocked_until};
-      });
-  if (!counter) return std::unexpected(counter.error());
+      }));
   if (*counter && (*counter)->blocked_until && now < *(*counter)->blocked_until) {
     return std::unexpected(std::string(kPinBlockedText));
   }
 
-  auto candidates = connection.query_all(
+  PDV_TAKE(candidates, connection.query_all(
       "SELECT id, name, offline_credential_hash FROM authorized_users\n"
       "WHERE disabled_at IS NULL AND offline_credential_hash IS NOT NULL\n"
       "AND permissions_json LIKE '%sale.discount%'",
@@ -100,12 +99,11 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
           *texts[i] = std::move(*value);
         }
         return candidate;
-      });
-  if (!candidates) return std::unexpected(candidates.error());
+      }));
 
   for (auto& candidate : *candidates) {
     if (!pin_matches_hash(pin, candidate.hash)) continue;
-    PDV_TAKE(cleared, connection.execute("DELETE FROM local_security_counters WHERE counter_key='discount-pin'"));
+    PDV_CHECK(connection.execute("DELETE FROM local_security_counters WHERE counter_key='discount-pin'"));
     return PinApproval{std::move(candidate.id), std::move(candidate.name)};
   }
 
@@ -114,7 +112,7 @@ std::expected<PinApproval, std::string> check_administrative_pin(AppState& state
   const std::int64_t attempts = *counter ? (*counter)->attempts + 1 : 1;
   const std::optional<std::int64_t> blocked_until =
       attempts >= kPinMaxAttempts ? std::optional<std::int64_t>(now + kPinBlockSeconds) : std::nullopt;
-  PDV_TAKE(written, connection.execute(
+  PDV_CHECK(connection.execute(
       "INSERT INTO local_security_counters(counter_key, attempts, blocked_until)\n"
       "VALUES ('discount-pin', ?1, ?2)\n"
       "ON CONFLICT(counter_key) DO UPDATE SET attempts=excluded.attempts,\n"

@@ -47,7 +47,8 @@ std::expected<void, std::string> drop_staged_tables(Connection& connection);
 // Puts each staged table in place of its live table and the live one under
 // the staged name, in one transaction of its own, and has the connection read
 // the schema again. Refused, with nothing changed, unless every live table
-// and index has a staged twin of the same definition.
+// and index has a staged twin of the same definition and the rest of what
+// the swap relies on holds (the numbered list where it is written).
 std::expected<void, std::string> swap_staged_tables(Connection& connection);
 
 // A message about a staged table as it reads about the live one

@@ -33,8 +33,9 @@ std::expected<void, std::string> stage_snapshot_text(StagedSave& save, std::stri
 std::expected<std::optional<std::string>, std::string> load_snapshot_text(Connection& connection) {
   PDV_TAKE(row_text, connection.query_optional(kLoadRowTextSql,
                                                [](const Statement& row) { return row.get<std::string>(0); }));
-  // A text in the row itself was written before the text was kept in parts;
-  // a text is never empty, so an empty one says the parts hold it.
+  // A text in the row itself is read as it stands (the form of databases
+  // already on terminals); a text is never empty, so an empty one says the
+  // parts hold it.
   if (!*row_text || !(*row_text)->empty()) return row_text;
 
   PDV_TAKE(size, connection.query_value<std::int64_t>(kPartsSizeSql));

@@ -3,8 +3,9 @@
 // at most kSnapshotPartBytes each (sync_snapshot_parts, part 1 first), so
 // that no single statement writes or deletes the whole text of a large
 // catalogue (38 MB for 100 000 products). The snapshot's row holds an empty
-// payload_json then. A database written before the text was kept in parts
-// has the whole text in that payload_json and no parts; it reads as it did.
+// payload_json then. A row whose payload_json holds the whole text, with no
+// parts, reads as that text: databases already on terminals keep it in that
+// form, and their snapshot must open after an update as before it.
 // The parts are one of the snapshot's tables, staged and swapped with the
 // others (database/snapshot_staging.hpp).
 

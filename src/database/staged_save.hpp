@@ -101,9 +101,9 @@ class RowStatements {
 //   the steps' writes before it.
 // - A commit does not copy the log into the database (no automatic
 //   checkpoint). With it on, a step's commit, or the commit of whichever
-//   command came next, copied and synced every page the last steps wrote, and
-//   that was the longest wait of all. The save checkpoints in a turn of its
-//   own instead, once its steps have written enough since the last one.
+//   command comes next, would copy and sync every page the last steps wrote,
+//   the longest wait of all. The save checkpoints in a turn of its own
+//   instead, once its steps have written enough since the last one.
 // And one for the whole save:
 // - The page cache may hold 64 MiB instead of about 2 MiB from the first step
 //   to the last, so the pages of the staged tables stay at hand from one step

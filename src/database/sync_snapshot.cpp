@@ -29,8 +29,8 @@ constexpr std::string_view kInsertProductSql =
 // the insert fails on the repeated code, and the update writes the later
 // entry over the row. Not an INSERT OR REPLACE: a replacing insert may delete
 // a row, so SQLite runs it under a statement journal of its own that copies
-// every page the row touches, and that journal was the larger half of a big
-// save. A plain insert refused by a constraint has changed nothing.
+// every page the row touches, and that journal would be the larger half of
+// a big save. A plain insert refused by a constraint has changed nothing.
 constexpr std::string_view kInsertBarcodeSql =
     "INSERT INTO staged_synced_barcodes(code, tenant_id, product_id, variant_id,\n"
     "  unit_id, payload_json, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
@@ -236,7 +236,7 @@ struct ReplacedSnapshot::Rest {
   std::unique_lock<std::mutex> turn;  // let go after the save below has put its settings back
   StagedSave save;
   // Freed once the save has answered: freeing the millions of values of a
-  // large catalogue took longer than writing its text.
+  // large catalogue takes longer than writing its text.
   Json parsed;
 };
 
@@ -282,13 +282,6 @@ std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& sta
   // succeeded whatever happens to them; what stays is dropped by the next
   // save or start.
   return ReplacedSnapshot(std::move(rest));
-}
-
-std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
-                                                     const std::string& payload_json) {
-  PDV_TAKE(replaced, replace_sync_snapshot(state, terminal_id, payload_json));
-  (void)replaced->clear();
-  return {};
 }
 
 std::expected<std::optional<std::string>, std::string> load_sync_snapshot(Connection& connection) {

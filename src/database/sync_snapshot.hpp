@@ -42,9 +42,6 @@ class ReplacedSnapshot {
 // tables; a failure leaves the previous snapshot and its rows as they were.
 std::expected<ReplacedSnapshot, std::string> replace_sync_snapshot(AppState& state, const std::string& terminal_id,
                                                                    const std::string& payload_json);
-// The same, and the replaced rows cleared before it returns.
-std::expected<void, std::string> store_sync_snapshot(AppState& state, const std::string& terminal_id,
-                                                     const std::string& payload_json);
 
 // The stored text, or no value before the first save.
 std::expected<std::optional<std::string>, std::string> read_sync_snapshot(AppState& state);

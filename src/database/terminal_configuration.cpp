@@ -1,6 +1,7 @@
 #include "database/terminal_configuration.hpp"
 
 #include "build_settings.hpp"
+#include "text/error_flow.hpp"
 #include "text/json_record_reader.hpp"
 
 namespace pdv::database {
@@ -42,8 +43,10 @@ const text::RecordReader<Config>& reader() {
   return instance;
 }
 
-// configured_at sits twelfth in the row, as the table grew it; the other
-// columns follow the record's order.
+// The columns in the order the table holds them, which the row reader below
+// takes them in: the record's order, except that configured_at (last in the
+// record) stands twelfth, among the columns of the first schema, before the
+// printer and card-service columns that migrations add after them.
 constexpr std::string_view kSelect =
     "SELECT api_base_url, company_id, company_name, business_unit_id, business_unit_name, terminal_id, "
     "terminal_name, touch_mode, auto_fullscreen, simulator_mode, update_channel, configured_at, printer_mode, "
@@ -101,7 +104,7 @@ std::expected<TerminalConfiguration, std::string> terminal_configuration_from_ro
   read(c.tef_merchant_id);
   read(c.tef_token);
   read(c.tef_timeout_seconds);
-  if (!read.result()) return std::unexpected(read.result().error());
+  PDV_CHECK(read.result());
   return c;
 }
 

@@ -11,16 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/hex.hpp"
+#include "text/utf8_check.hpp"
+
 namespace pdv::net {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+bool is_ascii_hex(char c) { return text::hex_digit_value(c) >= 0; }
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
@@ -63,7 +61,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && at(pointer) != -1 && is_ascii_hex(static_cast<char>(at(pointer)))) {
-      value = value * 0x10 + static_cast<unsigned>(hex_value(static_cast<char>(at(pointer))));
+      value = value * 0x10 + static_cast<unsigned>(text::hex_digit_value(static_cast<char>(at(pointer))));
       ++pointer;
       ++length;
     }
@@ -140,7 +138,6 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   }
   std::string out = "[";
   bool ignore_zero = false;
-  static constexpr char kHex[] = "0123456789abcdef";
   for (int i = 0; i < 8; ++i) {
     if (ignore_zero && address[i] == 0) continue;
     ignore_zero = false;
@@ -152,7 +149,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     std::string piece;
     unsigned value = address[i];
     do {
-      piece.insert(piece.begin(), kHex[value % 16]);
+      piece.insert(piece.begin(), text::hex_digit(value % 16));
       value /= 16;
     } while (value != 0);
     out += piece;
@@ -160,6 +157,15 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   }
   out += ']';
   return out;
+}
+
+// A host that opens with "[": an IPv6 address up to the closing "]", written
+// back in its shortest form. Special and opaque hosts read it alike.
+std::optional<std::string> bracketed_ipv6(std::string_view input) {
+  if (input.back() != ']' || input.size() < 2) return std::nullopt;
+  auto address = parse_ipv6(input.substr(1, input.size() - 2));
+  if (!address) return std::nullopt;
+  return serialize_ipv6(*address);
 }
 
 // ---- IPv4 ----------------------------------------------------------------
@@ -197,7 +203,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     int digit;
     if (radix == 16) {
       if (!is_ascii_hex(c)) return std::nullopt;
-      digit = hex_value(c);
+      digit = text::hex_digit_value(c);
     } else {
       if (!is_ascii_digit(c) || c - '0' >= radix) return std::nullopt;
       digit = c - '0';
@@ -244,48 +250,13 @@ std::string percent_decode(std::string_view input) {
   std::string out;
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
-      out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
+      out += static_cast<char>(text::hex_digit_value(input[i + 1]) * 16 + text::hex_digit_value(input[i + 2]));
       i += 2;
     } else {
       out += input[i];
     }
   }
   return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length;
-    char32_t code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
 }
 
 // UTS #46 ToASCII with the standard's options: no STD3 rules, hyphens and DNS
@@ -326,14 +297,9 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
 }  // namespace
 
 std::optional<std::string> parse_special_host(std::string_view input) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return std::nullopt;
-    auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return std::nullopt;
-    return serialize_ipv6(*address);
-  }
+  if (!input.empty() && input.front() == '[') return bracketed_ipv6(input);
   const std::string domain = percent_decode(input);
-  if (!is_valid_utf8(domain)) return std::nullopt;
+  if (!text::is_valid_utf8(domain)) return std::nullopt;
   auto ascii = domain_to_ascii(domain);
   if (!ascii) return std::nullopt;
   for (char c : *ascii)
@@ -343,12 +309,7 @@ std::optional<std::string> parse_special_host(std::string_view input) {
 }
 
 std::optional<std::string> parse_opaque_host(std::string_view input) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return std::nullopt;
-    auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return std::nullopt;
-    return serialize_ipv6(*address);
-  }
+  if (!input.empty() && input.front() == '[') return bracketed_ipv6(input);
   for (char c : input)
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return std::nullopt;
   return std::string(input);

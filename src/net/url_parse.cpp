@@ -8,6 +8,7 @@
 #include <array>
 
 #include "net/url_host.hpp"
+#include "text/hex.hpp"
 
 namespace pdv::net {
 namespace {
@@ -46,12 +47,9 @@ bool in_path_percent_encode_set(unsigned char c) {
 }
 
 void append_path_encoded(std::string& out, char c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(c);
   if (in_path_percent_encode_set(byte)) {
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
+    text::append_percent_escape(out, byte);
   } else {
     out += c;
   }

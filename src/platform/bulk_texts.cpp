@@ -6,6 +6,8 @@
 
 #include <openssl/crypto.h>
 
+#include "text/hex.hpp"
+
 namespace pdv::platform {
 
 std::int64_t BulkTexts::steady_milliseconds() {
@@ -19,13 +21,7 @@ std::expected<std::string, std::string> BulkTexts::park(std::string text, BulkKi
     release_arriving(arrived);
     return std::unexpected(filled.error());
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  token.reserve(bits.size() * 2);
-  for (std::uint8_t byte : bits) {
-    token += kHex[byte >> 4];
-    token += kHex[byte & 0x0f];
-  }
+  std::string token = text::to_hex(bits);
   std::lock_guard held(mutex_);
   expire_locked();
   arriving_bytes_ -= std::min(arrived, arriving_bytes_);

@@ -1,7 +1,7 @@
 #pragma once
 // Long texts on their way across the bridge. A script message carries a
 // string by converting it whole on the window's main thread (to UTF-8 one
-// way, from it the other), which for the offline snapshot took longer than
+// way, from it the other), which for the offline snapshot takes longer than
 // the window may stop drawing; the private scheme instead streams bytes as
 // they are. So a long text is parked here under a one-use token and crosses
 // as ordinary requests of the page: its answer (GET kBulkAnswerPath +

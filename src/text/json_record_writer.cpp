@@ -1,5 +1,6 @@
 #include "text/json_record_writer.hpp"
 
+#include "text/hex.hpp"
 #include "text/shortest_digits.hpp"
 
 #include <charconv>
@@ -9,7 +10,6 @@ namespace pdv::text {
 namespace {
 
 void append_string(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (char c : value) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -24,8 +24,7 @@ void append_string(std::string& out, std::string_view value) {
       default:
         if (u < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[u >> 4]);
-          out.push_back(kHex[u & 0xF]);
+          append_hex_byte(out, u);
         } else {
           out.push_back(c);
         }

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "text/error_flow.hpp"
+#include "text/hex.hpp"
+#include "text/utf8_check.hpp"
 
 namespace pdv::text {
 namespace {
@@ -28,31 +30,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  std::uint32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
 }
 
 // For a number token that does not fit a double: true when it is too small
@@ -206,7 +183,7 @@ class Parser {
       case '"': {
         ++pos_;
         std::string text;
-        if (auto done = parse_string(text); !done) return std::unexpected(done.error());
+        PDV_CHECK(parse_string(text));
         value = Builder::string_value(std::move(text));
         break;
       }
@@ -305,17 +282,9 @@ class Parser {
     std::uint32_t value = 0;
     for (int k = 0; k < 4; ++k) {
       if (at_end()) return std::unexpected(fault("EOF while parsing a string"));
-      char c = text_[pos_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        value |= static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return std::unexpected(fault("invalid escape"));
-      }
+      const int digit = hex_digit_value(text_[pos_++]);
+      if (digit < 0) return std::unexpected(fault("invalid escape"));
+      value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
     return value;
   }

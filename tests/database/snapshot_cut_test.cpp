@@ -17,6 +17,7 @@
 #include "database/encrypted_open.hpp"
 #include "database/schema.hpp"
 #include "database/schema_scripts.hpp"
+#include "database/snapshot_fixture.hpp"
 #include "database/snapshot_staging.hpp"
 #include "database/snapshot_text.hpp"
 #include "database/sync_snapshot.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pdv::testing::CutPlan;
+using snapshot_testing::store_sync_snapshot;
 
 // Products with a barcode and a price each, and one user, all named `name`;
 // `padding` bytes more make the text span more parts.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/schema.hpp"
+#include "database/snapshot_fixture.hpp"
 #include "database/snapshot_staging.hpp"
 #include "database/snapshot_text.hpp"
 #include "database/sync_snapshot.hpp"
@@ -20,6 +21,7 @@ namespace pdv::database {
 namespace {
 
 using pdv::testing::StartedDatabase;
+using snapshot_testing::store_sync_snapshot;
 
 std::int64_t value_of(Connection& db, const std::string& sql) { return db.query_value<std::int64_t>(sql).value(); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/schema.hpp"
+#include "database/snapshot_fixture.hpp"
 #include "database/snapshot_staging.hpp"
 #include "database/sync_snapshot.hpp"
 #include "support/database_fixture.hpp"
@@ -17,6 +18,7 @@ namespace pdv::database {
 namespace {
 
 using pdv::testing::StartedDatabase;
+using snapshot_testing::store_sync_snapshot;
 
 // Rows of a query, each as its columns joined by "|", NULL written as "NULL".
 std::vector<std::string> rows_of(Connection& db, const std::string& sql) {

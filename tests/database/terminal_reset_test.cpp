@@ -9,6 +9,7 @@
 #include "database/outbox.hpp"
 #include "database/outbox_fixture.hpp"
 #include "database/payer_ledger.hpp"
+#include "database/snapshot_fixture.hpp"
 #include "database/sync_snapshot.hpp"
 #include "database/terminal_configuration.hpp"
 #include "database/terminal_reset.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using pdv::testing::FakeClock;
 using pdv::testing::StartedDatabase;
+using snapshot_testing::store_sync_snapshot;
 
 std::string device_id_of(Connection& db) {
   return db.query_value<std::string>("SELECT device_id FROM device_identity").value();

@@ -27,6 +27,7 @@ TEST(LocalTefEndpoint, AcceptsLoopbackAddressesInTheirNormalForm) {
       {"http://127.0.0.1:6060", "http://127.0.0.1:6060"},
       {"http://127.1:6060", "http://127.0.0.1:6060"},
       {"http://0x7f.0.0.1", "http://127.0.0.1"},
+      {"http://0X7F.0.0.1", "http://127.0.0.1"},
       {"http://0177.0.0.01/", "http://127.0.0.1"},
       {"http://2130706433/", "http://127.0.0.1"},
       {"http://127.0.0.1./", "http://127.0.0.1"},
@@ -35,6 +36,7 @@ TEST(LocalTefEndpoint, AcceptsLoopbackAddressesInTheirNormalForm) {
       {"http://[0000:0000:0000:0000:0000:0000:0000:0001]", "http://[::1]"},
       {"http://[::0.0.0.1]", "http://[::1]"},
       {"http://%6Cocalhost:6060", "http://localhost:6060"},
+      {"http://%6c%4F%63alhost", "http://localhost"},
       {"http://\xEF\xBD\x8C\xEF\xBD\x8F\xEF\xBD\x83\xEF\xBD\x81\xEF\xBD\x8C\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x93\xEF\xBD\x94",
        "http://localhost"},  // full-width letters
       {"http:localhost:6060", "http://localhost:6060"},
@@ -78,6 +80,10 @@ TEST(LocalTefEndpoint, RefusesEverythingElseWithItsMessage) {
       {"http://loc alhost", kEndpointInvalidText},
       {"http://local%host", kEndpointInvalidText},
       {"http://local%00host", kEndpointInvalidText},
+      {"http://0x7g.0.0.1", kEndpointInvalidText},
+      {"http://%C0%AClocalhost", kEndpointInvalidText},  // decoded, an overlong form
+      {"http://%ED%A0%80localhost", kEndpointInvalidText},  // decoded, a surrogate
+      {"http://local\xC3host", kEndpointInvalidText},  // a sequence cut short
       {"https://[::1", kEndpointInvalidText},
       // parsed, but carrying what a service address must not
       {"http://user@localhost:6060", kEndpointInvalidText},

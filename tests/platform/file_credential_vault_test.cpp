@@ -38,5 +38,28 @@ TEST(FileCredentialVault, TargetNamesStayInsideTheFolder) {
   }
 }
 
+// A stored secret is found again only under the very name it was written to,
+// so each target's file name is pinned byte for byte, escapes upper-case.
+TEST(FileCredentialVault, FileNamesKeepTheirEscapes) {
+  testing::TemporaryFolder root;
+  FileCredentialVault vault(root.path() / "v");
+  const struct {
+    std::string_view target;
+    std::string_view file_name;
+  } cases[] = {
+      {"dnaoxi-fskeng-mwf-d0.com.torvin.pdv", "dnaoxi-fskeng-mwf-d0.com.torvin.pdv"},
+      {"a_b-9.Z", "a_b-9.Z"},
+      {".hidden", "%2Ehidden"},
+      {"..", "%2E."},
+      {"a/b", "a%2Fb"},
+      {"a b:c", "a%20b%3Ac"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {"", "%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vault.entry_path(c.target), root.path() / "v" / c.file_name) << c.target;
+  }
+}
+
 }  // namespace
 }  // namespace pdv::platform

@@ -87,5 +87,42 @@ TEST(JsonText, RefusesNestingOf128LevelsAndKeepsTheParserMessages) {
   EXPECT_EQ(parse_json_text("-9223372036854775808")->get<std::int64_t>(), INT64_MIN);
 }
 
+// Text inside a string: each bad sequence is named at its first byte, each
+// bad escape at the byte the reader stopped on, whatever came before.
+TEST(JsonText, RefusesBadTextInStringsWhereItStands) {
+  struct Case {
+    std::string json;
+    std::string error;  // empty: read, and the string is `value`
+    std::string value;
+  };
+  const Case cases[] = {
+      {"\"Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\"", "", "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80"},
+      {"\"\xf4\x8f\xbf\xbf\"", "", "\xf4\x8f\xbf\xbf"},  // U+10FFFF
+      {"\"\\u00E7\\u00e7\"", "", "\xc3\xa7\xc3\xa7"},  // escapes in either case
+      {"\"ab\x80\"", "invalid unicode code point at line 1 column 4", ""},
+      {"[\"ok\",\n \"ab\xc3(\"]", "invalid unicode code point at line 2 column 5", ""},
+      {"\"\xe2\x82\"", "invalid unicode code point at line 1 column 2", ""},  // cut by the quote
+      {"\"\xe2\x82", "invalid unicode code point at line 1 column 2", ""},     // cut by the end
+      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 2", ""},  // overlong
+      {"\"\xe0\x80\xaf\"", "invalid unicode code point at line 1 column 2", ""},
+      {"\"x\xed\xa0\x80\"", "invalid unicode code point at line 1 column 3", ""},  // a surrogate
+      {"\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 2", ""},  // past U+10FFFF
+      {"\"\xff\"", "invalid unicode code point at line 1 column 2", ""},
+      {"{\"k\xf5\":1}", "invalid unicode code point at line 1 column 4", ""},  // in a key
+      {"\"\\u00g0\"", "invalid escape at line 1 column 6", ""},
+      {"\"\\u0G\"", "invalid escape at line 1 column 5", ""},
+      {"\"\\u12", "EOF while parsing a string at line 1 column 5", ""},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_json_text(c.json);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed) << testing::PrintToString(c.json) << ": " << parsed.error();
+      EXPECT_EQ(parsed->get<std::string>(), c.value) << testing::PrintToString(c.json);
+    } else {
+      EXPECT_EQ(parsed ? std::string("read") : parsed.error(), c.error) << testing::PrintToString(c.json);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pdv::text

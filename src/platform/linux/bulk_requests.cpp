@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/scheme_answer.hpp"
+
 namespace pdv::platform::linux_host {
 namespace {
 
@@ -12,29 +14,11 @@ namespace {
 constexpr std::size_t kMaxUploadBytes = std::size_t{512} << 20;
 constexpr gsize kReadPiece = gsize{1} << 20;
 
-void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
-}
-
-// The text as the body of a 200 answer, handed to WebKit without a copy.
+// A text as the body of a 200 answer; never kept by WebKit's cache, as each
+// is fetched once under a token of its own.
 void finish_with_text(WebKitURISchemeRequest* request, std::string text) {
-  auto* owned = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer held) { delete static_cast<std::string*>(held); }, owned);
-  const auto length = static_cast<gssize>(g_bytes_get_size(bytes));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  static const SchemeHeader kHeaders[] = {{"Cache-Control", "no-store"}};
+  finish_with_body(request, std::move(text), "text/plain; charset=utf-8", kHeaders);
 }
 
 bool method_is(WebKitURISchemeRequest* request, const char* wanted) {

@@ -6,12 +6,11 @@
 #include <mutex>
 
 #include "platform/local_tef_response.hpp"
+#include "text/hex.hpp"
 #include "text/utf8_path.hpp"
 
 namespace pdv::platform {
 namespace {
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 HiddenProcessResult failed(std::string error_text) {
   HiddenProcessResult result;
@@ -60,7 +59,6 @@ struct HeaderListDeleter {
 }  // namespace
 
 std::string escape_request_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
@@ -70,15 +68,15 @@ std::string escape_request_path(std::string_view path) {
         escape = true;
         break;
       case '%':
-        escape = !(i + 2 < path.size() && is_hex(path[i + 1]) && is_hex(path[i + 2]));
+        // A '%' that already starts an escape is left for the service to decode.
+        escape = !(i + 2 < path.size() && text::hex_digit_value(path[i + 1]) >= 0 &&
+                   text::hex_digit_value(path[i + 2]) >= 0);
         break;
       default:
         break;
     }
     if (escape) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      text::append_percent_escape(out, c);
     } else {
       out += static_cast<char>(c);
     }

@@ -9,6 +9,7 @@
 
 #include "platform/linux/user_folders.hpp"
 #include "text/error_flow.hpp"
+#include "text/hex.hpp"
 
 namespace pdv::platform {
 namespace {
@@ -19,7 +20,6 @@ std::string system_error_text() { return std::string(std::strerror(errno)); }
 // everything else (and a leading '.') is escaped as %XX, so no target can
 // name a path outside the folder.
 std::string file_name_of(std::string_view target) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string name;
   for (std::size_t i = 0; i < target.size(); ++i) {
     auto c = static_cast<unsigned char>(target[i]);
@@ -28,9 +28,7 @@ std::string file_name_of(std::string_view target) {
     if (plain) {
       name.push_back(static_cast<char>(c));
     } else {
-      name.push_back('%');
-      name.push_back(kHex[c >> 4]);
-      name.push_back(kHex[c & 0xF]);
+      text::append_percent_escape(name, c);
     }
   }
   return name.empty() ? std::string("%") : name;

@@ -1,7 +1,6 @@
 #include "platform/linux/gtk_webview_host.hpp"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "platform/linux/bulk_requests.hpp"
 #include "platform/linux/gobject_ref.hpp"
 #include "platform/linux/posted_message.hpp"
+#include "platform/linux/scheme_answer.hpp"
 #include "platform/linux/script_reply_responder.hpp"
 #include "platform/linux/web_data_folder.hpp"
 #include "platform/private_origin.hpp"
@@ -181,9 +181,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     auto* self = static_cast<GtkWebviewHost*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !is_private_origin_url(uri)) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a page of this program");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      finish_with_error(request, "not a page of this program", G_IO_ERROR_NOT_FOUND);
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -191,24 +189,10 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     auto served = serve_asset(self->page_, self->configuration_.content_security_policy, kPrivateOrigin,
                               path != nullptr ? path : "");
     if (!served) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().c_str());
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      finish_with_error(request, served.error().c_str());
       return;
     }
-    const gssize length = static_cast<gssize>(served->body.size());
-    GBytes* body = g_bytes_new(served->body.data(), served->body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    g_bytes_unref(body);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : served->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    finish_with_body(request, std::move(served->body), served->media_type.c_str(), served->headers);
   }
 
   // One call of the page through window.pdvHost.
