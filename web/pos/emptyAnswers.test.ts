@@ -11,6 +11,7 @@ import { printSignedAccountReceipt } from './finalize/printing';
 import { printSecondCopy } from './history/historyFlows';
 import { testSale } from './history/testing/testSales';
 import { addProduct } from './sale/saleFlows';
+import { perform } from './workspace/counterContext';
 import { counterFixture } from './workspace/testing/counterFixture';
 
 const INVALID_ANSWER = 'A API retornou uma resposta inválida';
@@ -35,7 +36,7 @@ describe('an empty answer where the flow needs the record', () => {
     {
       name: 'the signed-account receipt asked from the history',
       api: { signedAccountReceipt: async () => null },
-      run: (fixture: ReturnType<typeof counterFixture>) => printSignedAccountReceipt(fixture.context, sale, false),
+      run: (fixture: ReturnType<typeof counterFixture>) => perform(fixture.context, printSignedAccountReceipt, sale, false),
       error: `O comprovante de conta assinada não foi impresso: ${INVALID_ANSWER}. Reimprima em Histórico › Comprovante de conta assinada.`,
     },
   ])('$name: the error bar, and nothing printed', async ({ api, run, error }) => {

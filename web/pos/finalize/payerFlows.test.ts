@@ -7,7 +7,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
 import { newPaymentRow } from '../payment/paymentRow';
-import { applyChange } from '../workspace/counterContext';
+import { applyChange, perform } from '../workspace/counterContext';
 import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
 import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './testing/finalizeFixture';
 import { confirmPayment } from './finalizeSale';
@@ -82,7 +82,7 @@ describe('a Payer attempt of the sale', () => {
     const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
     const { context, counter } = paymentFixture(erp, { devices: { tef } });
     applyChange(context, changePayment(counter.get(), { issueFiscal: true }));
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(counter.get().paymentDialogOpen).toBe(true);
     expect(counter.get().payment).toMatchObject({
       payerLocked: true,
@@ -93,7 +93,7 @@ describe('a Payer attempt of the sale', () => {
       ],
     });
     applyChange(context, changePayment(counter.get(), { issueFiscal: false }));
-    await confirmPayment(context);
+    await perform(context, confirmPayment);
     expect(ports.request).not.toHaveBeenCalled();
     expect(ports.complete).toHaveBeenCalledWith(erp.sale.id, 'company-1:unit-1:terminal-1');
     const [call] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/finalize`);
@@ -108,7 +108,7 @@ describe('a Payer attempt of the sale', () => {
 
   it('is refused when the configured card terminal is not the Payer adapter', async () => {
     const { context, counter } = paymentFixture(erp, { readUnsettledPayerAttempt: async () => attempt() });
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(counter.get()).toMatchObject({ paymentDialogOpen: false, pendingPayerAttempt: { id: 'attempt-1' } });
     expect(counter.get().errorText).toBe(
       'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
@@ -119,7 +119,7 @@ describe('a Payer attempt of the sale', () => {
     const ports = ledgerPorts(null);
     const { context, counter } = paymentFixture(erp, { online: false, devices: { tef: new PayerTef({ scope: 's', ports }) } });
     applyChange(context, showPaymentDialog({ rows: [newPaymentRow('r', 'CARD_TEF', '37.80')], saleId: erp.sale.id, payerLocked: false, issueFiscal: false }));
-    await confirmPayment(context);
+    await perform(context, confirmPayment);
     expect(counter.get().errorText).toBe('Reconecte ao TORVIN antes de cobrar pela Payer.');
     expect(ports.request).not.toHaveBeenCalled();
   });
@@ -138,14 +138,14 @@ describe('consultPayer', () => {
     vi.spyOn(tef, 'reconcilePending').mockResolvedValue(result);
     const { context, counter } = paymentFixture(erp, { devices: { tef } });
     applyChange(context, showPaymentDialog({ rows, saleId: erp.sale.id, payerLocked: true, issueFiscal: false }));
-    await consultPayer(context);
+    await perform(context, consultPayer);
     expect(counter.get().payerRecoveryMessage).toBe(message);
     expect(counter.get()).toMatchObject(release ? { paymentDialogOpen: false, payment: { rows: [] } } : { paymentDialogOpen: true, payment: { rows } });
   });
 
   it('without the Payer adapter sends the operator back to its configuration', async () => {
     const { context, counter } = paymentFixture(erp);
-    await consultPayer(context);
+    await perform(context, consultPayer);
     expect(counter.get().payerRecoveryMessage).toBe('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   });
 });

@@ -4,7 +4,7 @@
 
 import { printSignedAccountReceipt } from '../finalize/printing';
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { chooseReturnType, closeReturnDialog, closeSaleSummary } from '../workspace/counterChanges';
 import { reloadCounter } from '../workspace/loadPosContext';
 import { HistoryScreen } from './HistoryScreen';
@@ -25,7 +25,7 @@ export function CounterHistory({ context }: { context: CounterContext }) {
       onRecover={(sale) => void continueSale(context, sale)}
       onPrint={(sale) => void printSecondCopy(context, sale)}
       onPrintNonFiscal={(sale) => void printNonFiscalCopy(context, sale)}
-      onPrintSignedAccount={(sale) => void printSignedAccountReceipt(context, sale, false)}
+      onPrintSignedAccount={(sale) => void perform(context, printSignedAccountReceipt, sale, false)}
       onReturn={(sale) => void openReturn(context, sale)}
     />
   );

@@ -5,7 +5,7 @@ import { applyManualDiscount } from '../discount/applyManualDiscount';
 import { openPaymentDialog } from '../finalize/openPayment';
 import { loadPayerAttempt } from '../finalize/payerAttempt';
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import { startNewSale } from '../workspace/newSale';
 import { addChosenHit, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
@@ -33,7 +33,7 @@ export function CounterSale({ context }: { context: CounterContext }) {
       onQuantity={(lineId, quantity) => {
         if (lineChangesAllowed(context, counter.get().sale)) void changeItemQuantity(context, lineId, quantity);
       }}
-      onFinalize={() => void openPaymentDialog(context)}
+      onFinalize={() => void perform(context, openPaymentDialog)}
       onCustomer={(customerId) => void selectCustomer(context, customerId)}
       onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
       onSeller={(sellerId) => void selectSeller(context, sellerId)}
