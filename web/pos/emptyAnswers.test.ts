@@ -30,7 +30,7 @@ describe('an empty answer where the flow needs the record', () => {
     {
       name: 'the receipt of a second copy',
       api: { saleReceipt: async () => null },
-      run: (fixture: ReturnType<typeof counterFixture>) => printSecondCopy(fixture.context, sale),
+      run: (fixture: ReturnType<typeof counterFixture>) => perform(fixture.context, printSecondCopy, sale),
       error: INVALID_ANSWER,
     },
     {

@@ -54,7 +54,7 @@ export function CounterPayerRecovery({ context }: CounterProps) {
       onConsult={() => void perform(context, consultPayer)}
       onOpenSale={(saleId) => {
         closeRecovery(context);
-        void resumeOpenSale(context, saleId);
+        void perform(context, resumeOpenSale, saleId);
       }}
       onClose={() => closeRecovery(context)}
     />

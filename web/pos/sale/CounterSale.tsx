@@ -38,9 +38,9 @@ export function CounterSale({ context }: { context: CounterContext }) {
       onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
       onSeller={(sellerId) => void selectSeller(context, sellerId)}
       onDiscount={() => void applyManualDiscount(context)}
-      onSuspend={() => void suspendCurrentSale(context)}
-      onPreSale={() => void markCurrentAsPreSale(context)}
-      onCancel={() => void cancelCurrentSale(context, { loadPayerAttempt: () => loadPayerAttempt(context) })}
+      onSuspend={() => void perform(context, suspendCurrentSale)}
+      onPreSale={() => void perform(context, markCurrentAsPreSale)}
+      onCancel={() => void perform(context, cancelCurrentSale, { loadPayerAttempt: () => loadPayerAttempt(context) })}
     />
   );
 }

@@ -22,6 +22,11 @@ export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null):
 
 // The sale.
 
+/** The sale as the ERP answered a change of it, or the local copy changed. */
+export const answeredSale = (sale: Sale): CounterChange => ({ sale });
+/** The sale set aside (suspended): the screen holds none until the next add. */
+export const saleSetAside = (): CounterChange => ({ sale: undefined });
+
 /** "Nova venda": no sale, an empty search, and the payment side dropped with the sale, on the sale view. */
 export const freshSale = (): CounterChange => ({ sale: undefined, searchText: '', productResults: EMPTY_RESULT_LIST, ...dropPayment(), view: 'SALE' });
 
@@ -32,6 +37,15 @@ export const resumedSale = (sale: Sale): CounterChange => ({ sale, view: 'SALE' 
 export function finishedSaleOnTop(state: Pick<CounterState, 'salesHistory'>, finished: Sale): CounterChange {
   return { salesHistory: [finished, ...state.salesHistory.filter((entry) => entry.id !== finished.id)] };
 }
+
+// The notice bar, told while a flow still has the lists to load.
+
+export const tell = (notice: string): CounterChange => ({ notice });
+
+// The cash session.
+
+/** The session closed at the ERP: the sale built in it goes with it, on the cash view. */
+export const cashSessionClosed = (notice: string): CounterChange => ({ cashSession: undefined, sale: undefined, view: 'CASH', notice });
 
 // The payment side.
 
@@ -61,4 +75,6 @@ export const closeSaleSummary = (): CounterChange => ({ historyDetail: null });
 /** The return dialog for the sale, starting as a return. */
 export const showReturnDialog = (sale: Sale): CounterChange => ({ returnSale: sale, returnType: 'RETURN' });
 export const closeReturnDialog = (): CounterChange => ({ returnSale: null });
+/** A return or exchange the ERP recorded: its dialog closes with the words of what was done. */
+export const returnRecorded = (notice: string): CounterChange => ({ ...closeReturnDialog(), notice });
 export const chooseReturnType = (returnType: ReturnType): CounterChange => ({ returnType });
