@@ -65,7 +65,7 @@ describe('an empty answer where the flow needs the record', () => {
     fixture.counter.subscribe(() => {
       if (fixture.counter.get().discountRequest !== null) answerDiscount(fixture.context, { type: 'MANUAL_AMOUNT', value: 1 });
     });
-    await applyManualDiscount(fixture.context);
+    await perform(fixture.context, applyManualDiscount);
     expect(fixture.errors).toEqual([INVALID_ANSWER]);
     expect(fixture.counter.get().sale).toBe(sale);
   });

@@ -37,7 +37,7 @@ export function CounterSale({ context }: { context: CounterContext }) {
       onCustomer={(customerId) => void selectCustomer(context, customerId)}
       onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
       onSeller={(sellerId) => void selectSeller(context, sellerId)}
-      onDiscount={() => void applyManualDiscount(context)}
+      onDiscount={() => void perform(context, applyManualDiscount)}
       onSuspend={() => void perform(context, suspendCurrentSale)}
       onPreSale={() => void perform(context, markCurrentAsPreSale)}
       onCancel={() => void perform(context, cancelCurrentSale, { loadPayerAttempt: () => loadPayerAttempt(context) })}

@@ -3,7 +3,7 @@
 // applyChange wherever a flow or a button takes that step.
 
 import type { PayerAttempt } from '../../devices';
-import type { PersonType, ReturnType, Sale } from '../../api/records';
+import type { Customer, PersonType, ReturnType, Sale } from '../../api/records';
 import { EMPTY_RESULT_LIST } from '../offline/resultList';
 import { NO_PAYMENT, type CounterChange, type CounterState, type OpenDiscountRequest, type PaymentState } from './counterState';
 import type { PosView } from './workspaceTypes';
@@ -24,6 +24,8 @@ export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null):
 
 /** The sale as the ERP answered a change of it, or the local copy changed. */
 export const answeredSale = (sale: Sale): CounterChange => ({ sale });
+/** The customers' list with one registered on this screen. */
+export const customersChanged = (customers: Customer[]): CounterChange => ({ customers });
 /** The sale set aside (suspended): the screen holds none until the next add. */
 export const saleSetAside = (): CounterChange => ({ sale: undefined });
 
