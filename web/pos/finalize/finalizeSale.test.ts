@@ -9,6 +9,7 @@ import { TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { CASH_SHORT_TEXT } from '../payment/paymentRules';
 import { applyChange, perform } from '../workspace/counterContext';
+import { addsHeldBack, keysHeldBack } from '../workspace/heldBack';
 import { closePaymentDialog, showPaymentDialog } from '../workspace/counterChanges';
 import type { CounterFixtureOptions } from '../workspace/testing/counterFixture';
 import type { PaymentState } from '../workspace/counterState';
@@ -135,6 +136,25 @@ describe('confirmation online', () => {
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.795'), newPaymentRow('b', 'PIX_MANUAL', '0.005')]);
     expect(state().errorText).toBe('Confira os valores: use no máximo duas casas decimais em cada pagamento.');
     expect(finalizeCalls()).toHaveLength(0);
+  });
+
+  it('holds adds and keys back from the press until the run has ended', async () => {
+    const { context, confirm } = setup();
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { heldUntil: held, passThrough: true });
+    const heldBack = () => [addsHeldBack(context), keysHeldBack(context)];
+    const run = confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
+    // The rows stay while the dialog is closed, so only the run itself holds input back.
+    applyChange(context, closePaymentDialog());
+    expect(heldBack()).toEqual([true, true]);
+    await vi.waitFor(() => expect(finalizeCalls()).toHaveLength(1));
+    expect(heldBack()).toEqual([true, true]);
+    release();
+    await run;
+    expect(heldBack()).toEqual([false, false]);
   });
 
   it('two presses in the same moment send one finalize call', async () => {

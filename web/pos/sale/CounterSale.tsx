@@ -31,12 +31,12 @@ export function CounterSale({ context }: { context: CounterContext }) {
       onChooseHit={(index, variantId) => void addChosenHit(context, state.productResults, index, variantId)}
       onResultsFailed={(text) => applyChange(context, { error: text })}
       onQuantity={(lineId, quantity) => {
-        if (lineChangesAllowed(context, counter.get().sale)) void changeItemQuantity(context, lineId, quantity);
+        if (lineChangesAllowed(context, counter.get().sale)) void perform(context, changeItemQuantity, lineId, quantity);
       }}
       onFinalize={() => void perform(context, openPaymentDialog)}
-      onCustomer={(customerId) => void selectCustomer(context, customerId)}
+      onCustomer={(customerId) => void perform(context, selectCustomer, customerId)}
       onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
-      onSeller={(sellerId) => void selectSeller(context, sellerId)}
+      onSeller={(sellerId) => void perform(context, selectSeller, sellerId)}
       onDiscount={() => void perform(context, applyManualDiscount)}
       onSuspend={() => void perform(context, suspendCurrentSale)}
       onPreSale={() => void perform(context, markCurrentAsPreSale)}

@@ -10,7 +10,7 @@ import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { DEVICE } from '../finalize/testing/finalizeFixture';
 import { counterFixture, type CounterFixture } from '../workspace/testing/counterFixture';
-import { answerPrompt } from '../workspace/counterContext';
+import { answerPrompt, perform } from '../workspace/counterContext';
 import { freshSale } from '../workspace/counterChanges';
 import { catalogueOf } from '../offline/snapshotCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../offline/offlineCatalogue';
@@ -91,6 +91,18 @@ describe('adding', () => {
   it('adds nothing without an open cash session, and says why', async () => {
     const fixture = counter({ cashSession: undefined });
     expect(await addProduct(fixture.context, await product('CAF500'), undefined)).toBe('stopped');
+    expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
+    expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
+  });
+
+  it('adds nothing when the cash session closed while the price prompt was open, and says why', async () => {
+    const fixture = counter();
+    const priced = { ...(await product('CAF500')), allowPosPriceOverride: true };
+    const added = addProduct(fixture.context, priced, undefined);
+    await waitUntil(() => fixture.counter.get().prompt !== undefined);
+    fixture.counter.apply({ cashSession: undefined });
+    answerPrompt(fixture.context, '2.50');
+    expect(await added).toBe('stopped');
     expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -220,9 +232,9 @@ describe('changing lines', () => {
     const line = sale.items[0];
     const release = gate();
     erp.script('PATCH', `/pos/sales/${sale.id}/items/${line.id}`, { heldUntil: release.held, passThrough: true });
-    const first = changeItemQuantity(fixture.context, line.id, 2);
+    const first = perform(fixture.context, changeItemQuantity, line.id, 2);
     expect(lineChangesAllowed(fixture.context, fixture.counter.get().sale)).toBe(false);
-    await changeItemQuantity(fixture.context, line.id, 3);
+    await perform(fixture.context, changeItemQuantity, line.id, 3);
     release.open();
     await first;
     expect(erp.requestsTo('PATCH', `/pos/sales/${sale.id}/items/${line.id}`)).toHaveLength(1);
@@ -243,7 +255,7 @@ describe('changing lines', () => {
       return { body: structuredClone(held), heldUntil: release.held };
     });
     const adds = vi.spyOn(api, 'addSaleItem');
-    const change = changeItemQuantity(fixture.context, line.id, 2);
+    const change = perform(fixture.context, changeItemQuantity, line.id, 2);
     const add = searchProducts(fixture.context, 'PQ001');
     await waitUntil(() => fixture.counter.get().prompt !== undefined);
     answerPrompt(fixture.context, '2.50');
@@ -266,7 +278,7 @@ describe('changing lines', () => {
     fixture.counter.apply({ sale: { ...local, items: [{ ...requireRecord(await api.addSaleItem('x', { productId: 'product-1', unitId: 'unit-un', quantity: 1 })).items[0] }] } });
     const requests = erp.requests.length;
     const lineId = fixture.counter.get().sale!.items[0].id;
-    await changeItemQuantity(fixture.context, lineId, undefined);
+    await perform(fixture.context, changeItemQuantity, lineId, undefined);
     expect(fixture.counter.get().sale?.items).toHaveLength(0);
     expect(erp.requests.length).toBe(requests);
   });

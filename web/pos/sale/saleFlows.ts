@@ -1,9 +1,11 @@
 // Building the sale at the counter: search, add, quantities, customer and
 // seller. Online every change is an ERP call whose answer (the whole sale)
 // replaces the screen's copy; offline, and for a local sale whatever the
-// connection, the same actions change the local sale. Each step works out
-// what changed and the counter applies it at once, inside the guard that
-// keeps a second add or change of the same sale from running beside it.
+// connection, the same actions change the local sale. An add works out what
+// changed and applies it at once, inside the guard that keeps a second add
+// from running beside it: the add queued behind it reads the sale this one
+// leaves, so its change cannot wait for a caller to apply it. The line, the
+// customer and the seller hand back their change for perform to apply.
 
 import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
@@ -20,7 +22,8 @@ import {
   withLocalSeller,
 } from '../offline/localSale';
 import { failureText } from '../../api/failureText';
-import { applyChange, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { applyChange, saleIsEditable, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { answeredSale, closeErrorBar } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { addsHeldBack } from '../workspace/heldBack';
 import { exactMatchIn } from './productMatch';
@@ -111,7 +114,7 @@ export async function addChosenHit(
 }
 
 /** Waits until no add is under way. */
-export async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Promise<void> {
+async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Promise<void> {
   while (context.holders.addingProduct !== undefined) {
     await context.holders.addingProduct.catch(() => undefined);
   }
@@ -130,7 +133,7 @@ export async function addProduct(
     context.showError(OPEN_CASH_FIRST_MESSAGE);
     return 'stopped';
   }
-  context.showError('');
+  applyChange(context, closeErrorBar());
   const running = addToSale(context, product, variantId);
   context.holders.addingProduct = running;
   try {
@@ -182,11 +185,13 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
   }
 
   let target = current;
-  if (target === undefined || (target.status !== 'DRAFT' && target.status !== 'PRE_SALE')) {
+  if (target === undefined || !saleIsEditable(target)) {
+    // The session may have closed while the price prompt was open.
+    if (cashSession === undefined) return stopped({ error: OPEN_CASH_FIRST_MESSAGE });
     const request: CreateSaleRequest = {
       id: context.newId(),
       terminalId: context.terminalId,
-      cashSessionId: cashSession!.id,
+      cashSessionId: cashSession.id,
       idempotencyKey: context.newId(),
     };
     const channel = posContext?.salesChannels?.[0]?.id;
@@ -235,20 +240,19 @@ export async function changeItemQuantity(
   context: CounterContext,
   lineId: string,
   quantity: number | undefined,
-): Promise<void> {
+): Promise<CounterChange> {
   const { sale } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     const changed = changeLocalQuantity(sale, lineId, quantity);
     context.holders.localSaleIds.add(changed.id);
-    applyChange(context, { sale: changed });
-    return;
+    return answeredSale(changed);
   }
-  if (context.holders.changingSaleId === sale.id) return;
+  if (context.holders.changingSaleId === sale.id) return {};
   const answer = await changeSale(context, sale.id, () =>
     quantity === undefined ? context.api.removeSaleItem(sale.id, lineId) : context.api.updateSaleItem(sale.id, lineId, quantity),
   );
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
 /** One change of the sale's lines at the ERP, marked in the holders while it is on its way. */
@@ -275,28 +279,26 @@ export function lineChangesAllowed(context: Pick<CounterContext, 'holders'>, sal
   return sale !== undefined && (saleIsLocal(context, sale) || context.holders.changingSaleId !== sale.id);
 }
 
-export async function selectCustomer(context: CounterContext, customerId: string): Promise<void> {
+export async function selectCustomer(context: CounterContext, customerId: string): Promise<CounterChange> {
   const { sale, customers } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    applyChange(context, { sale: withLocalCustomer(sale, customers, customerId) });
-    return;
+    return answeredSale(withLocalCustomer(sale, customers, customerId));
   }
   const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId));
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
-export async function selectSeller(context: CounterContext, sellerId: string): Promise<void> {
+export async function selectSeller(context: CounterContext, sellerId: string): Promise<CounterChange> {
   const { sale, sellers } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    applyChange(context, { sale: withLocalSeller(sale, sellers, sellerId) });
-    return;
+    return answeredSale(withLocalSeller(sale, sellers, sellerId));
   }
   const answer = await context.run(() => context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId]));
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
 /**
