@@ -10,7 +10,7 @@
 import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
-import { EMPTY_RESULT_LIST, listOfProducts, type ResultList } from '../offline/resultList';
+import { listOfProducts, type ResultList } from '../offline/resultList';
 import { catalogueOf } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
@@ -23,7 +23,7 @@ import {
 } from '../offline/localSale';
 import { failureText } from '../../api/failureText';
 import { applyChange, saleIsEditable, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
-import { answeredSale, closeErrorBar } from '../workspace/counterChanges';
+import { answeredSale, closeErrorBar, lineAdded, showResults } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { addsHeldBack } from '../workspace/heldBack';
 import { exactMatchIn } from './productMatch';
@@ -74,7 +74,7 @@ export async function searchProducts(
       });
     if (found === undefined) return 'stopped';
     if (found.exact !== undefined) return addProduct(context, found.exact.product, found.exact.variant?.id, options);
-    applyChange(context, { productResults: found.list });
+    applyChange(context, showResults(found.list));
     return undefined;
   }
 
@@ -84,7 +84,7 @@ export async function searchProducts(
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
   if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-  applyChange(context, { productResults: listOfProducts(products) });
+  applyChange(context, showResults(listOfProducts(products)));
   return undefined;
 }
 
@@ -181,7 +181,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     const line = createLocalLine({ product, variant, price, manualPrice, cashSession }, context.newId);
     const sale = addLocalLine(current ?? createLocalSale(context.now(), context.newId), line);
     context.holders.localSaleIds.add(sale.id);
-    return { outcome: 'added', change: { sale, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído no modo offline.` } };
+    return { outcome: 'added', change: lineAdded(sale, `${product.name} incluído no modo offline.`) };
   }
 
   let target = current;
@@ -210,7 +210,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
   if (answer === undefined || answer === null) return stopped();
-  return { outcome: 'added', change: { sale: answer, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído.` } };
+  return { outcome: 'added', change: lineAdded(answer, `${product.name} incluído.`) };
 }
 
 // The bodies go out with their fields in the record's order.

@@ -4,7 +4,7 @@
 
 import type { PayerAttempt } from '../../devices';
 import type { Customer, PersonType, ReturnType, Sale } from '../../api/records';
-import { EMPTY_RESULT_LIST } from '../offline/resultList';
+import { EMPTY_RESULT_LIST, type ResultList } from '../offline/resultList';
 import { NO_PAYMENT, type CounterChange, type CounterState, type OpenDiscountRequest, type PaymentState } from './counterState';
 import type { PosView } from './workspaceTypes';
 
@@ -26,6 +26,10 @@ export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null):
 export const answeredSale = (sale: Sale): CounterChange => ({ sale });
 /** The customers' list with one registered on this screen. */
 export const customersChanged = (customers: Customer[]): CounterChange => ({ customers });
+/** A line added: the sale with it, the search emptied for the next code, and the words that say so. */
+export const lineAdded = (sale: Sale, notice: string): CounterChange => ({ sale, productResults: EMPTY_RESULT_LIST, searchText: '', notice });
+/** The hits of a search without an exact match, in place of the list shown. */
+export const showResults = (productResults: ResultList): CounterChange => ({ productResults });
 /** The sale set aside (suspended): the screen holds none until the next add. */
 export const saleSetAside = (): CounterChange => ({ sale: undefined });
 
