@@ -198,18 +198,14 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
   if (answer === null || answer.status !== 'FINALIZED') {
     return { error: 'O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.' };
   }
-  let outcome: CounterChange = {};
+  let outcome = record(mark, answer, `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`);
   if (isPayerTef(tef) && rows.some((row) => row.method === 'CARD_TEF')) {
     const completed = await context.run(async () => {
       await tef.completeSale(sale.id);
       return true;
     });
-    if (!completed) outcome = { error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
+    if (!completed) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
   }
-  outcome = {
-    ...outcome,
-    ...record(mark, answer, `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`),
-  };
 
   const printing = context.counter.get().configuration;
   const printReceipt = issueFiscal

@@ -106,6 +106,22 @@ describe('a Payer attempt of the sale', () => {
     expect(counter.get().errorText).toBe('');
   });
 
+  it('a completion the ledger refuses after the sale is recorded still finishes the sale and says not to charge again', async () => {
+    const ports = ledgerPorts(attempt());
+    vi.mocked(ports.complete).mockRejectedValueOnce(new Error('Livro local indisponível'));
+    const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
+    const { context, counter, notices } = paymentFixture(erp, { devices: { tef } });
+    await perform(context, openPaymentDialog);
+    await perform(context, confirmPayment);
+    expect(counter.get()).toMatchObject({
+      errorText: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.',
+      sale: undefined,
+      finalizing: false,
+      salesHistory: [{ id: erp.sale.id, status: 'FINALIZED' }],
+    });
+    expect(notices).toEqual(['Venda 1001 finalizada. Troco R$\u00a00,00.']);
+  });
+
   it('is refused when the configured card terminal is not the Payer adapter', async () => {
     const { context, counter } = paymentFixture(erp, { readUnsettledPayerAttempt: async () => attempt() });
     await perform(context, openPaymentDialog);
