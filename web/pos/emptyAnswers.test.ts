@@ -51,7 +51,7 @@ describe('an empty answer where the flow needs the record', () => {
   it('a new sale: no line is sent and no sale is shown', async () => {
     const addSaleItem = vi.fn(async () => sale);
     const fixture = counterFixture({ createSale: async () => null, addSaleItem }, { cashSession });
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('stopped');
+    await perform(fixture.context, addProduct, coffee, undefined);
     expect(fixture.errors).toEqual([INVALID_ANSWER]);
     expect(fixture.counter.get().sale).toBeUndefined();
     expect(addSaleItem).not.toHaveBeenCalled();

@@ -26,9 +26,9 @@ export function CounterSale({ context }: { context: CounterContext }) {
       customers={state.customers}
       sellers={state.sellers}
       onSearchText={(searchText) => applyChange(context, typeSearch(searchText))}
-      onSearch={() => void searchProducts(context, counter.get().searchText)}
+      onSearch={() => void perform(context, searchProducts, counter.get().searchText)}
       onNewSale={() => startNewSale(context)}
-      onChooseHit={(index, variantId) => void addChosenHit(context, state.productResults, index, variantId)}
+      onChooseHit={(index, variantId) => void perform(context, addChosenHit, state.productResults, index, variantId)}
       onResultsFailed={(text) => applyChange(context, { error: text })}
       onQuantity={(lineId, quantity) => {
         if (lineChangesAllowed(context, counter.get().sale)) void perform(context, changeItemQuantity, lineId, quantity);

@@ -79,7 +79,7 @@ describe('adding', () => {
   it('creates the sale, then the line, and leaves the sale, an empty list and search, and the notice', async () => {
     const fixture = counter();
     fixture.counter.apply({ searchText: 'CAF500', productResults: listOfProducts([await product('Pão')]) });
-    expect(await searchProducts(fixture.context, 'CAF500')).toBe('added');
+    await perform(fixture.context, searchProducts, 'CAF500');
     const state = fixture.counter.get();
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(1);
     expect(state.sale?.items).toHaveLength(1);
@@ -90,7 +90,7 @@ describe('adding', () => {
 
   it('adds nothing without an open cash session, and says why', async () => {
     const fixture = counter({ cashSession: undefined });
-    expect(await addProduct(fixture.context, await product('CAF500'), undefined)).toBe('stopped');
+    await perform(fixture.context, addProduct, await product('CAF500'), undefined);
     expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -98,11 +98,11 @@ describe('adding', () => {
   it('adds nothing when the cash session closed while the price prompt was open, and says why', async () => {
     const fixture = counter();
     const priced = { ...(await product('CAF500')), allowPosPriceOverride: true };
-    const added = addProduct(fixture.context, priced, undefined);
+    const added = perform(fixture.context, addProduct, priced, undefined);
     await waitUntil(() => fixture.counter.get().prompt !== undefined);
     fixture.counter.apply({ cashSession: undefined });
     answerPrompt(fixture.context, '2.50');
-    expect(await added).toBe('stopped');
+    await added;
     expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -113,13 +113,13 @@ describe('adding', () => {
     const release = gate();
     erp.script('POST', '/pos/sales', { heldUntil: release.held, passThrough: true });
     const first = addProduct(fixture.context, coffee, undefined);
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('held');
+    expect(await addProduct(fixture.context, coffee, undefined)).toEqual({});
     release.open();
-    expect(await first).toBe('added');
+    expect(await first).toEqual({});
     expect(fixture.counter.get().sale?.items).toHaveLength(1);
 
     const asked = fixture.context.askPrompt({ title: 'Suspender venda', label: 'Motivo', required: false });
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('held');
+    expect(await addProduct(fixture.context, coffee, undefined)).toEqual({});
     await scanCode(fixture.context, 'CAF500');
     expect(fixture.errors).toContain(scanHeldBackMessage('CAF500'));
     answerPrompt(fixture.context, null);
@@ -144,7 +144,7 @@ describe('the result list', () => {
     const sized = { ...coffee, variants: [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un' }] } as Product;
     const list = listOfProducts([bread, sized]);
     fixture.counter.apply({ productResults: list, searchText: 'caf' });
-    expect(await addChosenHit(fixture.context, list, 1, 'variant-g')).toBe('added');
+    await perform(fixture.context, addChosenHit, list, 1, 'variant-g');
     expect(addBodies()).toEqual([expect.objectContaining({ productId: coffee.id, variantId: 'variant-g' })]);
     expect(fixture.counter.get().productResults).toBe(EMPTY_RESULT_LIST);
     expect(fixture.counter.get().searchText).toBe('');
@@ -161,7 +161,7 @@ describe('the result list', () => {
     const chosen = addChosenHit(fixture.context, list, 0, undefined);
     const during = meanwhile(fixture);
     release.open();
-    expect(await chosen).toBeUndefined();
+    expect(await chosen).toEqual({});
     await during;
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
     expect(fixture.errors).toEqual([]);
@@ -171,10 +171,10 @@ describe('the result list', () => {
     const fixture = counter();
     const failing: ResultList = { ...listOfProducts([await product('CAF500')]), product: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) };
     fixture.counter.apply({ productResults: failing });
-    expect(await addChosenHit(fixture.context, failing, 0, undefined)).toBe('stopped');
-    const stale = addChosenHit(fixture.context, failing, 0, undefined);
+    await perform(fixture.context, addChosenHit, failing, 0, undefined);
+    const stale = perform(fixture.context, addChosenHit, failing, 0, undefined);
     fixture.counter.apply({ productResults: EMPTY_RESULT_LIST });
-    expect(await stale).toBe('stopped');
+    await stale;
     expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -185,7 +185,7 @@ describe('the result list', () => {
     const list = listOfProducts([await product('CAF500')]);
     fixture.counter.apply({ productResults: list, sale, searchText: 'pão' });
     vi.mocked(catalogueOf).mockReturnValueOnce({ lookUp: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) });
-    expect(await searchProducts(fixture.context, 'pão')).toBe('stopped');
+    await perform(fixture.context, searchProducts, 'pão');
     expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
     const state = fixture.counter.get();
     expect([state.productResults, state.sale, state.searchText, state.busy]).toEqual([list, sale, 'pão', false]);

@@ -1,17 +1,16 @@
 // Building the sale at the counter: search, add, quantities, customer and
 // seller. Online every change is an ERP call whose answer (the whole sale)
 // replaces the screen's copy; offline, and for a local sale whatever the
-// connection, the same actions change the local sale. An add works out what
-// changed and applies it at once, inside the guard that keeps a second add
-// from running beside it: the add queued behind it reads the sale this one
-// leaves, so its change cannot wait for a caller to apply it. The line, the
-// customer and the seller hand back their change for perform to apply.
+// connection, the same actions change the local sale. Each flow hands back
+// its change for perform to apply, but for the add's own: that is applied at
+// once, inside the guard that keeps a second add from running beside it,
+// since the add queued behind it reads the sale this one leaves.
 
 import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { listOfProducts, type ResultList } from '../offline/resultList';
-import { catalogueOf } from '../offline/snapshotCatalogue';
+import { catalogueOf, type CatalogueLookUp } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
   changeLocalQuantity,
@@ -22,7 +21,7 @@ import {
   withLocalSeller,
 } from '../offline/localSale';
 import { failureText } from '../../api/failureText';
-import { applyChange, saleIsEditable, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, saleIsEditable, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
 import { answeredSale, closeErrorBar, lineAdded, showResults } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { addsHeldBack } from '../workspace/heldBack';
@@ -37,60 +36,59 @@ export function scanHeldBackMessage(code: string): string {
   return `Código ${code} não foi incluído: conclua a janela aberta e bipe novamente.`;
 }
 
-/** How an add ended. */
-export type AddOutcome = 'added' | 'held' | 'stopped';
+/** What a search or an add ended with: whether an open dialog or a running add held it back, and what it has to show. */
+interface AddStep {
+  held: boolean;
+  change: CounterChange;
+}
 
-export interface SearchOptions {
+const HELD: AddStep = { held: true, change: {} };
+const ended = (change: CounterChange = {}): AddStep => ({ held: false, change });
+
+interface SearchOptions {
   /** A scan waits for an add under way instead of being dropped by it. */
   waitForAdd?: boolean;
 }
 
-/**
- * Searches by text or code; an exact code match is added at once, otherwise
- * the hits become the result list. Answers how the add ended, or undefined
- * when nothing was to be added.
- */
-export async function searchProducts(
-  context: CounterContext,
-  text: string,
-  options: SearchOptions = {},
-): Promise<AddOutcome | undefined> {
+/** Searches by text or code; an exact code match is added at once, otherwise the hits become the result list. */
+export async function searchProducts(context: CounterContext, text: string): Promise<CounterChange> {
+  return (await search(context, text, {})).change;
+}
+
+async function search(context: CounterContext, text: string, options: SearchOptions): Promise<AddStep> {
   if (options.waitForAdd) await waitForRunningAdd(context);
-  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return 'held';
+  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
   const trimmed = text.trim();
-  if (trimmed === '') return undefined;
+  if (trimmed === '') return ended();
   const code = sanitizeScannedCode(trimmed);
   context.holders.searchesStarted += 1;
 
   const { online, snapshot } = context.counter.get();
   if (!online) {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
-    const found = await catalogueOf(snapshot)
-      .lookUp(trimmed, code)
-      .catch((error: unknown) => {
-        // A catalogue that can no longer be read says so; the list and the sale stay as they were.
-        context.showError(failureText(error, FAILED_MESSAGE));
-        return undefined;
-      });
-    if (found === undefined) return 'stopped';
-    if (found.exact !== undefined) return addProduct(context, found.exact.product, found.exact.variant?.id, options);
-    applyChange(context, showResults(found.list));
-    return undefined;
+    let found: CatalogueLookUp;
+    try {
+      found = await catalogueOf(snapshot).lookUp(trimmed, code);
+    } catch (error) {
+      // A catalogue that can no longer be read says so; the list and the sale stay as they were.
+      return ended({ error: failureText(error, FAILED_MESSAGE) });
+    }
+    if (found.exact !== undefined) return add(context, found.exact.product, found.exact.variant?.id, options);
+    return ended(showResults(found.list));
   }
 
   // The ERP searches names as typed; the cleaned code only decides the exact match.
   const answer = await context.run(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
-  if (answer === undefined) return 'stopped';
+  if (answer === undefined) return ended();
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
-  if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-  applyChange(context, showResults(listOfProducts(products)));
-  return undefined;
+  if (exact !== undefined) return add(context, exact.product, exact.variant?.id, options);
+  return ended(showResults(listOfProducts(products)));
 }
 
 /**
  * Adds the hit the cashier chose in the result list ("Adicionar", or a
- * variant of its select): the list gives the hit's product, then addProduct
+ * variant of its select): the list gives the hit's product, then the add
  * runs. A search begun, or a new list drawn, while the product was on its
  * way means the choice was made on a list that is gone: nothing is added.
  */
@@ -99,17 +97,16 @@ export async function addChosenHit(
   list: ResultList,
   index: number,
   variantId: string | undefined,
-): Promise<AddOutcome | undefined> {
+): Promise<CounterChange> {
   const searches = context.holders.searchesStarted;
   const stillShown = () => context.holders.searchesStarted === searches && context.counter.get().productResults === list;
   let product: Product;
   try {
     product = await list.product(index);
   } catch (error) {
-    if (stillShown()) context.showError(failureText(error, FAILED_MESSAGE));
-    return 'stopped';
+    return stillShown() ? { error: failureText(error, FAILED_MESSAGE) } : {};
   }
-  if (!stillShown()) return undefined;
+  if (!stillShown()) return {};
   return addProduct(context, product, variantId);
 }
 
@@ -121,39 +118,28 @@ async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Prom
 }
 
 /** Adds one unit of the product (or of its variant) to the sale, creating the sale online when needed. */
-export async function addProduct(
-  context: CounterContext,
-  product: Product,
-  variantId: string | undefined,
-  options: SearchOptions = {},
-): Promise<AddOutcome> {
+export async function addProduct(context: CounterContext, product: Product, variantId: string | undefined): Promise<CounterChange> {
+  return (await add(context, product, variantId, {})).change;
+}
+
+async function add(context: CounterContext, product: Product, variantId: string | undefined, options: SearchOptions): Promise<AddStep> {
   if (options.waitForAdd) await waitForRunningAdd(context);
-  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return 'held';
-  if (context.counter.get().cashSession === undefined) {
-    context.showError(OPEN_CASH_FIRST_MESSAGE);
-    return 'stopped';
-  }
+  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
+  if (context.counter.get().cashSession === undefined) return ended({ error: OPEN_CASH_FIRST_MESSAGE });
   applyChange(context, closeErrorBar());
   const running = addToSale(context, product, variantId);
   context.holders.addingProduct = running;
   try {
-    const { outcome, change } = await running;
-    applyChange(context, change);
-    return outcome;
+    // Applied before the guard is released: the add queued behind this one reads the sale it leaves.
+    applyChange(context, await running);
+    return ended();
   } finally {
     context.holders.addingProduct = undefined;
   }
 }
 
-interface AddStep {
-  outcome: AddOutcome;
-  change: CounterChange;
-}
-
-const stopped = (change: CounterChange = {}): AddStep => ({ outcome: 'stopped', change });
-
 /** The add itself: the price prompt, then the local line or the ERP's calls; answers what changed. */
-async function addToSale(context: CounterContext, product: Product, variantId: string | undefined): Promise<AddStep> {
+async function addToSale(context: CounterContext, product: Product, variantId: string | undefined): Promise<CounterChange> {
   let manualPrice: number | undefined;
   if (product.allowPosPriceOverride) {
     const typed = await context.askPrompt({
@@ -161,11 +147,11 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
       label: 'Valor unitário (R$)',
       required: true,
     });
-    if (typed === null) return stopped();
+    if (typed === null) return {};
     try {
       manualPrice = parseUnitPrice(typed);
     } catch (error) {
-      return stopped({ error: failureText(error, FAILED_MESSAGE) });
+      return { error: failureText(error, FAILED_MESSAGE) };
     }
   }
   const variant = variantId === undefined ? undefined : product.variants?.find((entry) => entry.id === variantId);
@@ -176,18 +162,18 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     try {
       price = offlinePrice(product, variant, manualPrice);
     } catch (error) {
-      return stopped({ error: failureText(error, FAILED_MESSAGE) });
+      return { error: failureText(error, FAILED_MESSAGE) };
     }
     const line = createLocalLine({ product, variant, price, manualPrice, cashSession }, context.newId);
     const sale = addLocalLine(current ?? createLocalSale(context.now(), context.newId), line);
     context.holders.localSaleIds.add(sale.id);
-    return { outcome: 'added', change: lineAdded(sale, `${product.name} incluído no modo offline.`) };
+    return lineAdded(sale, `${product.name} incluído no modo offline.`);
   }
 
   let target = current;
   if (target === undefined || !saleIsEditable(target)) {
     // The session may have closed while the price prompt was open.
-    if (cashSession === undefined) return stopped({ error: OPEN_CASH_FIRST_MESSAGE });
+    if (cashSession === undefined) return { error: OPEN_CASH_FIRST_MESSAGE };
     const request: CreateSaleRequest = {
       id: context.newId(),
       terminalId: context.terminalId,
@@ -197,7 +183,7 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     const channel = posContext?.salesChannels?.[0]?.id;
     if (channel !== undefined) request.salesChannelId = channel;
     const created = await context.run(async () => requireRecord(await context.api.createSale(withKeyOrder(request))));
-    if (created === undefined) return stopped();
+    if (created === undefined) return {};
     target = created;
   }
   const item: AddSaleItemRequest = { productId: product.id, unitId: variant?.unitId ?? product.baseUnitId, quantity: 1 };
@@ -209,8 +195,8 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     await context.holders.saleChange.catch(() => undefined);
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
-  if (answer === undefined || answer === null) return stopped();
-  return { outcome: 'added', change: lineAdded(answer, `${product.name} incluído.`) };
+  if (answer === undefined || answer === null) return {};
+  return lineAdded(answer, `${product.name} incluído.`);
 }
 
 // The bodies go out with their fields in the record's order.
@@ -305,8 +291,13 @@ export async function selectSeller(context: CounterContext, sellerId: string): P
  * A scanned code, taken in its turn: it waits for an add under way instead of
  * being dropped by it; one that an open dialog holds back is named on the error bar.
  */
-export async function scanCode(context: CounterContext, code: string): Promise<void> {
+export async function scannedCode(context: CounterContext, code: string): Promise<CounterChange> {
   await waitForRunningAdd(context);
-  const outcome = await searchProducts(context, code, { waitForAdd: true });
-  if (outcome === 'held') context.showError(scanHeldBackMessage(code));
+  const step = await search(context, code, { waitForAdd: true });
+  return step.held ? { error: scanHeldBackMessage(code) } : step.change;
+}
+
+/** scannedCode, applied: the scan queue hands each code on and waits for it to be drawn. */
+export async function scanCode(context: CounterContext, code: string): Promise<void> {
+  await perform(context, scannedCode, code);
 }
