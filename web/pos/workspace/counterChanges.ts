@@ -1,6 +1,7 @@
 // The counter's named changes: each is what one step of the screen changes
-// in the counter's state, written once here beside the state, and applied by
-// applyChange wherever a flow or a button takes that step.
+// in the counter's state, written once here beside the state: applied by
+// applyChange where a button takes the step or a flow draws it on the way,
+// or handed back as a flow's outcome for perform to apply.
 
 import type { PayerAttempt } from '../../devices';
 import type { Customer, PersonType, ReturnType, Sale } from '../../api/records';
