@@ -11,6 +11,7 @@ import { printSignedAccountReceipt } from './finalize/printing';
 import { printSecondCopy } from './history/historyFlows';
 import { testSale } from './history/testing/testSales';
 import { addProduct } from './sale/saleFlows';
+import { perform } from './workspace/counterContext';
 import { counterFixture } from './workspace/testing/counterFixture';
 
 const INVALID_ANSWER = 'A API retornou uma resposta inválida';
@@ -29,13 +30,13 @@ describe('an empty answer where the flow needs the record', () => {
     {
       name: 'the receipt of a second copy',
       api: { saleReceipt: async () => null },
-      run: (fixture: ReturnType<typeof counterFixture>) => printSecondCopy(fixture.context, sale),
+      run: (fixture: ReturnType<typeof counterFixture>) => perform(fixture.context, printSecondCopy, sale),
       error: INVALID_ANSWER,
     },
     {
       name: 'the signed-account receipt asked from the history',
       api: { signedAccountReceipt: async () => null },
-      run: (fixture: ReturnType<typeof counterFixture>) => printSignedAccountReceipt(fixture.context, sale, false),
+      run: (fixture: ReturnType<typeof counterFixture>) => perform(fixture.context, printSignedAccountReceipt, sale, false),
       error: `O comprovante de conta assinada não foi impresso: ${INVALID_ANSWER}. Reimprima em Histórico › Comprovante de conta assinada.`,
     },
   ])('$name: the error bar, and nothing printed', async ({ api, run, error }) => {
@@ -50,7 +51,7 @@ describe('an empty answer where the flow needs the record', () => {
   it('a new sale: no line is sent and no sale is shown', async () => {
     const addSaleItem = vi.fn(async () => sale);
     const fixture = counterFixture({ createSale: async () => null, addSaleItem }, { cashSession });
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('stopped');
+    await perform(fixture.context, addProduct, coffee, undefined);
     expect(fixture.errors).toEqual([INVALID_ANSWER]);
     expect(fixture.counter.get().sale).toBeUndefined();
     expect(addSaleItem).not.toHaveBeenCalled();
@@ -64,7 +65,7 @@ describe('an empty answer where the flow needs the record', () => {
     fixture.counter.subscribe(() => {
       if (fixture.counter.get().discountRequest !== null) answerDiscount(fixture.context, { type: 'MANUAL_AMOUNT', value: 1 });
     });
-    await applyManualDiscount(fixture.context);
+    await perform(fixture.context, applyManualDiscount);
     expect(fixture.errors).toEqual([INVALID_ANSWER]);
     expect(fixture.counter.get().sale).toBe(sale);
   });

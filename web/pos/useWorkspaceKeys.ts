@@ -5,7 +5,7 @@
 
 import { useEffect } from 'react';
 import { openPaymentDialog } from './finalize/openPayment';
-import type { CounterContext } from './workspace/counterContext';
+import { perform, type CounterContext } from './workspace/counterContext';
 import { keysHeldBack } from './workspace/heldBack';
 import { showCounterView } from './workspace/loadPosContext';
 
@@ -16,7 +16,7 @@ function keyHandlers(context: CounterContext): Record<WorkspaceKey, () => void> 
     F3: () => showCounterView(context, 'SALE'),
     F4: () => showCounterView(context, 'CASH'),
     F6: () => showCounterView(context, 'HISTORY'),
-    F10: () => void openPaymentDialog(context),
+    F10: () => void perform(context, openPaymentDialog),
   };
 }
 

@@ -28,7 +28,7 @@ export function removedByErpReason(terminalName: string): string {
  * The promise, or a failure once the limit passes. What an abandoned promise
  * answers later goes to `late` (a catalogue nobody will adopt is ended there).
  */
-export function withTimeout<T>(promise: Promise<T>, limitMs = SYNC_REQUEST_TIMEOUT_MS, late?: (value: T) => void): Promise<T> {
+function withTimeout<T>(promise: Promise<T>, limitMs = SYNC_REQUEST_TIMEOUT_MS, late?: (value: T) => void): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   let abandoned = false;
   const limit = new Promise<never>((_, reject) => {

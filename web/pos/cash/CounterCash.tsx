@@ -2,7 +2,7 @@
 // wired to the cash flows over the counter's context.
 
 import { useScreenStore } from '../../ui/screenStore';
-import type { CounterContext } from '../workspace/counterContext';
+import { perform, type CounterContext } from '../workspace/counterContext';
 import { changeCashOperator, closeCashSession, openCashSession, recordCashMovement } from './cashFlows';
 import { CashView } from './CashView';
 
@@ -15,10 +15,10 @@ export function CounterCash({ context }: { context: CounterContext }) {
       sellerList={state.sellers}
       posContext={state.posContext}
       busy={state.busy}
-      onOpen={(form) => void openCashSession(context, form)}
-      onMovement={(kind) => void recordCashMovement(context, kind)}
-      onClose={() => void closeCashSession(context)}
-      onChangeOperator={(operatorId) => void changeCashOperator(context, operatorId)}
+      onOpen={(form) => void perform(context, openCashSession, form)}
+      onMovement={(kind) => void perform(context, recordCashMovement, kind)}
+      onClose={() => void perform(context, closeCashSession)}
+      onChangeOperator={(operatorId) => void perform(context, changeCashOperator, operatorId)}
     />
   );
 }

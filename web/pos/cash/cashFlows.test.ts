@@ -11,7 +11,7 @@ import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { DEVICE, offlineSnapshot } from '../finalize/testing/finalizeFixture';
-import { answerPrompt } from '../workspace/counterContext';
+import { answerPrompt, perform } from '../workspace/counterContext';
 import { counterFixture } from '../workspace/testing/counterFixture';
 import { changeCashOperator, closeCashSession, closedCashNotice, openCashSession, recordCashMovement } from './cashFlows';
 
@@ -47,7 +47,7 @@ function cashContext(online: boolean, answers: (string | null)[] | 'left open' =
 describe('opening', () => {
   it('online: the ERP opens it, the drawer opens, no reload', async () => {
     const { context, record, drawer } = cashContext(true);
-    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '150.50' });
+    await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '150.50' });
     expect(context.counter.get().cashSession).toMatchObject({ status: 'OPEN', openingAmount: '150.50' });
     expect(erp.requestsTo('POST', '/pos/cash-sessions/open')[0].json).toEqual({
       terminalId: TERMINAL_ID,
@@ -62,9 +62,9 @@ describe('opening', () => {
 
   it('online: a refusal of the ERP opens nothing', async () => {
     const { context, record, drawer } = cashContext(true);
-    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0' });
+    await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '0' });
     const opened = context.counter.get().cashSession;
-    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0' });
+    await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '0' });
     expect(context.counter.get().cashSession).toBe(opened);
     expect(record.errors).toEqual(['Já existe um caixa aberto neste terminal']);
     expect(drawer.openCount).toBe(1);
@@ -72,7 +72,7 @@ describe('opening', () => {
 
   it('offline with "0.00": the event, the local session, the drawer and the warehouse in the notice', async () => {
     const { context, record, drawer } = cashContext(false);
-    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '0.00' });
+    await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '0.00' });
     expect(context.counter.get().cashSession).toEqual({
       id: 'id-1',
       status: 'OPEN',
@@ -95,7 +95,7 @@ describe('opening', () => {
   ])('offline is refused with %s', async (_name, change) => {
     const snapshot = offlineSnapshot();
     const { context, record, drawer } = cashContext(false, [], { ...snapshot, policy: { ...snapshot.policy, ...change } });
-    await openCashSession(context, { warehouseId: 'warehouse-1', amount: '10' });
+    await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '10' });
     expect(context.counter.get().cashSession).toBeUndefined();
     expect(record.errors).toEqual(['Abertura de caixa offline bloqueada pela política local.']);
     expect(await localStore.getDueSyncEvents()).toEqual([]);
@@ -108,9 +108,9 @@ describe('movements', () => {
 
   it('offline: a supply without drawer, a withdrawal with it; a cancelled reason is left out, an empty one kept', async () => {
     const { context, record, drawer } = cashContext(false, ['25.5', null, '10', ''], offlineSnapshot(), session);
-    expect(await recordCashMovement(context, 'supply')).toBe(true);
+    await perform(context, recordCashMovement, 'supply');
     expect(drawer.openCount).toBe(0);
-    expect(await recordCashMovement(context, 'withdrawal')).toBe(true);
+    await perform(context, recordCashMovement, 'withdrawal');
     expect(drawer.openCount).toBe(1);
     const events = await localStore.getDueSyncEvents();
     expect(events.map((event) => [event.eventType, JSON.stringify(event.payload)])).toEqual([
@@ -125,7 +125,7 @@ describe('movements', () => {
   it('offline with movements not allowed: both prompts first, then the refusal, nothing stored', async () => {
     const snapshot = offlineSnapshot();
     const { context, record } = cashContext(false, ['5', 'troco'], { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: false } }, session);
-    expect(await recordCashMovement(context, 'supply')).toBe(false);
+    await perform(context, recordCashMovement, 'supply');
     expect(record.prompts).toEqual(['Registrar suprimento', 'Justificativa da movimentação']);
     expect(record.errors).toEqual(['Movimentação de caixa offline bloqueada pela política local.']);
     expect(await localStore.getDueSyncEvents()).toEqual([]);
@@ -137,12 +137,12 @@ describe('movements', () => {
   ])('the connection drops while the reason prompt is open and the policy %s', async (_name, allowed, notice, error) => {
     const snapshot = offlineSnapshot();
     const { context, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
-    const recorded = recordCashMovement(context, 'supply');
+    const recorded = perform(context, recordCashMovement, 'supply');
     answerPrompt(context, '12');
     await vi.waitFor(() => expect(context.counter.get().prompt?.title).toBe('Justificativa da movimentação'));
     context.counter.apply({ online: false });
     answerPrompt(context, 'troco');
-    expect(await recorded).toBe(allowed);
+    await recorded;
     const events = await localStore.getDueSyncEvents();
     expect(events.map((event) => [event.eventType, JSON.stringify(event.payload)])).toEqual(
       allowed ? [['CASH_SUPPLY_RECORDED', '{"cashSessionId":"cash-1","amount":12,"reason":"troco"}']] : [],
@@ -154,14 +154,14 @@ describe('movements', () => {
 
   it('a cancelled amount ends the movement', async () => {
     const { context, record } = cashContext(false, [null], offlineSnapshot(), session);
-    expect(await recordCashMovement(context, 'supply')).toBe(false);
+    await perform(context, recordCashMovement, 'supply');
     expect(record.prompts).toEqual(['Registrar suprimento']);
   });
 
   it('online: the withdrawal opens the drawer after the ERP accepted it, then reloads', async () => {
     const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
     const { context, record, drawer } = cashContext(true, ['40', null], offlineSnapshot(), open);
-    expect(await recordCashMovement(context, 'withdrawal')).toBe(true);
+    await perform(context, recordCashMovement, 'withdrawal');
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/withdrawal`)[0].json).toEqual({ amount: 40, idempotencyKey: 'id-1' });
     expect(drawer.openCount).toBe(1);
     expect(record.reloads()).toBe(1);
@@ -173,9 +173,9 @@ describe('closing and operator', () => {
   it('offline closing and operator change are refused before any prompt', async () => {
     const session = { id: 'cash-1', status: 'OPEN', openingAmount: '0', openedAt: 'x' };
     const { context, record } = cashContext(false, [], offlineSnapshot(), session);
-    await closeCashSession(context);
+    await perform(context, closeCashSession);
     expect(context.counter.get().cashSession).toBe(session);
-    expect(await changeCashOperator(context, 'user-1')).toBe(false);
+    await perform(context, changeCashOperator, 'user-1');
     expect(record.errors).toEqual(['Fechamento de caixa exige conexão nesta versão.', 'Troca de operador exige conexão.']);
     expect(record.prompts).toEqual([]);
   });
@@ -184,7 +184,7 @@ describe('closing and operator', () => {
     const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 100, idempotencyKey: 'k' }));
     const { context, record } = cashContext(true, ['95.5', 'faltou troco'], offlineSnapshot(), open);
     context.counter.apply({ sale: { id: 'sale-1' } as never, view: 'SALE' });
-    await closeCashSession(context);
+    await perform(context, closeCashSession);
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/close`)[0].json).toEqual({ countedAmount: 95.5, note: 'faltou troco', idempotencyKey: 'id-1' });
     // The sale of the closed session is dropped; the view stays on the cash and the lists are loaded again.
     expect(context.counter.get()).toMatchObject({ cashSession: undefined, sale: undefined, view: 'CASH' });
@@ -196,7 +196,7 @@ describe('closing and operator', () => {
   it('online: changes the operator with the fixed reason', async () => {
     const open = requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
     const { context, record } = cashContext(true, [], offlineSnapshot(), open);
-    expect(await changeCashOperator(context, 'user-1')).toBe(true);
+    await perform(context, changeCashOperator, 'user-1');
     expect(erp.requestsTo('POST', `/pos/cash-sessions/${open.id}/switch-operator`)[0].json).toEqual({ operatorId: 'user-1', reason: 'Troca solicitada no terminal' });
     expect(record.notices).toEqual(['Operador do caixa alterado.']);
     expect(record.reloads()).toBe(1);

@@ -8,7 +8,9 @@ import type { CashMovementKind } from '../../api/records';
 import { enqueueOfflineEvent } from '../outbox/offlineEvent';
 import { cashMovementPayload, cashOpenedPayload, localCashSession } from '../outbox/payloads';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
-import { reloadCounter } from '../workspace/loadPosContext';
+import { cashSessionClosed, tell } from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
+import { loadCounter } from '../workspace/loadPosContext';
 
 /** The outbox event's context: the snapshot as the store holds it now. */
 function eventContext(context: CounterContext) {
@@ -33,15 +35,14 @@ async function openDrawer(context: CounterContext): Promise<void> {
 }
 
 /** "Abrir caixa": the session opened becomes the counter's. */
-export async function openCashSession(context: CounterContext, form: { warehouseId: string; amount: string }): Promise<void> {
+export async function openCashSession(context: CounterContext, form: { warehouseId: string; amount: string }): Promise<CounterChange> {
   const { warehouseId, amount } = form;
-  if (warehouseId === '' || amount.trim() === '') return;
+  if (warehouseId === '' || amount.trim() === '') return {};
   const { online, snapshot } = context.counter.get();
   if (!online) {
     const policy = snapshot?.policy;
     if (!snapshot || policy?.enabled !== true || policy.allowCashOpen !== true) {
-      context.showError('Abertura de caixa offline bloqueada pela política local.');
-      return;
+      return { error: 'Abertura de caixa offline bloqueada pela política local.' };
     }
     const session = localCashSession({
       id: context.newId(),
@@ -60,11 +61,10 @@ export async function openCashSession(context: CounterContext, form: { warehouse
         aggregate: session,
       }),
     );
-    if (stored === undefined) return;
+    if (stored === undefined) return {};
     await openDrawer(context);
     const warehouse = context.counter.get().posContext?.warehouses?.find((entry) => entry.id === warehouseId)?.name ?? 'depósito local';
-    applyChange(context, { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.` });
-    return;
+    return { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.` };
   }
   const session = await context.run(() =>
     context.api.openCash({
@@ -74,33 +74,31 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       idempotencyKey: context.newId(),
     }),
   );
-  if (!session) return;
+  if (!session) return {};
   await openDrawer(context);
-  applyChange(context, { cashSession: session, notice: 'Caixa aberto com sucesso.' });
+  return { cashSession: session, notice: 'Caixa aberto com sucesso.' };
 }
 
 /**
  * "Suprimento" and "Sangria" of the open session: the amount and the reason
  * are asked first, then the connection is read, since the link may drop
  * while a prompt is open (the movement then follows the offline rule).
- * Answers whether the movement was recorded.
  */
-export async function recordCashMovement(context: CounterContext, kind: CashMovementKind): Promise<boolean> {
+export async function recordCashMovement(context: CounterContext, kind: CashMovementKind): Promise<CounterChange> {
   const session = context.counter.get().cashSession;
-  if (!session) return false;
+  if (!session) return {};
   const amount = await context.askPrompt({
     title: kind === 'supply' ? 'Registrar suprimento' : 'Registrar sangria',
     label: 'Valor',
     type: 'number',
     required: true,
   });
-  if (amount === null || amount === '') return false;
+  if (amount === null || amount === '') return {};
   const reason = await context.askPrompt({ title: 'Justificativa da movimentação', label: 'Motivo', required: false });
   const { online, snapshot } = context.counter.get();
   if (!online) {
     if (!snapshot || snapshot.policy?.allowCashMovements !== true) {
-      context.showError('Movimentação de caixa offline bloqueada pela política local.');
-      return false;
+      return { error: 'Movimentação de caixa offline bloqueada pela política local.' };
     }
     const stored = await context.run(() =>
       enqueueOfflineEvent(eventContext(context), {
@@ -110,10 +108,9 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
         payload: cashMovementPayload(session.id, amount, reason),
       }),
     );
-    if (stored === undefined) return false;
+    if (stored === undefined) return {};
     if (kind === 'withdrawal') await openDrawer(context);
-    applyChange(context, { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.` });
-    return true;
+    return { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.` };
   }
   const answer = await context.run(() =>
     context.api.cashMovement(session.id, kind, {
@@ -122,10 +119,9 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
       idempotencyKey: context.newId(),
     }),
   );
-  if (answer === undefined || answer === null) return false;
+  if (answer === undefined || answer === null) return {};
   if (kind === 'withdrawal') await openDrawer(context);
-  await reloadCounter(context);
-  return true;
+  return loadCounter(context);
 }
 
 /**
@@ -133,15 +129,12 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
  * the notice. The sale being built belongs to the closed session: it is
  * dropped without asking the ERP.
  */
-export async function closeCashSession(context: CounterContext): Promise<void> {
+export async function closeCashSession(context: CounterContext): Promise<CounterChange> {
   const { cashSession: session, online } = context.counter.get();
-  if (!session) return;
-  if (!online) {
-    context.showError('Fechamento de caixa exige conexão nesta versão.');
-    return;
-  }
+  if (!session) return {};
+  if (!online) return { error: 'Fechamento de caixa exige conexão nesta versão.' };
   const counted = await context.askPrompt({ title: 'Conferência de caixa', label: 'Valor contado', type: 'number', required: true });
-  if (counted === null || counted === '') return;
+  if (counted === null || counted === '') return {};
   const note = await context.askPrompt({ title: 'Fechamento de caixa', label: 'Observação do fechamento', required: false });
   const closed = await context.run(async () => ({
     differenceAmount: await context.api.closeCash(session.id, {
@@ -150,28 +143,24 @@ export async function closeCashSession(context: CounterContext): Promise<void> {
       idempotencyKey: context.newId(),
     }),
   }));
-  if (!closed) return;
-  applyChange(context, { cashSession: undefined, sale: undefined, view: 'CASH', notice: closedCashNotice(closed.differenceAmount) });
-  await reloadCounter(context);
+  if (!closed) return {};
+  applyChange(context, cashSessionClosed(closedCashNotice(closed.differenceAmount)));
+  return loadCounter(context);
 }
 
 export function closedCashNotice(differenceAmount: Decimal | undefined): string {
   return `Caixa fechado. Diferença: ${formatMoney(differenceAmount ?? 0)}`;
 }
 
-/** The operator picked in the session's list; answers whether it was changed. */
-export async function changeCashOperator(context: CounterContext, operatorId: string): Promise<boolean> {
+/** The operator picked in the session's list. */
+export async function changeCashOperator(context: CounterContext, operatorId: string): Promise<CounterChange> {
   const { cashSession: session, online } = context.counter.get();
-  if (!session || operatorId === '') return false;
-  if (!online) {
-    context.showError('Troca de operador exige conexão.');
-    return false;
-  }
+  if (!session || operatorId === '') return {};
+  if (!online) return { error: 'Troca de operador exige conexão.' };
   const answer = await context.run(() =>
     context.api.switchCashOperator(session.id, operatorId, 'Troca solicitada no terminal'),
   );
-  if (answer === undefined || answer === null) return false;
-  applyChange(context, { notice: 'Operador do caixa alterado.' });
-  await reloadCounter(context);
-  return true;
+  if (answer === undefined || answer === null) return {};
+  applyChange(context, tell('Operador do caixa alterado.'));
+  return loadCounter(context);
 }

@@ -8,7 +8,7 @@ import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { localStore, type LocalStore } from '../../native/localStore';
 import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalize/testing/finalizeFixture';
-import { answerPrompt } from '../workspace/counterContext';
+import { answerPrompt, perform } from '../workspace/counterContext';
 import { counterFixture } from '../workspace/testing/counterFixture';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { answerDiscount, applyManualDiscount } from './applyManualDiscount';
@@ -47,7 +47,7 @@ function discountContext(options: { online: boolean; request: DiscountRequest | 
   /** The discount given, with the sale it leaves on the screen (undefined when the sale did not change). */
   const give = async () => {
     const before = counter.get().sale;
-    await applyManualDiscount(context);
+    await perform(context, applyManualDiscount);
     const after = counter.get().sale;
     return after === before ? undefined : after;
   };

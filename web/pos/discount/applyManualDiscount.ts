@@ -7,7 +7,8 @@ import type { Sale, SaleDiscount } from '../../api/records';
 import { centsOr, type Cents } from '../../api/decimal';
 import { centsToDecimalText } from '../../api/decimalText';
 import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
-import { showDiscountDialog } from '../workspace/counterChanges';
+import { answeredSale, showDiscountDialog } from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { checkOfflineDiscountCap, computeManualDiscount, discountBase, type ManualDiscount } from './manualDiscount';
 
@@ -27,22 +28,13 @@ export function answerDiscount(context: DialogContext, given: DiscountRequest | 
 
 const MANUAL_TYPES = new Set(['MANUAL_AMOUNT', 'MANUAL_PERCENTAGE']);
 
-/** The discount and, offline, the cap; the refusal is put on the error bar. */
-function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountRequest): ManualDiscount | undefined {
+/** The discount and, offline, the cap; a text says why it is refused. */
+function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountRequest): ManualDiscount | string {
   const discount = computeManualDiscount(discountBase(sale), request);
-  if (typeof discount === 'string') {
-    context.showError(discount);
-    return undefined;
-  }
-  if (!currentSaleOnline(context)) {
-    const cap = Number(context.counter.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
-    const share = checkOfflineDiscountCap(discount.amount, centsOr(sale.originalSubtotal), cap);
-    if (typeof share === 'string') {
-      context.showError(share);
-      return undefined;
-    }
-  }
-  return discount;
+  if (typeof discount === 'string' || currentSaleOnline(context)) return discount;
+  const cap = Number(context.counter.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
+  const share = checkOfflineDiscountCap(discount.amount, centsOr(sale.originalSubtotal), cap);
+  return typeof share === 'string' ? share : discount;
 }
 
 /**
@@ -50,36 +42,32 @@ function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountR
  * discount replaces the screen's. Lines may be scanned while the dialog or the
  * PIN check waits, so the sale is read again after each.
  */
-export async function applyManualDiscount(context: CounterContext): Promise<void> {
-  const sale = await discountedSale(context);
-  if (sale) applyChange(context, { sale });
-}
-
-async function discountedSale(context: CounterContext): Promise<Sale | undefined> {
+export async function applyManualDiscount(context: CounterContext): Promise<CounterChange> {
   const taken = context.counter.get().sale;
-  if (!taken) return undefined;
+  if (!taken) return {};
   const request = await askDiscount(context, discountBase(taken));
-  if (!request) return undefined;
-  if (!checkedDiscount(context, taken, request)) return undefined;
+  if (!request) return {};
+  const refusal = checkedDiscount(context, taken, request);
+  if (typeof refusal === 'string') return { error: refusal };
   const reason = await context.askPrompt({ title: 'Justificativa do desconto', label: 'Motivo', required: true });
-  if (!reason) return undefined;
+  if (!reason) return {};
   const pin = await context.askPrompt({
     title: 'Autorização do gestor',
     label: 'PIN administrativo de 8 dígitos',
     type: 'password',
     required: true,
   });
-  if (!pin) return undefined;
+  if (!pin) return {};
 
   if (!currentSaleOnline(context)) {
     const approval = await context.run(() => context.store.verifyAdministrativePin(pin));
-    if (!approval) return undefined;
+    if (!approval) return {};
     // Worked out on the sale as it is once approved, so a line scanned while
     // the manager typed is kept; the cap is checked again on that sale.
     const current = context.counter.get().sale;
     const sale = current?.id === taken.id ? current : taken;
     const discount = checkedDiscount(context, sale, request);
-    if (!discount) return undefined;
+    if (typeof discount === 'string') return { error: discount };
     const record: SaleDiscount = {
       id: context.newId(),
       type: request.type,
@@ -89,12 +77,12 @@ async function discountedSale(context: CounterContext): Promise<Sale | undefined
       authorizedById: approval.id,
       authorizedByName: approval.name,
     };
-    return {
+    return answeredSale({
       ...sale,
       manualDiscount: centsToDecimalText(discount.amount),
       total: centsToDecimalText(discount.total),
       discounts: [...sale.discounts.filter((entry) => !MANUAL_TYPES.has(entry.type)), record],
-    };
+    });
   }
 
   // An approval that names no authorisation cannot be applied; the manager
@@ -102,11 +90,12 @@ async function discountedSale(context: CounterContext): Promise<Sale | undefined
   const authorizationId = await context.run(async () =>
     requireRecord((await context.api.authorizeSaleDiscount(taken.id, { pin, value: request.value, reason })) ?? null),
   );
-  if (authorizationId === undefined) return undefined;
+  if (authorizationId === undefined) return {};
   // The discount is given once the ERP answers; an empty answer has no sale to show.
-  return context.run(async () =>
+  const discounted = await context.run(async () =>
     requireRecord(
       await context.api.applySaleDiscount(taken.id, { type: request.type, value: request.value, reason, authorizationId }),
     ),
   );
+  return discounted === undefined ? {} : answeredSale(discounted);
 }

@@ -4,7 +4,7 @@
 
 import { PaymentDialog } from '../payment/PaymentDialog';
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { changePayment, closePaymentDialog, showCalculator } from '../workspace/counterChanges';
 import { resumeOpenSale } from '../workspace/resumeSale';
 import { confirmPayment } from './finalizeSale';
@@ -35,7 +35,7 @@ export function CounterPaymentDialog({ context }: CounterProps) {
       online={state.online}
       tefMode={state.configuration.tefMode}
       newId={context.newId}
-      onConfirm={() => void confirmPayment(context)}
+      onConfirm={() => void perform(context, confirmPayment)}
       onClose={() => applyChange(context, closePaymentDialog())}
       onCalculator={() => applyChange(context, showCalculator(true))}
     />
@@ -51,10 +51,10 @@ export function CounterPayerRecovery({ context }: CounterProps) {
       busy={state.busy}
       errorText={state.errorText}
       message={state.payerRecoveryMessage}
-      onConsult={() => void consultPayer(context)}
+      onConsult={() => void perform(context, consultPayer)}
       onOpenSale={(saleId) => {
         closeRecovery(context);
-        void resumeOpenSale(context, saleId);
+        void perform(context, resumeOpenSale, saleId);
       }}
       onClose={() => closeRecovery(context)}
     />
@@ -70,7 +70,7 @@ export function PayerButton({ context }: CounterProps) {
   const state = useScreenStore(context.counter);
   if (state.configuration.tefMode !== 'PAYER' && state.pendingPayerAttempt === null) return null;
   return (
-    <button type="button" disabled={state.busy} onClick={() => void openPayerRecovery(context)}>
+    <button type="button" disabled={state.busy} onClick={() => void perform(context, openPayerRecovery)}>
       Consultar pendência Payer
     </button>
   );

@@ -5,9 +5,11 @@
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { localStore } from '../../native/localStore';
+import { TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { newPaymentRow, type PaymentRow } from '../payment/paymentRow';
 import { CASH_SHORT_TEXT } from '../payment/paymentRules';
-import { applyChange } from '../workspace/counterContext';
+import { applyChange, perform } from '../workspace/counterContext';
+import { addsHeldBack, keysHeldBack } from '../workspace/heldBack';
 import { closePaymentDialog, showPaymentDialog } from '../workspace/counterChanges';
 import type { CounterFixtureOptions } from '../workspace/testing/counterFixture';
 import type { PaymentState } from '../workspace/counterState';
@@ -41,7 +43,7 @@ function setup(options: CounterFixtureOptions = {}) {
   const confirm = async (rows: PaymentRow[], issueFiscal = false) => {
     const sale = counter.get().sale;
     applyChange(context, showPaymentDialog({ rows, saleId: sale?.id ?? '', payerLocked: false, issueFiscal }));
-    await confirmPayment(context);
+    await perform(context, confirmPayment);
   };
   const state = () => counter.get();
   /** The finished sale went to the top of the history and a new sale started. */
@@ -80,7 +82,7 @@ describe('confirmation online', () => {
   it('keeps authorised rows across closing and reopening the dialog, so the card is charged once', async () => {
     const { context, confirm, authorize, state } = setup();
     erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { status: 503, body: { message: 'ERP fora do ar' } });
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     const first = state().payment;
     expect(first.rows).toHaveLength(1);
     const rows = [{ ...first.rows[0], amount: '20.00' }, newPaymentRow('row-card', 'CARD_TEF', '17.80')];
@@ -91,7 +93,7 @@ describe('confirmation online', () => {
 
     // "×" closes the dialog; F10 opens it again for the same sale.
     applyChange(context, closePaymentDialog());
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(state()).toMatchObject({ paymentDialogOpen: true, payment: { rows: kept } });
     await confirm(state().payment.rows);
     expect(authorize).toHaveBeenCalledTimes(1);
@@ -106,7 +108,7 @@ describe('confirmation online', () => {
     const { context, counter, state } = setup();
     const kept: PaymentState = { rows: [{ ...newPaymentRow('r', 'CARD_TEF', '37.80'), reference: 'T' }], saleId: 'other-sale', payerLocked: false, issueFiscal: true };
     counter.apply({ payment: kept });
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(state().payment).toMatchObject({ rows: [{ method: 'CASH', amount: '37.80', tenderedAmount: '', reference: '' }], saleId: erp.sale.id, issueFiscal: false });
   });
 
@@ -117,7 +119,7 @@ describe('confirmation online', () => {
   ])('the payment dialog refuses %s', async (_name, kind, message) => {
     const sale = kind === 'noItems' ? { ...erp.sale, items: [] } : kind === 'suspended' ? { ...erp.sale, status: 'SUSPENDED' } : erp.sale;
     const { context, state } = setup({ sale, cashSession: kind === 'noCash' ? undefined : erp.cashSession });
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(state()).toMatchObject({ paymentDialogOpen: false, errorText: message });
   });
 
@@ -134,6 +136,25 @@ describe('confirmation online', () => {
     await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.795'), newPaymentRow('b', 'PIX_MANUAL', '0.005')]);
     expect(state().errorText).toBe('Confira os valores: use no máximo duas casas decimais em cada pagamento.');
     expect(finalizeCalls()).toHaveLength(0);
+  });
+
+  it('holds adds and keys back from the press until the run has ended', async () => {
+    const { context, confirm } = setup();
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { heldUntil: held, passThrough: true });
+    const heldBack = () => [addsHeldBack(context), keysHeldBack(context)];
+    const run = confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
+    // The rows stay while the dialog is closed, so only the run itself holds input back.
+    applyChange(context, closePaymentDialog());
+    expect(heldBack()).toEqual([true, true]);
+    await vi.waitFor(() => expect(finalizeCalls()).toHaveLength(1));
+    expect(heldBack()).toEqual([true, true]);
+    release();
+    await run;
+    expect(heldBack()).toEqual([false, false]);
   });
 
   it('two presses in the same moment send one finalize call', async () => {
@@ -177,11 +198,21 @@ describe('confirmation online', () => {
   });
 
   it('a drawer that fails after the sale is recorded tells the operator not to charge again', async () => {
-    const { confirm, drawer, state, reloads, finished } = setup();
+    const { confirm, drawer, state, reloads, finished, notices } = setup();
     vi.spyOn(drawer, 'open').mockRejectedValueOnce(new Error('Gaveta travada'));
     await confirm([newPaymentRow('a', 'CASH', '37.80')]);
     expect(state().errorText).toBe('Venda 1001 concluída. Não repita a cobrança. Gaveta travada');
+    expect(notices).toEqual(['Venda 1001 finalizada. Troco R$\u00a00,00.']);
     expect(reloads()).toBe(0);
+    expect(finished()).toEqual(['1001']);
+  });
+
+  it('a reload that fails after a failed print shows the reload\'s words, the last failure', async () => {
+    const { confirm, state, printer, finished } = setup();
+    vi.spyOn(printer, 'print').mockRejectedValueOnce(new Error('Impressora sem papel'));
+    erp.erp.script('GET', `/pos/context/${TERMINAL_ID}`, { status: 503, body: { message: 'Contexto indisponível' } });
+    await confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
+    expect(state().errorText).toBe('Contexto indisponível');
     expect(finished()).toEqual(['1001']);
   });
 });
@@ -214,12 +245,12 @@ describe('after the ERP recorded the sale', () => {
   });
 
   it('a signed-account receipt that fails after the sale says where to reprint it', async () => {
-    const { context, state, printer } = setup();
+    const { context, printer } = setup();
     vi.spyOn(printer, 'print').mockRejectedValue(new Error(''));
-    await printSignedAccountReceipt(context, erp.sale, true);
-    expect(state().errorText).toBe(
-      'Venda 1001 concluída. O comprovante de conta assinada não foi impresso: verifique a impressora. Reimprima em Histórico › Comprovante de conta assinada.',
-    );
+    expect(await printSignedAccountReceipt(context, erp.sale, true)).toEqual({
+      error:
+        'Venda 1001 concluída. O comprovante de conta assinada não foi impresso: verifique a impressora. Reimprima em Histórico › Comprovante de conta assinada.',
+    });
   });
 });
 

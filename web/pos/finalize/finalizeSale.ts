@@ -1,6 +1,9 @@
 // Turning the sale on the screen into a finished one: the rows' checks, the
 // Payer guard, the card authorisations, then the ERP's finalize call online or
-// the outbox offline, and the receipts and the drawer afterwards.
+// the outbox offline, and the receipts and the drawer afterwards. The run
+// draws the cover and each charged row as it goes; what it ends with (the
+// finished sale, the notice, the words of whatever stopped it) is the one
+// change it hands back.
 
 import { failureText } from '../../api/failureText';
 import type { Sale } from '../../api/records';
@@ -12,17 +15,28 @@ import { finishedLocalSale, paymentInput, saleCompletedPayload } from '../outbox
 import type { PaymentRow } from '../payment/paymentRow';
 import { checkPaymentAmounts, checkSignedAccount, hasSignedAccountPayment, withManualCardMetadata } from '../payment/paymentRules';
 import { applyChange, currentSaleOnline, type CounterContext } from '../workspace/counterContext';
-import { changePayment, closePaymentDialog, finishedSaleOnTop, showFinalizingCover } from '../workspace/counterChanges';
-import { reloadCounter } from '../workspace/loadPosContext';
-import { startNewSale } from '../workspace/newSale';
+import {
+  changePayment,
+  closeErrorBar,
+  closePaymentDialog,
+  finishedSaleOnTop,
+  freshSale,
+  showFinalizingCover,
+} from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
+import { readCounterLists } from '../workspace/loadPosContext';
 import { checkOfflineCompletion } from './offlinePolicy';
 import { checkPayerGuard } from './payerGuard';
 import { loadPayerAttempt } from './payerAttempt';
 import { printSignedAccountReceipt, printWithCopies, provisionalReceipt } from './printing';
 
-/** Set once the sale is recorded: from then on it counts as done, whatever fails later. */
+/**
+ * Set once the sale is recorded, with what recording it shows: from then on
+ * it counts as done, whatever fails later, and a failure after it still shows
+ * the recorded sale's notice.
+ */
 interface FinalizeMark {
-  finalizedSale?: Sale;
+  recorded?: { sale: Sale; change: CounterChange };
 }
 
 /**
@@ -53,55 +67,44 @@ function tefMetadata(row: PaymentRow, authorization: TefAuthorization, payer: bo
   return metadata;
 }
 
+/** Why the rows cannot be charged or recorded as they stand, read before any card is charged; null when they can. */
+async function refusalBeforeCharge(context: CounterContext, sale: Sale, rows: PaymentRow[], payer: boolean): Promise<string | null> {
+  const amounts = checkPaymentAmounts(sale.total, rows);
+  if (amounts) return amounts;
+  const attempt = await loadPayerAttempt(context);
+  const guard = checkPayerGuard(attempt, sale.id, rows);
+  if (guard) throw new Error(guard);
+  if (attempt && attempt.saleId === sale.id && !payer) {
+    return 'Consulte esta tentativa na configuração Payer de origem antes de concluir a mesma venda.';
+  }
+  const cardRows = rows.filter((row) => row.method === 'CARD_TEF');
+  if (payer && cardRows.length > 0) {
+    if (!currentSaleOnline(context)) return 'Reconecte ao TORVIN antes de cobrar pela Payer.';
+    if (cardRows.length > 1) return 'Use apenas um pagamento Payer por venda nesta versão.';
+  }
+  const signed = checkSignedAccount(sale, rows, context.companyId);
+  if (signed) return signed;
+  // Offline, the policy is asked before a card is charged: a sale it refuses
+  // must not leave an authorised card behind.
+  if (!currentSaleOnline(context)) return checkOfflineCompletion(context.counter.get().snapshot, sale.total, rows, context.now());
+  return null;
+}
+
 /**
- * The steps of a confirmation. Resolves when it stopped with a message on the
- * error bar or finished; rejects with the failure that confirmPayment shows.
+ * The steps of a confirmation. Answers what it ended with: the words of what
+ * stopped it, or the finished sale; rejects with the failure that
+ * confirmPayment shows.
  */
-async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark): Promise<void> {
+async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark): Promise<CounterChange> {
   const { sale, payment, devices } = context.counter.get();
-  if (!sale) return;
+  if (!sale) return {};
   const manual = withManualCardMetadata(payment.rows);
   if (typeof manual === 'string') throw new Error(manual);
   let working = manual;
-  const amounts = checkPaymentAmounts(sale.total, working);
-  if (amounts) {
-    context.showError(amounts);
-    return;
-  }
   const { tef } = devices;
   const payer = isPayerTef(tef);
-  const attempt = await loadPayerAttempt(context);
-  const guard = checkPayerGuard(attempt, sale.id, working);
-  if (guard) throw new Error(guard);
-  if (attempt && attempt.saleId === sale.id && !payer) {
-    context.showError('Consulte esta tentativa na configuração Payer de origem antes de concluir a mesma venda.');
-    return;
-  }
-  const cardRows = working.filter((row) => row.method === 'CARD_TEF');
-  if (payer && cardRows.length > 0) {
-    if (!currentSaleOnline(context)) {
-      context.showError('Reconecte ao TORVIN antes de cobrar pela Payer.');
-      return;
-    }
-    if (cardRows.length > 1) {
-      context.showError('Use apenas um pagamento Payer por venda nesta versão.');
-      return;
-    }
-  }
-  const signed = checkSignedAccount(sale, working, context.companyId);
-  if (signed) {
-    context.showError(signed);
-    return;
-  }
-  // Offline, the policy is asked before a card is charged: a sale it refuses
-  // must not leave an authorised card behind.
-  if (!currentSaleOnline(context)) {
-    const refusal = checkOfflineCompletion(context.counter.get().snapshot, sale.total, working, context.now());
-    if (refusal) {
-      context.showError(refusal);
-      return;
-    }
-  }
+  const refusal = await refusalBeforeCharge(context, sale, working, payer);
+  if (refusal) return { error: refusal };
 
   for (let index = 0; index < working.length; index += 1) {
     const row = working[index];
@@ -116,7 +119,7 @@ async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark):
         cardType: row.cardType || 'DEBIT',
       }),
     );
-    if (!authorization) return;
+    if (!authorization) return {};
     working = working.map((candidate, position) =>
       position === index
         ? { ...candidate, reference: authorization.transactionId, metadata: tefMetadata(candidate, authorization, payer) }
@@ -127,18 +130,27 @@ async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark):
   drawRows(context, working);
 
   const run: Finalization = { sale, rows: working, issueFiscal: payment.issueFiscal, tef, mark };
-  if (!currentSaleOnline(context)) await finalizeOffline(context, run);
-  else await finalizeOnline(context, run);
+  return currentSaleOnline(context) ? finalizeOnline(context, run) : finalizeOffline(context, run);
 }
 
-async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalization): Promise<void> {
+/** Marks the sale recorded and answers what recording it shows. */
+function record(mark: FinalizeMark, sale: Sale, notice: string): CounterChange {
+  const change: CounterChange = { sale, ...closePaymentDialog(), notice };
+  mark.recorded = { sale, change };
+  return change;
+}
+
+/** The drawer opened after a sale paid partly in cash, when configured. */
+async function openDrawerForCash(context: CounterContext, methods: readonly unknown[]): Promise<void> {
+  const { configuration, devices } = context.counter.get();
+  if (configuration.openDrawerOnCash && methods.includes('CASH')) await devices.cashDrawer.open();
+}
+
+async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalization): Promise<CounterChange> {
   // Asked again: the connection may have dropped while a card was authorised.
   const { snapshot, cashSession, posContext } = context.counter.get();
   const refusal = checkOfflineCompletion(snapshot, sale.total, rows, context.now());
-  if (refusal || !snapshot) {
-    context.showError(refusal ?? 'Vendas offline estão desabilitadas para esta unidade.');
-    return;
-  }
+  if (refusal || !snapshot) return { error: refusal ?? 'Vendas offline estão desabilitadas para esta unidade.' };
   const finished = finishedLocalSale(sale, rows, context.now().toISOString());
   const payload = saleCompletedPayload({
     sale,
@@ -154,20 +166,19 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
       { aggregateType: 'Sale', aggregateId: sale.id, eventType: 'SALE_COMPLETED', payload, aggregate: finished },
     ),
   );
-  if (stored === undefined) return;
-  mark.finalizedSale = finished;
-  applyChange(context, {
-    sale: finished,
-    ...closePaymentDialog(),
-    notice: issueFiscal
+  if (stored === undefined) return {};
+  let outcome = record(
+    mark,
+    finished,
+    issueFiscal
       ? `Venda ${finished.number} concluída offline. A NFC-e será solicitada após a sincronização.`
       : `Venda ${finished.number} concluída offline e pendente de sincronização.`,
-  });
-  if (context.counter.get().configuration.autoPrintNonFiscal) await printWithCopies(context, provisionalReceipt(finished, issueFiscal));
-  const { configuration, devices } = context.counter.get();
-  if (configuration.openDrawerOnCash && rows.some((row) => row.method === 'CASH')) {
-    await devices.cashDrawer.open();
+  );
+  if (context.counter.get().configuration.autoPrintNonFiscal) {
+    outcome = { ...outcome, ...(await printWithCopies(context, provisionalReceipt(finished, issueFiscal))) };
   }
+  await openDrawerForCash(context, rows.map((row) => row.method));
+  return outcome;
 }
 
 function fiscalNotice(sale: Sale): string {
@@ -179,28 +190,22 @@ function fiscalNotice(sale: Sale): string {
   return '';
 }
 
-async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalization): Promise<void> {
+async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalization): Promise<CounterChange> {
   const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
-  if (answer === undefined) return;
+  if (answer === undefined) return {};
   // An empty answer confirms nothing: the card may be charged, so the
   // operator is told to look before pressing again.
   if (answer === null || answer.status !== 'FINALIZED') {
-    context.showError('O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.');
-    return;
+    return { error: 'O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.' };
   }
-  mark.finalizedSale = answer;
+  let outcome = record(mark, answer, `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`);
   if (isPayerTef(tef) && rows.some((row) => row.method === 'CARD_TEF')) {
     const completed = await context.run(async () => {
       await tef.completeSale(sale.id);
       return true;
     });
-    if (!completed) context.showError('Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.');
+    if (!completed) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
   }
-  applyChange(context, {
-    sale: answer,
-    ...closePaymentDialog(),
-    notice: `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`,
-  });
 
   const printing = context.counter.get().configuration;
   const printReceipt = issueFiscal
@@ -208,15 +213,23 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
     : printing.autoPrintNonFiscal;
   if (printReceipt) {
     const receipt = await context.run(() => context.api.saleReceipt(answer.id));
-    if (receipt) await printWithCopies(context, receipt);
+    if (receipt === undefined) outcome = shownByRun(outcome);
+    else if (receipt) outcome = { ...outcome, ...(await printWithCopies(context, receipt)) };
   }
   const payments = Array.isArray(answer.payments) ? answer.payments : [];
-  if (hasSignedAccountPayment(payments)) await printSignedAccountReceipt(context, answer, true);
-  const { configuration, devices } = context.counter.get();
-  if (configuration.openDrawerOnCash && payments.some((payment) => payment.method === 'CASH')) {
-    await devices.cashDrawer.open();
-  }
-  await reloadCounter(context);
+  if (hasSignedAccountPayment(payments)) outcome = { ...outcome, ...(await printSignedAccountReceipt(context, answer, true)) };
+  await openDrawerForCash(context, payments.map((payment) => payment.method));
+  const lists = await readCounterLists(context);
+  return lists === undefined ? shownByRun(outcome) : { ...outcome, ...lists };
+}
+
+/**
+ * A call that failed after an earlier step's failure: run has put its words
+ * on the error bar, the last thing that failed, and the earlier words must
+ * not cover them when the outcome is applied.
+ */
+function shownByRun({ error: _covered, ...outcome }: CounterChange): CounterChange {
+  return outcome;
 }
 
 /**
@@ -225,24 +238,26 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
  * over the window while it runs, and the words of whatever stopped it. The
  * finished sale goes to the top of the history and a new sale starts.
  */
-export async function confirmPayment(context: CounterContext): Promise<void> {
+export async function confirmPayment(context: CounterContext): Promise<CounterChange> {
   const { holders } = context;
-  if (holders.finalizing) return;
+  if (holders.finalizing) return {};
   holders.finalizing = true;
   const mark: FinalizeMark = {};
-  applyChange(context, showFinalizingCover(true));
-  context.showError('');
+  applyChange(context, { ...showFinalizingCover(true), ...closeErrorBar() });
+  let outcome: CounterChange;
   try {
-    await finalizeCurrentSale(context, mark);
+    outcome = await finalizeCurrentSale(context, mark);
   } catch (failure) {
     const message = failureText(failure, 'Verifique os dispositivos');
-    context.showError(mark.finalizedSale ? `Venda ${mark.finalizedSale.number} concluída. Não repita a cobrança. ${message}` : message);
-  } finally {
-    if (mark.finalizedSale) {
-      applyChange(context, finishedSaleOnTop(context.counter.get(), mark.finalizedSale));
-      startNewSale(context);
-    }
-    holders.finalizing = false;
-    applyChange(context, showFinalizingCover(false));
+    const { recorded } = mark;
+    outcome = recorded
+      ? { ...recorded.change, error: `Venda ${recorded.sale.number} concluída. Não repita a cobrança. ${message}` }
+      : { error: message };
   }
+  holders.finalizing = false;
+  const finished = mark.recorded?.sale;
+  if (finished === undefined) return { ...outcome, ...showFinalizingCover(false) };
+  context.focusSearch();
+  const { salesHistory } = { ...context.counter.get(), ...outcome };
+  return { ...outcome, ...finishedSaleOnTop({ salesHistory }, finished), ...freshSale(), ...showFinalizingCover(false) };
 }

@@ -5,13 +5,13 @@ import { centsToTwoDecimals } from '../../api/decimalText';
 import type { Sale } from '../../api/records';
 import { isPayerTef, type PayerAttempt } from '../../devices';
 import { hasCardReference, newPaymentRow, type PaymentRow } from '../payment/paymentRow';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { saleIsEditable, type CounterContext } from '../workspace/counterContext';
 import { showPaymentDialog } from '../workspace/counterChanges';
-import type { PaymentState } from '../workspace/counterState';
+import type { CounterChange, PaymentState } from '../workspace/counterState';
 import { loadPayerAttempt } from './payerAttempt';
 
 /** Two decimals with a dot (12.5 -> "12.50"). */
-export function twoDecimals(value: unknown): string {
+function twoDecimals(value: unknown): string {
   return centsToTwoDecimals(centsOr(value));
 }
 
@@ -22,34 +22,25 @@ export const NO_CASH_SESSION_TEXT = 'Abra o caixa antes de finalizar a venda.';
  * cannot start. Rows already authorised by a card terminal for this sale are
  * kept: building new ones would give the card a new key and charge it again.
  */
-export async function openPaymentDialog(context: CounterContext): Promise<void> {
+export async function openPaymentDialog(context: CounterContext): Promise<CounterChange> {
   const { sale, cashSession, devices } = context.counter.get();
-  if (!sale || sale.items.length === 0) {
-    context.showError('Inclua itens antes de finalizar');
-    return;
-  }
-  if (!cashSession) {
-    context.showError(NO_CASH_SESSION_TEXT);
-    return;
-  }
-  if (sale.status !== 'DRAFT' && sale.status !== 'PRE_SALE') {
-    context.showError('Esta venda não está aberta para pagamento.');
-    return;
-  }
+  if (!sale || sale.items.length === 0) return { error: 'Inclua itens antes de finalizar' };
+  if (!cashSession) return { error: NO_CASH_SESSION_TEXT };
+  if (!saleIsEditable(sale)) return { error: 'Esta venda não está aberta para pagamento.' };
   const read = await context.run(async () => ({ attempt: await loadPayerAttempt(context) }));
-  if (!read) return;
+  if (!read) return {};
   const { attempt } = read;
   // Judged on the card terminal the attempt was read from.
   if (attempt && attempt.saleId === sale.id && !isPayerTef(devices.tef)) {
-    context.showError(
-      'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
-    );
-    return;
+    return {
+      error:
+        'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
+    };
   }
   // The rows are built for the sale as it stands once the attempt is read; another sale taken meanwhile gets none.
   const now = context.counter.get();
-  if (now.sale?.id !== sale.id) return;
-  applyChange(context, showPaymentDialog(paymentFor(now.sale, attempt, now.payment, context.newId)));
+  if (now.sale?.id !== sale.id) return {};
+  return showPaymentDialog(paymentFor(now.sale, attempt, now.payment, context.newId));
 }
 
 function paymentFor(sale: Sale, attempt: PayerAttempt | null, previous: PaymentState, newId: () => string): PaymentState {

@@ -10,6 +10,7 @@ import {
   pendingPayerAttempt,
   showPayerRecovery,
 } from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
 
 export const PAYER_READ_FAILED_TEXT = 'Não foi possível ler a pendência local. Abra a consulta Payer para verificar.';
 
@@ -46,9 +47,10 @@ export function readPendingPayerAttempt(context: AttemptContext): () => void {
 }
 
 /** "Consultar pendência Payer": the recovery dialog, with the attempt read again. */
-export async function openPayerRecovery(context: CounterContext): Promise<void> {
+export async function openPayerRecovery(context: CounterContext): Promise<CounterChange> {
   applyChange(context, showPayerRecovery());
   await context.run(() => loadPayerAttempt(context));
+  return {};
 }
 
 /** "Fechar e continuar" and "×" of the recovery dialog. */
@@ -69,23 +71,22 @@ interface PayerConsultation {
  * its rows and the payment dialog. Nothing changes when the step failed (the
  * error bar says why).
  */
-export async function consultPayer(context: CounterContext): Promise<void> {
+export async function consultPayer(context: CounterContext): Promise<CounterChange> {
   const { tef } = context.counter.get().devices;
   if (!isPayerTef(tef)) {
-    applyChange(context, payerRecoveryMessage('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.'));
-    return;
+    return payerRecoveryMessage('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   }
   const result = await context.run(async () => {
     const attempt = await tef.reconcilePending();
     await loadPayerAttempt(context);
     return { attempt };
   });
-  if (!result) return;
+  if (!result) return {};
   const consultation = consultationOf(result.attempt, context.counter.get().sale?.id);
-  applyChange(context, {
+  return {
     ...(consultation.releaseCurrentSale ? dropPayment() : {}),
     ...payerRecoveryMessage(consultation.message),
-  });
+  };
 }
 
 function consultationOf(attempt: PayerAttempt | null, currentSaleId: string | undefined): PayerConsultation {

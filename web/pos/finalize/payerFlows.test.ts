@@ -7,7 +7,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PayerTef, type PayerAttempt, type PayerPorts } from '../../devices';
 import { newPaymentRow } from '../payment/paymentRow';
-import { applyChange } from '../workspace/counterContext';
+import { applyChange, perform } from '../workspace/counterContext';
 import { changePayment, showPaymentDialog } from '../workspace/counterChanges';
 import { paymentFixture, saleOnFakeErp, type SaleOnErp } from './testing/finalizeFixture';
 import { confirmPayment } from './finalizeSale';
@@ -82,7 +82,7 @@ describe('a Payer attempt of the sale', () => {
     const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
     const { context, counter } = paymentFixture(erp, { devices: { tef } });
     applyChange(context, changePayment(counter.get(), { issueFiscal: true }));
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(counter.get().paymentDialogOpen).toBe(true);
     expect(counter.get().payment).toMatchObject({
       payerLocked: true,
@@ -93,7 +93,7 @@ describe('a Payer attempt of the sale', () => {
       ],
     });
     applyChange(context, changePayment(counter.get(), { issueFiscal: false }));
-    await confirmPayment(context);
+    await perform(context, confirmPayment);
     expect(ports.request).not.toHaveBeenCalled();
     expect(ports.complete).toHaveBeenCalledWith(erp.sale.id, 'company-1:unit-1:terminal-1');
     const [call] = erp.erp.requestsTo('POST', `/pos/sales/${erp.sale.id}/finalize`);
@@ -106,9 +106,25 @@ describe('a Payer attempt of the sale', () => {
     expect(counter.get().errorText).toBe('');
   });
 
+  it('a completion the ledger refuses after the sale is recorded still finishes the sale and says not to charge again', async () => {
+    const ports = ledgerPorts(attempt());
+    vi.mocked(ports.complete).mockRejectedValueOnce(new Error('Livro local indisponível'));
+    const tef = new PayerTef({ scope: 'company-1:unit-1:terminal-1', ports });
+    const { context, counter, notices } = paymentFixture(erp, { devices: { tef } });
+    await perform(context, openPaymentDialog);
+    await perform(context, confirmPayment);
+    expect(counter.get()).toMatchObject({
+      errorText: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.',
+      sale: undefined,
+      finalizing: false,
+      salesHistory: [{ id: erp.sale.id, status: 'FINALIZED' }],
+    });
+    expect(notices).toEqual(['Venda 1001 finalizada. Troco R$\u00a00,00.']);
+  });
+
   it('is refused when the configured card terminal is not the Payer adapter', async () => {
     const { context, counter } = paymentFixture(erp, { readUnsettledPayerAttempt: async () => attempt() });
-    await openPaymentDialog(context);
+    await perform(context, openPaymentDialog);
     expect(counter.get()).toMatchObject({ paymentDialogOpen: false, pendingPayerAttempt: { id: 'attempt-1' } });
     expect(counter.get().errorText).toBe(
       'Esta venda possui uma tentativa Payer. Volte à configuração Payer de origem para consultar o pagamento; outras vendas podem continuar.',
@@ -119,7 +135,7 @@ describe('a Payer attempt of the sale', () => {
     const ports = ledgerPorts(null);
     const { context, counter } = paymentFixture(erp, { online: false, devices: { tef: new PayerTef({ scope: 's', ports }) } });
     applyChange(context, showPaymentDialog({ rows: [newPaymentRow('r', 'CARD_TEF', '37.80')], saleId: erp.sale.id, payerLocked: false, issueFiscal: false }));
-    await confirmPayment(context);
+    await perform(context, confirmPayment);
     expect(counter.get().errorText).toBe('Reconecte ao TORVIN antes de cobrar pela Payer.');
     expect(ports.request).not.toHaveBeenCalled();
   });
@@ -138,14 +154,14 @@ describe('consultPayer', () => {
     vi.spyOn(tef, 'reconcilePending').mockResolvedValue(result);
     const { context, counter } = paymentFixture(erp, { devices: { tef } });
     applyChange(context, showPaymentDialog({ rows, saleId: erp.sale.id, payerLocked: true, issueFiscal: false }));
-    await consultPayer(context);
+    await perform(context, consultPayer);
     expect(counter.get().payerRecoveryMessage).toBe(message);
     expect(counter.get()).toMatchObject(release ? { paymentDialogOpen: false, payment: { rows: [] } } : { paymentDialogOpen: true, payment: { rows } });
   });
 
   it('without the Payer adapter sends the operator back to its configuration', async () => {
     const { context, counter } = paymentFixture(erp);
-    await consultPayer(context);
+    await perform(context, consultPayer);
     expect(counter.get().payerRecoveryMessage).toBe('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   });
 });

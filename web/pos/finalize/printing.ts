@@ -1,27 +1,29 @@
 // Printing after a sale: the sale is already recorded, so a printer failure
-// is told to the operator and never undoes or repeats anything.
+// is told to the operator and never undoes or repeats anything. Each print
+// hands back what it has to show, for the flow that asked to apply.
 
 import { requireRecord } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import { failureText } from '../../api/failureText';
 import type { PrintDocument } from '../../devices';
 import { formatMoney } from '../../api/decimalText';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import type { CounterContext } from '../workspace/counterContext';
+import type { CounterChange } from '../workspace/counterState';
 
-type PrintContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
+type PrintContext = Pick<CounterContext, 'counter'>;
 
 /** The configured number of copies, one after the other; the first failure stops them. */
-export async function printWithCopies(context: PrintContext, document: PrintDocument): Promise<void> {
+export async function printWithCopies(context: PrintContext, document: PrintDocument): Promise<CounterChange> {
   const { configuration, devices } = context.counter.get();
   const copies = Math.max(1, Math.trunc(Number(configuration.printCopies)) || 1);
   for (let copy = 0; copy < copies; copy += 1) {
     try {
       await devices.thermalPrinter.print(document);
     } catch (failure) {
-      applyChange(context, { error: `A venda foi concluída, mas a impressão falhou: ${failureText(failure, 'verifique a impressora')}` });
-      return;
+      return { error: `A venda foi concluída, mas a impressão falhou: ${failureText(failure, 'verifique a impressora')}` };
     }
   }
+  return {};
 }
 
 /** The ERP's signed-account receipt: after the sale, or from the history ("Comprovante de conta assinada"). */
@@ -29,16 +31,16 @@ export async function printSignedAccountReceipt(
   context: PrintContext & Pick<CounterContext, 'api'>,
   sale: Sale,
   afterSale: boolean,
-): Promise<void> {
+): Promise<CounterChange> {
   try {
     const document = requireRecord(await context.api.signedAccountReceipt(sale.id));
     await context.counter.get().devices.thermalPrinter.print(document);
-    if (!afterSale) applyChange(context, { notice: `Comprovante de conta assinada da venda ${sale.number} enviado para impressão.` });
+    return afterSale ? {} : { notice: `Comprovante de conta assinada da venda ${sale.number} enviado para impressão.` };
   } catch (failure) {
     const prefix = afterSale ? `Venda ${sale.number} concluída. ` : '';
-    applyChange(context, {
+    return {
       error: `${prefix}O comprovante de conta assinada não foi impresso: ${failureText(failure, 'verifique a impressora')}. Reimprima em Histórico › Comprovante de conta assinada.`,
-    });
+    };
   }
 }
 

@@ -4,7 +4,7 @@
 
 import { printSignedAccountReceipt } from '../finalize/printing';
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { chooseReturnType, closeReturnDialog, closeSaleSummary } from '../workspace/counterChanges';
 import { reloadCounter } from '../workspace/loadPosContext';
 import { HistoryScreen } from './HistoryScreen';
@@ -20,13 +20,13 @@ export function CounterHistory({ context }: { context: CounterContext }) {
       online={state.online}
       detail={state.historyDetail}
       onRefresh={() => void reloadCounter(context)}
-      onDetail={(sale) => void openSaleSummary(context, sale)}
+      onDetail={(sale) => void perform(context, openSaleSummary, sale)}
       onCloseDetail={() => applyChange(context, closeSaleSummary())}
-      onRecover={(sale) => void continueSale(context, sale)}
-      onPrint={(sale) => void printSecondCopy(context, sale)}
-      onPrintNonFiscal={(sale) => void printNonFiscalCopy(context, sale)}
-      onPrintSignedAccount={(sale) => void printSignedAccountReceipt(context, sale, false)}
-      onReturn={(sale) => void openReturn(context, sale)}
+      onRecover={(sale) => void perform(context, continueSale, sale)}
+      onPrint={(sale) => void perform(context, printSecondCopy, sale)}
+      onPrintNonFiscal={(sale) => void perform(context, printNonFiscalCopy, sale)}
+      onPrintSignedAccount={(sale) => void perform(context, printSignedAccountReceipt, sale, false)}
+      onReturn={(sale) => void perform(context, openReturn, sale)}
     />
   );
 }
@@ -45,7 +45,7 @@ export function CounterReturnDialog({ context }: { context: CounterContext }) {
       busy={state.busy}
       onTypeChange={(type) => applyChange(context, chooseReturnType(type))}
       onCancel={() => applyChange(context, closeReturnDialog())}
-      onSubmit={(form) => void submitReturn(context, form)}
+      onSubmit={(form) => void perform(context, submitReturn, form)}
     />
   );
 }

@@ -6,6 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
+import { perform } from '../workspace/counterContext';
 import { counterFixture } from '../workspace/testing/counterFixture';
 import {
   continueSale,
@@ -48,10 +49,10 @@ function context(online: boolean, options: { print?: string; read?: Sale | null 
 describe('offline', () => {
   it('the second copy and returns refuse before any call; the non-fiscal copy and the summary take the listed record', async () => {
     const { context: flow, api, printer, errors, notices, state } = context(false);
-    await printSecondCopy(flow, sale);
-    await openReturn(flow, sale);
-    await printNonFiscalCopy(flow, sale);
-    await openSaleSummary(flow, sale);
+    await perform(flow, printSecondCopy, sale);
+    await perform(flow, openReturn, sale);
+    await perform(flow, printNonFiscalCopy, sale);
+    await perform(flow, openSaleSummary, sale);
     expect(errors).toEqual([SECOND_COPY_OFFLINE, RETURN_OFFLINE]);
     expect(notices).toEqual(['Comprovante não fiscal da venda 1001 enviado para impressão.']);
     expect(state()).toMatchObject({ historyDetail: sale, returnSale: null });
@@ -64,16 +65,16 @@ describe('offline', () => {
 describe('failures', () => {
   it('a failed print shows no notice; its message is left to the error bar', async () => {
     const { context: flow, errors, notices } = context(true, { print: 'A impressora X está marcada como offline no Windows.' });
-    await printSecondCopy(flow, sale);
+    await perform(flow, printSecondCopy, sale);
     flow.showError('');
-    await printNonFiscalCopy(flow, sale);
+    await perform(flow, printNonFiscalCopy, sale);
     expect(errors).toEqual(['A impressora X está marcada como offline no Windows.', 'A impressora X está marcada como offline no Windows.']);
     expect(notices).toEqual([]);
   });
 
   it("an empty answer for the non-fiscal copy gives the client's message and prints nothing", async () => {
     const { context: flow, errors, notices, printer } = context(true, { read: null });
-    await printNonFiscalCopy(flow, sale);
+    await perform(flow, printNonFiscalCopy, sale);
     expect(errors).toEqual([INVALID_ANSWER_MESSAGE]);
     expect(notices).toEqual([]);
     expect(printer.print).not.toHaveBeenCalled();
@@ -81,7 +82,7 @@ describe('failures', () => {
 
   it('a return without an open sale in the dialog does nothing', async () => {
     const { context: flow, api } = context(true);
-    await submitReturn(flow, { type: 'RETURN', quantities: {}, replacementSaleId: '', reason: 'motivo' });
+    await perform(flow, submitReturn, { type: 'RETURN', quantities: {}, replacementSaleId: '', reason: 'motivo' });
     expect(api.createSaleReturn).not.toHaveBeenCalled();
   });
 });
@@ -89,10 +90,10 @@ describe('failures', () => {
 describe('online', () => {
   it('a return opens on the sale read again, and once sent closes, tells and loads the lists again', async () => {
     const { context: flow, api, notices, state } = context(true);
-    await openReturn(flow, sale);
+    await perform(flow, openReturn, sale);
     expect(state()).toMatchObject({ returnSale: sale, returnType: 'RETURN' });
     const [item] = sale.items;
-    await submitReturn(flow, { type: 'RETURN', quantities: { [item.id]: '1' }, replacementSaleId: '', reason: 'embalagem aberta' });
+    await perform(flow, submitReturn, { type: 'RETURN', quantities: { [item.id]: '1' }, replacementSaleId: '', reason: 'embalagem aberta' });
     expect(api.createSaleReturn).toHaveBeenCalledTimes(1);
     expect(state().returnSale).toBeNull();
     expect(notices).toEqual([RETURN_DONE]);
@@ -104,7 +105,7 @@ describe('online', () => {
     ['DRAFT', 'resumed', 'sale'],
   ] as const)('"Continuar venda" of a %s sale: it is %s onto the sale view', async (status, _how, call) => {
     const { context: flow, api, state } = context(true, { read: { ...sale, status: 'DRAFT' } });
-    await continueSale(flow, { ...sale, status });
+    await perform(flow, continueSale, { ...sale, status });
     expect(api[call]).toHaveBeenCalledWith('sale-1');
     expect(state()).toMatchObject({ view: 'SALE', sale: { id: 'sale-1' } });
   });

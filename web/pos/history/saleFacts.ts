@@ -8,7 +8,7 @@ export const NO_CUSTOMER = 'Consumidor não identificado';
 export const NOT_INFORMED = 'Não informado';
 
 /** Statuses of a sale that can still be sold on. */
-export const OPEN_SALE_STATUSES: readonly string[] = ['DRAFT', 'PRE_SALE', 'SUSPENDED'];
+const OPEN_SALE_STATUSES: readonly string[] = ['DRAFT', 'PRE_SALE', 'SUSPENDED'];
 
 export function isOpenSale(sale: Pick<Sale, 'status'>): boolean {
   return OPEN_SALE_STATUSES.includes(sale.status);

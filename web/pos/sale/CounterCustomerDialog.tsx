@@ -1,14 +1,10 @@
 // The quick customer form of the counter, open while the store names its person type.
 
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { showCustomerDialog } from '../workspace/counterChanges';
 import { CustomerDialog } from './CustomerDialog';
-import { registerCustomer, type CustomerForm } from './registerCustomer';
-
-async function register(context: CounterContext, form: CustomerForm): Promise<void> {
-  if (await registerCustomer(context, form)) applyChange(context, showCustomerDialog(null));
-}
+import { registerCustomer } from './registerCustomer';
 
 export function CounterCustomerDialog({ context }: { context: CounterContext }) {
   const state = useScreenStore(context.counter);
@@ -18,7 +14,7 @@ export function CounterCustomerDialog({ context }: { context: CounterContext }) 
       personType={state.customerDialog}
       busy={state.busy}
       onPersonType={(personType) => applyChange(context, showCustomerDialog(personType))}
-      onSubmit={(form) => void register(context, form)}
+      onSubmit={(form) => void perform(context, registerCustomer, form)}
       onClose={() => applyChange(context, showCustomerDialog(null))}
     />
   );

@@ -5,7 +5,7 @@ import { applyManualDiscount } from '../discount/applyManualDiscount';
 import { openPaymentDialog } from '../finalize/openPayment';
 import { loadPayerAttempt } from '../finalize/payerAttempt';
 import { useScreenStore } from '../../ui/screenStore';
-import { applyChange, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import { startNewSale } from '../workspace/newSale';
 import { addChosenHit, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
@@ -26,21 +26,21 @@ export function CounterSale({ context }: { context: CounterContext }) {
       customers={state.customers}
       sellers={state.sellers}
       onSearchText={(searchText) => applyChange(context, typeSearch(searchText))}
-      onSearch={() => void searchProducts(context, counter.get().searchText)}
+      onSearch={() => void perform(context, searchProducts, counter.get().searchText)}
       onNewSale={() => startNewSale(context)}
-      onChooseHit={(index, variantId) => void addChosenHit(context, state.productResults, index, variantId)}
+      onChooseHit={(index, variantId) => void perform(context, addChosenHit, state.productResults, index, variantId)}
       onResultsFailed={(text) => applyChange(context, { error: text })}
       onQuantity={(lineId, quantity) => {
-        if (lineChangesAllowed(context, counter.get().sale)) void changeItemQuantity(context, lineId, quantity);
+        if (lineChangesAllowed(context, counter.get().sale)) void perform(context, changeItemQuantity, lineId, quantity);
       }}
-      onFinalize={() => void openPaymentDialog(context)}
-      onCustomer={(customerId) => void selectCustomer(context, customerId)}
+      onFinalize={() => void perform(context, openPaymentDialog)}
+      onCustomer={(customerId) => void perform(context, selectCustomer, customerId)}
       onNewCustomer={() => applyChange(context, showCustomerDialog('INDIVIDUAL'))}
-      onSeller={(sellerId) => void selectSeller(context, sellerId)}
-      onDiscount={() => void applyManualDiscount(context)}
-      onSuspend={() => void suspendCurrentSale(context)}
-      onPreSale={() => void markCurrentAsPreSale(context)}
-      onCancel={() => void cancelCurrentSale(context, { loadPayerAttempt: () => loadPayerAttempt(context) })}
+      onSeller={(sellerId) => void perform(context, selectSeller, sellerId)}
+      onDiscount={() => void perform(context, applyManualDiscount)}
+      onSuspend={() => void perform(context, suspendCurrentSale)}
+      onPreSale={() => void perform(context, markCurrentAsPreSale)}
+      onCancel={() => void perform(context, cancelCurrentSale, { loadPayerAttempt: () => loadPayerAttempt(context) })}
     />
   );
 }

@@ -5,6 +5,7 @@ import { toMicros } from '../../api/decimal';
 import { formatMoney, microsToText } from '../../api/decimalText';
 import type { Customer, Sale, Seller } from '../../api/records';
 import { formatQuantity } from '../../ui/quantityText';
+import { saleIsEditable } from '../workspace/counterContext';
 
 export interface SaleSummaryProps {
   sale: Sale | undefined;
@@ -31,8 +32,7 @@ export function SaleSummary(props: SaleSummaryProps) {
   const { sale, busy } = props;
   const items = sale?.items ?? [];
   const quantity = items.reduce((micros, item) => micros + (toMicros(item.quantity) ?? 0), 0);
-  const open = sale?.status === 'DRAFT' || sale?.status === 'PRE_SALE';
-  const canFinalize = items.length > 0 && !busy && props.hasCashSession && open;
+  const canFinalize = items.length > 0 && !busy && props.hasCashSession && saleIsEditable(sale);
   const noSaleOrBusy = sale === undefined || busy;
 
   return (

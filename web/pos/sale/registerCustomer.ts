@@ -4,6 +4,8 @@
 import type { CreateCustomerRequest, Customer, PersonType } from '../../api/records';
 import { withLocalCustomer } from '../offline/localSale';
 import { applyChange, saleIsLocal, type CounterContext } from '../workspace/counterContext';
+import { answeredSale, customersChanged, showCustomerDialog, tell } from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
 
 export const CUSTOMER_NEEDS_CONNECTION_MESSAGE = 'O cadastro de clientes exige conexão com o servidor.';
 export const COMPANY_UNKNOWN_MESSAGE = 'A empresa do terminal não foi identificada.';
@@ -43,28 +45,23 @@ export function withCustomer(list: readonly Customer[], customer: Customer): Cus
   );
 }
 
-/** Answers true when the customer was registered (the dialog then closes). */
-export async function registerCustomer(context: CounterContext, form: CustomerForm): Promise<boolean> {
-  if (!context.counter.get().online) {
-    context.showError(CUSTOMER_NEEDS_CONNECTION_MESSAGE);
-    return false;
-  }
-  if (context.companyId === '') {
-    context.showError(COMPANY_UNKNOWN_MESSAGE);
-    return false;
-  }
+/** Registers the customer of the form; once registered the dialog closes, else it stays with the form as typed. */
+export async function registerCustomer(context: CounterContext, form: CustomerForm): Promise<CounterChange> {
+  if (!context.counter.get().online) return { error: CUSTOMER_NEEDS_CONNECTION_MESSAGE };
+  if (context.companyId === '') return { error: COMPANY_UNKNOWN_MESSAGE };
   const request = customerRequest(context.companyId, form);
   const customer = await context.run(() => context.api.createPosCustomer(request));
-  if (customer === undefined || customer === null) return false;
+  if (customer === undefined || customer === null) return {};
   const customers = withCustomer(context.counter.get().customers, customer);
-  applyChange(context, { customers, notice: `Cliente ${customer.name} cadastrado com sucesso.` });
+  const registered = { ...customersChanged(customers), ...tell(`Cliente ${customer.name} cadastrado com sucesso.`) };
   const { sale } = context.counter.get();
   if (sale !== undefined && saleIsLocal(context, sale)) {
     // The ERP never saw a local sale: the customer is named on the screen's copy.
-    applyChange(context, { sale: withLocalCustomer(sale, customers, customer.id) });
-  } else if (sale !== undefined) {
-    const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customer.id));
-    if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+    return { ...registered, ...answeredSale(withLocalCustomer(sale, customers, customer.id)), ...showCustomerDialog(null) };
   }
-  return true;
+  if (sale === undefined) return { ...registered, ...showCustomerDialog(null) };
+  // The list and the notice are drawn while the sale is named at the ERP.
+  applyChange(context, registered);
+  const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customer.id));
+  return { ...(answer !== undefined && answer !== null ? answeredSale(answer) : {}), ...showCustomerDialog(null) };
 }

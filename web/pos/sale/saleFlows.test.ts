@@ -10,7 +10,7 @@ import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, TERMINAL_ID } from '../../test/fake-erp/seed.mjs';
 import { DEVICE } from '../finalize/testing/finalizeFixture';
 import { counterFixture, type CounterFixture } from '../workspace/testing/counterFixture';
-import { answerPrompt } from '../workspace/counterContext';
+import { answerPrompt, perform } from '../workspace/counterContext';
 import { freshSale } from '../workspace/counterChanges';
 import { catalogueOf } from '../offline/snapshotCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../offline/offlineCatalogue';
@@ -79,7 +79,7 @@ describe('adding', () => {
   it('creates the sale, then the line, and leaves the sale, an empty list and search, and the notice', async () => {
     const fixture = counter();
     fixture.counter.apply({ searchText: 'CAF500', productResults: listOfProducts([await product('Pão')]) });
-    expect(await searchProducts(fixture.context, 'CAF500')).toBe('added');
+    await perform(fixture.context, searchProducts, 'CAF500');
     const state = fixture.counter.get();
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(1);
     expect(state.sale?.items).toHaveLength(1);
@@ -90,7 +90,19 @@ describe('adding', () => {
 
   it('adds nothing without an open cash session, and says why', async () => {
     const fixture = counter({ cashSession: undefined });
-    expect(await addProduct(fixture.context, await product('CAF500'), undefined)).toBe('stopped');
+    await perform(fixture.context, addProduct, await product('CAF500'), undefined);
+    expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
+    expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
+  });
+
+  it('adds nothing when the cash session closed while the price prompt was open, and says why', async () => {
+    const fixture = counter();
+    const priced = { ...(await product('CAF500')), allowPosPriceOverride: true };
+    const added = perform(fixture.context, addProduct, priced, undefined);
+    await waitUntil(() => fixture.counter.get().prompt !== undefined);
+    fixture.counter.apply({ cashSession: undefined });
+    answerPrompt(fixture.context, '2.50');
+    await added;
     expect(fixture.errors).toEqual([OPEN_CASH_FIRST_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -101,13 +113,13 @@ describe('adding', () => {
     const release = gate();
     erp.script('POST', '/pos/sales', { heldUntil: release.held, passThrough: true });
     const first = addProduct(fixture.context, coffee, undefined);
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('held');
+    expect(await addProduct(fixture.context, coffee, undefined)).toEqual({});
     release.open();
-    expect(await first).toBe('added');
+    expect(await first).toEqual({});
     expect(fixture.counter.get().sale?.items).toHaveLength(1);
 
     const asked = fixture.context.askPrompt({ title: 'Suspender venda', label: 'Motivo', required: false });
-    expect(await addProduct(fixture.context, coffee, undefined)).toBe('held');
+    expect(await addProduct(fixture.context, coffee, undefined)).toEqual({});
     await scanCode(fixture.context, 'CAF500');
     expect(fixture.errors).toContain(scanHeldBackMessage('CAF500'));
     answerPrompt(fixture.context, null);
@@ -132,7 +144,7 @@ describe('the result list', () => {
     const sized = { ...coffee, variants: [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un' }] } as Product;
     const list = listOfProducts([bread, sized]);
     fixture.counter.apply({ productResults: list, searchText: 'caf' });
-    expect(await addChosenHit(fixture.context, list, 1, 'variant-g')).toBe('added');
+    await perform(fixture.context, addChosenHit, list, 1, 'variant-g');
     expect(addBodies()).toEqual([expect.objectContaining({ productId: coffee.id, variantId: 'variant-g' })]);
     expect(fixture.counter.get().productResults).toBe(EMPTY_RESULT_LIST);
     expect(fixture.counter.get().searchText).toBe('');
@@ -149,7 +161,7 @@ describe('the result list', () => {
     const chosen = addChosenHit(fixture.context, list, 0, undefined);
     const during = meanwhile(fixture);
     release.open();
-    expect(await chosen).toBeUndefined();
+    expect(await chosen).toEqual({});
     await during;
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
     expect(fixture.errors).toEqual([]);
@@ -159,10 +171,10 @@ describe('the result list', () => {
     const fixture = counter();
     const failing: ResultList = { ...listOfProducts([await product('CAF500')]), product: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) };
     fixture.counter.apply({ productResults: failing });
-    expect(await addChosenHit(fixture.context, failing, 0, undefined)).toBe('stopped');
-    const stale = addChosenHit(fixture.context, failing, 0, undefined);
+    await perform(fixture.context, addChosenHit, failing, 0, undefined);
+    const stale = perform(fixture.context, addChosenHit, failing, 0, undefined);
     fixture.counter.apply({ productResults: EMPTY_RESULT_LIST });
-    expect(await stale).toBe('stopped');
+    await stale;
     expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
     expect(erp.requestsTo('POST', '/pos/sales')).toHaveLength(0);
   });
@@ -173,7 +185,7 @@ describe('the result list', () => {
     const list = listOfProducts([await product('CAF500')]);
     fixture.counter.apply({ productResults: list, sale, searchText: 'pão' });
     vi.mocked(catalogueOf).mockReturnValueOnce({ lookUp: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) });
-    expect(await searchProducts(fixture.context, 'pão')).toBe('stopped');
+    await perform(fixture.context, searchProducts, 'pão');
     expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
     const state = fixture.counter.get();
     expect([state.productResults, state.sale, state.searchText, state.busy]).toEqual([list, sale, 'pão', false]);
@@ -220,9 +232,9 @@ describe('changing lines', () => {
     const line = sale.items[0];
     const release = gate();
     erp.script('PATCH', `/pos/sales/${sale.id}/items/${line.id}`, { heldUntil: release.held, passThrough: true });
-    const first = changeItemQuantity(fixture.context, line.id, 2);
+    const first = perform(fixture.context, changeItemQuantity, line.id, 2);
     expect(lineChangesAllowed(fixture.context, fixture.counter.get().sale)).toBe(false);
-    await changeItemQuantity(fixture.context, line.id, 3);
+    await perform(fixture.context, changeItemQuantity, line.id, 3);
     release.open();
     await first;
     expect(erp.requestsTo('PATCH', `/pos/sales/${sale.id}/items/${line.id}`)).toHaveLength(1);
@@ -243,7 +255,7 @@ describe('changing lines', () => {
       return { body: structuredClone(held), heldUntil: release.held };
     });
     const adds = vi.spyOn(api, 'addSaleItem');
-    const change = changeItemQuantity(fixture.context, line.id, 2);
+    const change = perform(fixture.context, changeItemQuantity, line.id, 2);
     const add = searchProducts(fixture.context, 'PQ001');
     await waitUntil(() => fixture.counter.get().prompt !== undefined);
     answerPrompt(fixture.context, '2.50');
@@ -266,7 +278,7 @@ describe('changing lines', () => {
     fixture.counter.apply({ sale: { ...local, items: [{ ...requireRecord(await api.addSaleItem('x', { productId: 'product-1', unitId: 'unit-un', quantity: 1 })).items[0] }] } });
     const requests = erp.requests.length;
     const lineId = fixture.counter.get().sale!.items[0].id;
-    await changeItemQuantity(fixture.context, lineId, undefined);
+    await perform(fixture.context, changeItemQuantity, lineId, undefined);
     expect(fixture.counter.get().sale?.items).toHaveLength(0);
     expect(erp.requests.length).toBe(requests);
   });

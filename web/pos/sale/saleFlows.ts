@@ -1,15 +1,16 @@
 // Building the sale at the counter: search, add, quantities, customer and
 // seller. Online every change is an ERP call whose answer (the whole sale)
 // replaces the screen's copy; offline, and for a local sale whatever the
-// connection, the same actions change the local sale. Each step works out
-// what changed and the counter applies it at once, inside the guard that
-// keeps a second add or change of the same sale from running beside it.
+// connection, the same actions change the local sale. Each flow hands back
+// its change for perform to apply, but for the add's own: that is applied at
+// once, inside the guard that keeps a second add from running beside it,
+// since the add queued behind it reads the sale this one leaves.
 
 import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
-import { EMPTY_RESULT_LIST, listOfProducts, type ResultList } from '../offline/resultList';
-import { catalogueOf } from '../offline/snapshotCatalogue';
+import { listOfProducts, type ResultList } from '../offline/resultList';
+import { catalogueOf, type CatalogueLookUp } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
   changeLocalQuantity,
@@ -20,7 +21,8 @@ import {
   withLocalSeller,
 } from '../offline/localSale';
 import { failureText } from '../../api/failureText';
-import { applyChange, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { applyChange, perform, saleIsEditable, saleIsLocal, worksOffline, type CounterContext } from '../workspace/counterContext';
+import { answeredSale, closeErrorBar, lineAdded, showResults } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { addsHeldBack } from '../workspace/heldBack';
 import { exactMatchIn } from './productMatch';
@@ -34,60 +36,59 @@ export function scanHeldBackMessage(code: string): string {
   return `Código ${code} não foi incluído: conclua a janela aberta e bipe novamente.`;
 }
 
-/** How an add ended. */
-export type AddOutcome = 'added' | 'held' | 'stopped';
+/** What a search or an add ended with: whether an open dialog or a running add held it back, and what it has to show. */
+interface AddStep {
+  held: boolean;
+  change: CounterChange;
+}
 
-export interface SearchOptions {
+const HELD: AddStep = { held: true, change: {} };
+const ended = (change: CounterChange = {}): AddStep => ({ held: false, change });
+
+interface SearchOptions {
   /** A scan waits for an add under way instead of being dropped by it. */
   waitForAdd?: boolean;
 }
 
-/**
- * Searches by text or code; an exact code match is added at once, otherwise
- * the hits become the result list. Answers how the add ended, or undefined
- * when nothing was to be added.
- */
-export async function searchProducts(
-  context: CounterContext,
-  text: string,
-  options: SearchOptions = {},
-): Promise<AddOutcome | undefined> {
+/** Searches by text or code; an exact code match is added at once, otherwise the hits become the result list. */
+export async function searchProducts(context: CounterContext, text: string): Promise<CounterChange> {
+  return (await search(context, text, {})).change;
+}
+
+async function search(context: CounterContext, text: string, options: SearchOptions): Promise<AddStep> {
   if (options.waitForAdd) await waitForRunningAdd(context);
-  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return 'held';
+  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
   const trimmed = text.trim();
-  if (trimmed === '') return undefined;
+  if (trimmed === '') return ended();
   const code = sanitizeScannedCode(trimmed);
   context.holders.searchesStarted += 1;
 
   const { online, snapshot } = context.counter.get();
   if (!online) {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
-    const found = await catalogueOf(snapshot)
-      .lookUp(trimmed, code)
-      .catch((error: unknown) => {
-        // A catalogue that can no longer be read says so; the list and the sale stay as they were.
-        context.showError(failureText(error, FAILED_MESSAGE));
-        return undefined;
-      });
-    if (found === undefined) return 'stopped';
-    if (found.exact !== undefined) return addProduct(context, found.exact.product, found.exact.variant?.id, options);
-    applyChange(context, { productResults: found.list });
-    return undefined;
+    let found: CatalogueLookUp;
+    try {
+      found = await catalogueOf(snapshot).lookUp(trimmed, code);
+    } catch (error) {
+      // A catalogue that can no longer be read says so; the list and the sale stay as they were.
+      return ended({ error: failureText(error, FAILED_MESSAGE) });
+    }
+    if (found.exact !== undefined) return add(context, found.exact.product, found.exact.variant?.id, options);
+    return ended(showResults(found.list));
   }
 
   // The ERP searches names as typed; the cleaned code only decides the exact match.
   const answer = await context.run(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
-  if (answer === undefined) return 'stopped';
+  if (answer === undefined) return ended();
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
-  if (exact !== undefined) return addProduct(context, exact.product, exact.variant?.id, options);
-  applyChange(context, { productResults: listOfProducts(products) });
-  return undefined;
+  if (exact !== undefined) return add(context, exact.product, exact.variant?.id, options);
+  return ended(showResults(listOfProducts(products)));
 }
 
 /**
  * Adds the hit the cashier chose in the result list ("Adicionar", or a
- * variant of its select): the list gives the hit's product, then addProduct
+ * variant of its select): the list gives the hit's product, then the add
  * runs. A search begun, or a new list drawn, while the product was on its
  * way means the choice was made on a list that is gone: nothing is added.
  */
@@ -96,61 +97,49 @@ export async function addChosenHit(
   list: ResultList,
   index: number,
   variantId: string | undefined,
-): Promise<AddOutcome | undefined> {
+): Promise<CounterChange> {
   const searches = context.holders.searchesStarted;
   const stillShown = () => context.holders.searchesStarted === searches && context.counter.get().productResults === list;
   let product: Product;
   try {
     product = await list.product(index);
   } catch (error) {
-    if (stillShown()) context.showError(failureText(error, FAILED_MESSAGE));
-    return 'stopped';
+    return stillShown() ? { error: failureText(error, FAILED_MESSAGE) } : {};
   }
-  if (!stillShown()) return undefined;
+  if (!stillShown()) return {};
   return addProduct(context, product, variantId);
 }
 
 /** Waits until no add is under way. */
-export async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Promise<void> {
+async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Promise<void> {
   while (context.holders.addingProduct !== undefined) {
     await context.holders.addingProduct.catch(() => undefined);
   }
 }
 
 /** Adds one unit of the product (or of its variant) to the sale, creating the sale online when needed. */
-export async function addProduct(
-  context: CounterContext,
-  product: Product,
-  variantId: string | undefined,
-  options: SearchOptions = {},
-): Promise<AddOutcome> {
+export async function addProduct(context: CounterContext, product: Product, variantId: string | undefined): Promise<CounterChange> {
+  return (await add(context, product, variantId, {})).change;
+}
+
+async function add(context: CounterContext, product: Product, variantId: string | undefined, options: SearchOptions): Promise<AddStep> {
   if (options.waitForAdd) await waitForRunningAdd(context);
-  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return 'held';
-  if (context.counter.get().cashSession === undefined) {
-    context.showError(OPEN_CASH_FIRST_MESSAGE);
-    return 'stopped';
-  }
-  context.showError('');
+  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
+  if (context.counter.get().cashSession === undefined) return ended({ error: OPEN_CASH_FIRST_MESSAGE });
+  applyChange(context, closeErrorBar());
   const running = addToSale(context, product, variantId);
   context.holders.addingProduct = running;
   try {
-    const { outcome, change } = await running;
-    applyChange(context, change);
-    return outcome;
+    // Applied before the guard is released: the add queued behind this one reads the sale it leaves.
+    applyChange(context, await running);
+    return ended();
   } finally {
     context.holders.addingProduct = undefined;
   }
 }
 
-interface AddStep {
-  outcome: AddOutcome;
-  change: CounterChange;
-}
-
-const stopped = (change: CounterChange = {}): AddStep => ({ outcome: 'stopped', change });
-
 /** The add itself: the price prompt, then the local line or the ERP's calls; answers what changed. */
-async function addToSale(context: CounterContext, product: Product, variantId: string | undefined): Promise<AddStep> {
+async function addToSale(context: CounterContext, product: Product, variantId: string | undefined): Promise<CounterChange> {
   let manualPrice: number | undefined;
   if (product.allowPosPriceOverride) {
     const typed = await context.askPrompt({
@@ -158,11 +147,11 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
       label: 'Valor unitário (R$)',
       required: true,
     });
-    if (typed === null) return stopped();
+    if (typed === null) return {};
     try {
       manualPrice = parseUnitPrice(typed);
     } catch (error) {
-      return stopped({ error: failureText(error, FAILED_MESSAGE) });
+      return { error: failureText(error, FAILED_MESSAGE) };
     }
   }
   const variant = variantId === undefined ? undefined : product.variants?.find((entry) => entry.id === variantId);
@@ -173,26 +162,28 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     try {
       price = offlinePrice(product, variant, manualPrice);
     } catch (error) {
-      return stopped({ error: failureText(error, FAILED_MESSAGE) });
+      return { error: failureText(error, FAILED_MESSAGE) };
     }
     const line = createLocalLine({ product, variant, price, manualPrice, cashSession }, context.newId);
     const sale = addLocalLine(current ?? createLocalSale(context.now(), context.newId), line);
     context.holders.localSaleIds.add(sale.id);
-    return { outcome: 'added', change: { sale, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído no modo offline.` } };
+    return lineAdded(sale, `${product.name} incluído no modo offline.`);
   }
 
   let target = current;
-  if (target === undefined || (target.status !== 'DRAFT' && target.status !== 'PRE_SALE')) {
+  if (target === undefined || !saleIsEditable(target)) {
+    // The session may have closed while the price prompt was open.
+    if (cashSession === undefined) return { error: OPEN_CASH_FIRST_MESSAGE };
     const request: CreateSaleRequest = {
       id: context.newId(),
       terminalId: context.terminalId,
-      cashSessionId: cashSession!.id,
+      cashSessionId: cashSession.id,
       idempotencyKey: context.newId(),
     };
     const channel = posContext?.salesChannels?.[0]?.id;
     if (channel !== undefined) request.salesChannelId = channel;
     const created = await context.run(async () => requireRecord(await context.api.createSale(withKeyOrder(request))));
-    if (created === undefined) return stopped();
+    if (created === undefined) return {};
     target = created;
   }
   const item: AddSaleItemRequest = { productId: product.id, unitId: variant?.unitId ?? product.baseUnitId, quantity: 1 };
@@ -204,8 +195,8 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     await context.holders.saleChange.catch(() => undefined);
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
-  if (answer === undefined || answer === null) return stopped();
-  return { outcome: 'added', change: { sale: answer, productResults: EMPTY_RESULT_LIST, searchText: '', notice: `${product.name} incluído.` } };
+  if (answer === undefined || answer === null) return {};
+  return lineAdded(answer, `${product.name} incluído.`);
 }
 
 // The bodies go out with their fields in the record's order.
@@ -235,20 +226,19 @@ export async function changeItemQuantity(
   context: CounterContext,
   lineId: string,
   quantity: number | undefined,
-): Promise<void> {
+): Promise<CounterChange> {
   const { sale } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     const changed = changeLocalQuantity(sale, lineId, quantity);
     context.holders.localSaleIds.add(changed.id);
-    applyChange(context, { sale: changed });
-    return;
+    return answeredSale(changed);
   }
-  if (context.holders.changingSaleId === sale.id) return;
+  if (context.holders.changingSaleId === sale.id) return {};
   const answer = await changeSale(context, sale.id, () =>
     quantity === undefined ? context.api.removeSaleItem(sale.id, lineId) : context.api.updateSaleItem(sale.id, lineId, quantity),
   );
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
 /** One change of the sale's lines at the ERP, marked in the holders while it is on its way. */
@@ -275,36 +265,39 @@ export function lineChangesAllowed(context: Pick<CounterContext, 'holders'>, sal
   return sale !== undefined && (saleIsLocal(context, sale) || context.holders.changingSaleId !== sale.id);
 }
 
-export async function selectCustomer(context: CounterContext, customerId: string): Promise<void> {
+export async function selectCustomer(context: CounterContext, customerId: string): Promise<CounterChange> {
   const { sale, customers } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    applyChange(context, { sale: withLocalCustomer(sale, customers, customerId) });
-    return;
+    return answeredSale(withLocalCustomer(sale, customers, customerId));
   }
   const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId));
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
-export async function selectSeller(context: CounterContext, sellerId: string): Promise<void> {
+export async function selectSeller(context: CounterContext, sellerId: string): Promise<CounterChange> {
   const { sale, sellers } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     context.holders.localSaleIds.add(sale.id);
-    applyChange(context, { sale: withLocalSeller(sale, sellers, sellerId) });
-    return;
+    return answeredSale(withLocalSeller(sale, sellers, sellerId));
   }
   const answer = await context.run(() => context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId]));
-  if (answer !== undefined && answer !== null) applyChange(context, { sale: answer });
+  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
 }
 
 /**
  * A scanned code, taken in its turn: it waits for an add under way instead of
  * being dropped by it; one that an open dialog holds back is named on the error bar.
  */
-export async function scanCode(context: CounterContext, code: string): Promise<void> {
+export async function scannedCode(context: CounterContext, code: string): Promise<CounterChange> {
   await waitForRunningAdd(context);
-  const outcome = await searchProducts(context, code, { waitForAdd: true });
-  if (outcome === 'held') context.showError(scanHeldBackMessage(code));
+  const step = await search(context, code, { waitForAdd: true });
+  return step.held ? { error: scanHeldBackMessage(code) } : step.change;
+}
+
+/** scannedCode, applied: the scan queue hands each code on and waits for it to be drawn. */
+export async function scanCode(context: CounterContext, code: string): Promise<void> {
+  await perform(context, scannedCode, code);
 }

@@ -6,6 +6,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
+import { perform } from '../workspace/counterContext';
 import { counterFixture } from '../workspace/testing/counterFixture';
 import { DETAIL_NEEDS_CONNECTION_MESSAGE, resumeOpenSale } from '../workspace/resumeSale';
 import {
@@ -64,7 +65,7 @@ describe('cancelCurrentSale', () => {
   ])('with a pending Payer attempt of %s gives its notice', async (_name, attempt, notice) => {
     const api = { cancelSale: vi.fn(() => Promise.resolve(sale({ status: 'CANCELLED' }))) };
     const { flow, notices, current, reloaded } = context(api);
-    await cancelCurrentSale(flow, { loadPayerAttempt: () => Promise.resolve(attempt) });
+    await perform(flow, cancelCurrentSale, { loadPayerAttempt: () => Promise.resolve(attempt) });
     expect(api.cancelSale).toHaveBeenCalledWith('sale-1', 'motivo');
     expect(current()).toBeUndefined();
     expect(notices).toEqual([notice]);
@@ -74,14 +75,14 @@ describe('cancelCurrentSale', () => {
   it('gives the plain notice when the attempt cannot be read', async () => {
     const api = { cancelSale: vi.fn(() => Promise.resolve(sale({ status: 'CANCELLED' }))) };
     const { flow, notices } = context(api);
-    await cancelCurrentSale(flow, { loadPayerAttempt: () => Promise.reject(new Error('Payer fora do ar')) });
+    await perform(flow, cancelCurrentSale, { loadPayerAttempt: () => Promise.reject(new Error('Payer fora do ar')) });
     expect(notices).toEqual([SALE_CANCELLED_NOTICE]);
   });
 
   it.each([[null], ['']])('does nothing when the reason prompt gives %j', async (prompt) => {
     const api = { cancelSale: vi.fn() };
     const { flow, current } = context(api, { prompt });
-    await cancelCurrentSale(flow);
+    await perform(flow, cancelCurrentSale);
     expect(api.cancelSale).not.toHaveBeenCalled();
     expect(current()?.id).toBe('sale-1');
   });
@@ -89,7 +90,7 @@ describe('cancelCurrentSale', () => {
   it('keeps the sale on the screen when the ERP refuses', async () => {
     const api = { cancelSale: vi.fn(() => Promise.reject(new Error('Venda já finalizada'))) };
     const { flow, errors, current } = context(api);
-    await cancelCurrentSale(flow);
+    await perform(flow, cancelCurrentSale);
     expect(errors).toEqual(['Venda já finalizada']);
     expect(current()?.id).toBe('sale-1');
   });
@@ -97,7 +98,7 @@ describe('cancelCurrentSale', () => {
   it('drops a local sale without a prompt or an ERP call, even online', async () => {
     const api = { cancelSale: vi.fn() };
     const { flow, notices, current } = context(api, { sale: sale({ number: 'OFF-MJX1AB2C' }), prompt: null });
-    await cancelCurrentSale(flow);
+    await perform(flow, cancelCurrentSale);
     expect(api.cancelSale).not.toHaveBeenCalled();
     expect(current()).toBeUndefined();
     expect(notices).toEqual([LOCAL_SALE_DROPPED_NOTICE]);
@@ -108,7 +109,7 @@ describe('suspension, recovery and resume', () => {
   it('leaves the sale on the screen, without a word, when the suspension answers nothing', async () => {
     const api = { suspendSale: vi.fn(() => Promise.resolve(null)) };
     const { flow, errors, current } = context(api, { prompt: '' });
-    await suspendCurrentSale(flow);
+    await perform(flow, suspendCurrentSale);
     expect(api.suspendSale).toHaveBeenCalledWith('sale-1', undefined);
     expect(current()?.id).toBe('sale-1');
     expect(errors).toEqual([]);
@@ -117,11 +118,11 @@ describe('suspension, recovery and resume', () => {
   it('refuses recovery offline and replaces the screen sale online, on the sale view', async () => {
     const api = { recoverSale: vi.fn(() => Promise.resolve(sale({ id: 'sale-7' }))) };
     const offline = context(api, { online: false });
-    expect(await recoverSuspendedSale(offline.flow, 'sale-7')).toBe(false);
-    expect(offline.errors).toEqual(['Recuperação de vendas exige conexão.']);
+    expect(await recoverSuspendedSale(offline.flow, 'sale-7')).toEqual({ error: 'Recuperação de vendas exige conexão.' });
+    expect(api.recoverSale).not.toHaveBeenCalled();
     const online = context(api);
     online.flow.counter.apply({ view: 'HISTORY' });
-    expect(await recoverSuspendedSale(online.flow, 'sale-7')).toBe(true);
+    await perform(online.flow, recoverSuspendedSale, 'sale-7');
     expect(online.flow.counter.get()).toMatchObject({ view: 'SALE', sale: { id: 'sale-7' } });
   });
 
@@ -134,7 +135,7 @@ describe('suspension, recovery and resume', () => {
     const api = { sale: vi.fn(() => Promise.resolve(sale({ id: 'sale-5', status }))) };
     const { flow, current } = context(api);
     flow.counter.apply({ view: 'HISTORY' });
-    await resumeOpenSale(flow, 'sale-5');
+    await perform(flow, resumeOpenSale, 'sale-5');
     expect(current()?.id).toBe(outcome === 'resumed' ? 'sale-5' : 'sale-1');
     const { view, historyDetail } = flow.counter.get();
     expect({ view, summary: historyDetail?.id }).toEqual(outcome === 'resumed' ? { view: 'SALE', summary: undefined } : { view: 'HISTORY', summary: 'sale-5' });
@@ -143,7 +144,7 @@ describe('suspension, recovery and resume', () => {
   it('a resume offline asks nothing and says it needs the connection', async () => {
     const api = { sale: vi.fn(() => Promise.resolve(sale())) };
     const { flow, errors } = context(api, { online: false });
-    await resumeOpenSale(flow, 'sale-5');
+    await perform(flow, resumeOpenSale, 'sale-5');
     expect(api.sale).not.toHaveBeenCalled();
     expect(errors).toEqual([DETAIL_NEEDS_CONNECTION_MESSAGE]);
   });

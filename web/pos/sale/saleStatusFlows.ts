@@ -2,10 +2,11 @@
 // pre-sale, cancellation, recovery of a suspended sale and the resume of an
 // open one. The ERP keeps the status; a local sale is only ever dropped.
 
-import { reloadCounter } from '../workspace/loadPosContext';
+import { loadCounter } from '../workspace/loadPosContext';
 import { startNewSale } from '../workspace/newSale';
 import { applyChange, worksOffline, type CounterContext } from '../workspace/counterContext';
-import { resumedSale } from '../workspace/counterChanges';
+import { answeredSale, resumedSale, saleSetAside, tell } from '../workspace/counterChanges';
+import type { CounterChange } from '../workspace/counterState';
 
 export const SUSPEND_NEEDS_CONNECTION_MESSAGE = 'Suspensão e pré-venda exigem conexão.';
 export const RECOVER_NEEDS_CONNECTION_MESSAGE = 'Recuperação de vendas exige conexão.';
@@ -14,44 +15,32 @@ export const SALE_CANCELLED_NOTICE = 'Venda cancelada. O caixa está pronto para
 export const SALE_CANCELLED_PAYER_NOTICE =
   'Venda cancelada no TORVIN. A pendência Payer foi preservada para consulta; outras vendas podem continuar por meios independentes.';
 
-export async function suspendCurrentSale(context: CounterContext): Promise<void> {
+export async function suspendCurrentSale(context: CounterContext): Promise<CounterChange> {
   const { sale } = context.counter.get();
-  if (sale === undefined) return;
-  if (worksOffline(context, sale)) {
-    context.showError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
-    return;
-  }
+  if (sale === undefined) return {};
+  if (worksOffline(context, sale)) return { error: SUSPEND_NEEDS_CONNECTION_MESSAGE };
   const reason = await context.askPrompt({ title: 'Suspender venda', label: 'Motivo da suspensão', required: false });
-  if (reason === null) return;
+  if (reason === null) return {};
   const answer = await context.run(() => context.api.suspendSale(sale.id, reason === '' ? undefined : reason));
-  if (answer === undefined || answer === null || answer === '') return;
-  applyChange(context, { sale: undefined });
-  await reloadCounter(context);
+  if (answer === undefined || answer === null || answer === '') return {};
+  applyChange(context, saleSetAside());
+  return loadCounter(context);
 }
 
-export async function markCurrentAsPreSale(context: CounterContext): Promise<void> {
+export async function markCurrentAsPreSale(context: CounterContext): Promise<CounterChange> {
   const { sale } = context.counter.get();
-  if (sale === undefined) return;
-  if (worksOffline(context, sale)) {
-    context.showError(SUSPEND_NEEDS_CONNECTION_MESSAGE);
-    return;
-  }
+  if (sale === undefined) return {};
+  if (worksOffline(context, sale)) return { error: SUSPEND_NEEDS_CONNECTION_MESSAGE };
   const answer = await context.run(() => context.api.markPreSale(sale.id));
-  if (answer === undefined || answer === null) return;
-  applyChange(context, { sale: answer });
-  context.showNotice('Venda marcada como pré-venda.');
+  if (answer === undefined || answer === null) return {};
+  return { ...answeredSale(answer), notice: 'Venda marcada como pré-venda.' };
 }
 
 /** Brings a suspended sale back from the history onto the sale view; it replaces whatever sale is on the screen. */
-export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<boolean> {
-  if (!context.counter.get().online) {
-    context.showError(RECOVER_NEEDS_CONNECTION_MESSAGE);
-    return false;
-  }
+export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<CounterChange> {
+  if (!context.counter.get().online) return { error: RECOVER_NEEDS_CONNECTION_MESSAGE };
   const answer = await context.run(() => context.api.recoverSale(saleId));
-  if (answer === undefined || answer === null) return false;
-  applyChange(context, resumedSale(answer));
-  return true;
+  return answer === undefined || answer === null ? {} : resumedSale(answer);
 }
 
 export interface CancelOptions {
@@ -59,22 +48,21 @@ export interface CancelOptions {
   loadPayerAttempt?: () => Promise<{ saleId: string } | null | undefined>;
 }
 
-export async function cancelCurrentSale(context: CounterContext, options: CancelOptions = {}): Promise<void> {
+export async function cancelCurrentSale(context: CounterContext, options: CancelOptions = {}): Promise<CounterChange> {
   const { sale } = context.counter.get();
-  if (sale === undefined) return;
+  if (sale === undefined) return {};
   if (worksOffline(context, sale)) {
     // Nothing of a local sale has reached the ERP: dropping it is the whole cancellation.
     startNewSale(context);
-    context.showNotice(LOCAL_SALE_DROPPED_NOTICE);
-    return;
+    return { notice: LOCAL_SALE_DROPPED_NOTICE };
   }
   const reason = await context.askPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required: true });
-  if (reason === null || reason === '') return;
+  if (reason === null || reason === '') return {};
   const answer = await context.run(() => context.api.cancelSale(sale.id, reason));
-  if (answer === undefined || answer === null) return;
+  if (answer === undefined || answer === null) return {};
   startNewSale(context);
   const attempt = options.loadPayerAttempt ? await context.run(options.loadPayerAttempt) : undefined;
   const cancelledId = typeof answer.id === 'string' ? answer.id : sale.id;
-  context.showNotice(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE);
-  await reloadCounter(context);
+  applyChange(context, tell(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE));
+  return loadCounter(context);
 }

@@ -1,10 +1,11 @@
 // The counter's named changes: each is what one step of the screen changes
-// in the counter's state, written once here beside the state, and applied by
-// applyChange wherever a flow or a button takes that step.
+// in the counter's state, written once here beside the state: applied by
+// applyChange where a button takes the step or a flow draws it on the way,
+// or handed back as a flow's outcome for perform to apply.
 
 import type { PayerAttempt } from '../../devices';
-import type { PersonType, ReturnType, Sale } from '../../api/records';
-import { EMPTY_RESULT_LIST } from '../offline/resultList';
+import type { Customer, PersonType, ReturnType, Sale } from '../../api/records';
+import { EMPTY_RESULT_LIST, type ResultList } from '../offline/resultList';
 import { NO_PAYMENT, type CounterChange, type CounterState, type OpenDiscountRequest, type PaymentState } from './counterState';
 import type { PosView } from './workspaceTypes';
 
@@ -22,6 +23,17 @@ export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null):
 
 // The sale.
 
+/** The sale as the ERP answered a change of it, or the local copy changed. */
+export const answeredSale = (sale: Sale): CounterChange => ({ sale });
+/** The customers' list with one registered on this screen. */
+export const customersChanged = (customers: Customer[]): CounterChange => ({ customers });
+/** A line added: the sale with it, the search emptied for the next code, and the words that say so. */
+export const lineAdded = (sale: Sale, notice: string): CounterChange => ({ sale, productResults: EMPTY_RESULT_LIST, searchText: '', notice });
+/** The hits of a search without an exact match, in place of the list shown. */
+export const showResults = (productResults: ResultList): CounterChange => ({ productResults });
+/** The sale set aside (suspended): the screen holds none until the next add. */
+export const saleSetAside = (): CounterChange => ({ sale: undefined });
+
 /** "Nova venda": no sale, an empty search, and the payment side dropped with the sale, on the sale view. */
 export const freshSale = (): CounterChange => ({ sale: undefined, searchText: '', productResults: EMPTY_RESULT_LIST, ...dropPayment(), view: 'SALE' });
 
@@ -32,6 +44,15 @@ export const resumedSale = (sale: Sale): CounterChange => ({ sale, view: 'SALE' 
 export function finishedSaleOnTop(state: Pick<CounterState, 'salesHistory'>, finished: Sale): CounterChange {
   return { salesHistory: [finished, ...state.salesHistory.filter((entry) => entry.id !== finished.id)] };
 }
+
+// The notice bar, told while a flow still has the lists to load.
+
+export const tell = (notice: string): CounterChange => ({ notice });
+
+// The cash session.
+
+/** The session closed at the ERP: the sale built in it goes with it, on the cash view. */
+export const cashSessionClosed = (notice: string): CounterChange => ({ cashSession: undefined, sale: undefined, view: 'CASH', notice });
 
 // The payment side.
 
@@ -61,4 +82,6 @@ export const closeSaleSummary = (): CounterChange => ({ historyDetail: null });
 /** The return dialog for the sale, starting as a return. */
 export const showReturnDialog = (sale: Sale): CounterChange => ({ returnSale: sale, returnType: 'RETURN' });
 export const closeReturnDialog = (): CounterChange => ({ returnSale: null });
+/** A return or exchange the ERP recorded: its dialog closes with the words of what was done. */
+export const returnRecorded = (notice: string): CounterChange => ({ ...closeReturnDialog(), notice });
 export const chooseReturnType = (returnType: ReturnType): CounterChange => ({ returnType });

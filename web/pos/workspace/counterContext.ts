@@ -7,6 +7,7 @@ import type { CentralApiClient } from '../../api/centralApiClient';
 import type { Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
+import { isLocalSaleNumber } from '../offline/localSale';
 import type { CounterChange, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
 import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
@@ -53,7 +54,12 @@ export interface CounterPorts {
 export interface CounterContext extends CounterPorts {
   counter: CounterStore;
   holders: CounterHolders;
-  /** Runs an ERP call or a host command with the busy flag and the error bar; undefined when it failed. */
+  /**
+   * Runs an ERP call or a host command with the busy flag and the error bar;
+   * undefined when it failed. The failure's text goes on the bar here rather
+   * than in the flow's change: every call fails the same way, and the flow
+   * only learns that it must stop.
+   */
   run: RunOperation;
   showError: (text: string) => void;
   /** Opens the prompt and waits for the cashier's text (null on "Cancelar"). */
@@ -89,21 +95,37 @@ export function answerPrompt(context: Pick<CounterContext, 'counter'>, value: st
   request?.resolve(value);
 }
 
+type ApplyContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
+
 /**
  * Applies what a flow handed back: the fields, then its notice and its error
  * text. Every change of the counter's state goes through here.
  */
-export function applyChange(context: Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>, change: CounterChange): void {
+export function applyChange(context: ApplyContext, change: CounterChange): void {
   const { notice, error, ...fields } = change;
   if (Object.keys(fields).length > 0) context.counter.apply(fields);
   if (notice !== undefined) context.showNotice(notice);
   if (error !== undefined) context.showError(error);
 }
 
-/** Whether the sale on the screen is local: built or changed offline, or numbered "OFF-". */
+/** Runs a flow and applies the one change it hands back: how the screen starts a flow. */
+export async function perform<C extends ApplyContext, A extends unknown[]>(
+  context: C,
+  flow: (context: C, ...args: A) => Promise<CounterChange>,
+  ...args: A
+): Promise<void> {
+  applyChange(context, await flow(context, ...args));
+}
+
+/** Whether the sale on the screen is local: built or changed offline, or numbered as a local sale. */
 export function saleIsLocal(context: Pick<CounterContext, 'holders'>, sale: Sale | undefined): boolean {
   if (sale === undefined) return false;
-  return (typeof sale.number === 'string' && sale.number.startsWith('OFF-')) || context.holders.localSaleIds.has(sale.id);
+  return isLocalSaleNumber(sale.number) || context.holders.localSaleIds.has(sale.id);
+}
+
+/** Whether the sale can still be changed and paid: a draft or a pre-sale. */
+export function saleIsEditable(sale: Pick<Sale, 'status'> | undefined): boolean {
+  return sale?.status === 'DRAFT' || sale?.status === 'PRE_SALE';
 }
 
 /**

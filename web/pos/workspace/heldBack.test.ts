@@ -12,9 +12,8 @@ import { addsHeldBack, keysHeldBack } from './heldBack';
 const prompt = { title: 'Motivo', label: 'Motivo', required: true, resolve: () => undefined };
 
 describe('held back', () => {
-  it.each<[string, Partial<CounterState> | 'finalizing', boolean, boolean]>([
+  it.each<[string, Partial<CounterState>, boolean, boolean]>([
     ['nothing open', {}, false, false],
-    ['a finalization under way', 'finalizing', true, true],
     ['the finalizing cover', { finalizing: true }, true, true],
     ['the payment dialog', { paymentDialogOpen: true }, true, true],
     ['the Payer recovery', { payerRecoveryOpen: true }, true, true],
@@ -23,8 +22,7 @@ describe('held back', () => {
     ['the discount dialog', { discountRequest: { base: 100, resolve: () => undefined } }, false, true],
   ])('%s: adds held %s, keys held %s', (_name, state, adds, keys) => {
     const { context, counter } = counterFixture({});
-    if (state === 'finalizing') context.holders.finalizing = true;
-    else counter.apply(state);
+    counter.apply(state);
     expect([addsHeldBack(context), keysHeldBack(context)]).toEqual([adds, keys]);
   });
 });

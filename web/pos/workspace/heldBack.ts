@@ -5,17 +5,18 @@
 
 import type { CounterContext } from './counterContext';
 
-type HeldBackContext = Pick<CounterContext, 'counter' | 'holders'>;
+type HeldBackContext = Pick<CounterContext, 'counter'>;
 
 /**
- * A scanned or chosen product is held back while a finalization runs, the
- * payment or the Payer recovery dialog is open, or a prompt waits for the
+ * A scanned or chosen product is held back while a finalization runs (its
+ * cover is drawn in the same step that takes the finalization's guard, and
+ * goes with the run's last change), the payment or the Payer recovery dialog is open, or a prompt waits for the
  * cashier's answer to a step of the sale (a price, a reason, the PIN): a line
  * added under them would change the sale those steps were asked for.
  */
 export function addsHeldBack(context: HeldBackContext): boolean {
   const state = context.counter.get();
-  return context.holders.finalizing || state.finalizing || state.paymentDialogOpen || state.payerRecoveryOpen || state.prompt !== undefined;
+  return state.finalizing || state.paymentDialogOpen || state.payerRecoveryOpen || state.prompt !== undefined;
 }
 
 /**

@@ -6,7 +6,7 @@
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { CashSession, Customer, PosContext, Sale, Seller } from '../../api/records';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
-import { applyChange, type CounterContext } from './counterContext';
+import { applyChange, perform, type CounterContext } from './counterContext';
 import { showView } from './counterChanges';
 import type { CounterChange } from './counterState';
 import type { PosView } from './workspaceTypes';
@@ -27,7 +27,7 @@ export interface LoadedPosContext {
 const listOr = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
 
 /** All six answers, or the first failure thrown. */
-export async function fetchPosContext(
+async function fetchPosContext(
   api: CentralApiClient,
   terminalId: string,
   businessUnitId: string,
@@ -66,20 +66,28 @@ export function posContextFromSnapshot(
 }
 
 /**
- * Loads the counter's context into the screen: from the ERP online, from the
- * snapshot offline (the lists of the cash and history views then keep what
- * they hold). A failure leaves every list as it was; the error bar says why.
+ * The counter's context as the ERP has it online, or the snapshot offline
+ * (the lists of the cash and history views then keep what they hold);
+ * undefined when the ERP failed, and the error bar says why.
  */
-export async function reloadCounter(context: CounterContext): Promise<void> {
+export async function readCounterLists(context: CounterContext): Promise<CounterChange | undefined> {
   const { online, snapshot, cashSession } = context.counter.get();
   if (!online) {
     const loaded = posContextFromSnapshot(snapshot, cashSession);
-    if (loaded === undefined) context.showError(NO_LOCAL_CATALOGUE_MESSAGE);
-    else applyChange(context, loadedChange(loaded));
-    return;
+    return loaded === undefined ? { error: NO_LOCAL_CATALOGUE_MESSAGE } : loadedChange(loaded);
   }
   const loaded = await context.run(() => fetchPosContext(context.api, context.terminalId, context.businessUnitId));
-  if (loaded !== undefined) applyChange(context, loadedChange(loaded));
+  return loaded === undefined ? undefined : loadedChange(loaded);
+}
+
+/** Loads the counter's context again; a failure leaves every list as it was. */
+export async function loadCounter(context: CounterContext): Promise<CounterChange> {
+  return (await readCounterLists(context)) ?? {};
+}
+
+/** loadCounter, applied: for the screen's own loads, which nothing waits on. */
+export async function reloadCounter(context: CounterContext): Promise<void> {
+  await perform(context, loadCounter);
 }
 
 function loadedChange(loaded: LoadedPosContext): CounterChange {

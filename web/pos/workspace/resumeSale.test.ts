@@ -12,6 +12,7 @@ import { paymentFixture, saleOnFakeErp, type SaleOnErp } from '../finalize/testi
 import { checkPayerGuard } from '../finalize/payerGuard';
 import { loadPayerAttempt } from '../finalize/payerAttempt';
 import { newPaymentRow } from '../payment/paymentRow';
+import { perform } from './counterContext';
 import { resumeOpenSale } from './resumeSale';
 
 const SETTLED_NOTICE = 'Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.';
@@ -69,7 +70,7 @@ describe('resumeOpenSale', () => {
     const payer = payerOver(approved());
     const { context, counter, notices } = paymentFixture(erp, { sale: undefined, devices: { tef: payer.tef } });
     erpHolds({ status: 'FINALIZED', payments: [{ method: 'CARD_TEF', amount: '37.80', reference: 'PAYER-1' }] as Sale['payments'] });
-    await resumeOpenSale(context, erp.sale.id);
+    await perform(context, resumeOpenSale, erp.sale.id);
     expect(payer.complete).toHaveBeenCalledTimes(1);
     expect(notices).toEqual([SETTLED_NOTICE]);
     expect(counter.get()).toMatchObject({ view: 'HISTORY', historyDetail: { id: erp.sale.id, status: 'FINALIZED' }, errorText: '' });
@@ -86,7 +87,7 @@ describe('resumeOpenSale', () => {
     const payer = payerOver(attempt);
     const { context, notices } = paymentFixture(erp, { sale: undefined, devices: { tef: payer.tef } });
     erpHolds(fields as Partial<Sale>);
-    await resumeOpenSale(context, erp.sale.id);
+    await perform(context, resumeOpenSale, erp.sale.id);
     expect(payer.complete).not.toHaveBeenCalled();
     expect(notices).toEqual([]);
   });
@@ -96,7 +97,7 @@ describe('resumeOpenSale', () => {
     payer.complete.mockRejectedValueOnce(new Error('Livro local indisponível'));
     const { context, counter } = paymentFixture(erp, { sale: undefined, devices: { tef: payer.tef } });
     erpHolds({ status: 'FINALIZED', payments: [{ method: 'CARD_TEF', amount: '37.80', reference: 'PAYER-1' }] as Sale['payments'] });
-    await resumeOpenSale(context, erp.sale.id);
+    await perform(context, resumeOpenSale, erp.sale.id);
     expect(counter.get()).toMatchObject({ errorText: 'Livro local indisponível', view: 'HISTORY', historyDetail: { id: erp.sale.id } });
   });
 });

@@ -6,53 +6,51 @@
 
 import { isPayerTef } from '../../devices';
 import type { Sale } from '../../api/records';
-import { applyChange, type CounterContext } from './counterContext';
+import { saleIsEditable, type CounterContext } from './counterContext';
 import { resumedSale, showSaleSummary } from './counterChanges';
+import type { CounterChange } from './counterState';
 
 export const DETAIL_NEEDS_CONNECTION_MESSAGE = 'Detalhes históricos exigem conexão.';
 export const PAYER_SETTLED_NOTICE = 'Pagamento Payer já gravado nesta venda. Conciliação local concluída sem nova cobrança.';
 
 /**
  * A finished sale whose payments carry the approved Payer transaction: the
- * attempt is marked used without a new charge. A failure is left on the
- * error bar and the caller goes on.
+ * attempt is marked used without a new charge, and the notice says so. A
+ * failure is left on the error bar and the caller goes on.
  */
-export async function settlePayerAttempt(
-  context: Pick<CounterContext, 'counter' | 'run' | 'showNotice' | 'showError'>,
+async function settlePayerAttempt(
+  context: Pick<CounterContext, 'counter' | 'run'>,
   sale: { id: string; payments?: { reference?: string | null }[] | null },
-): Promise<void> {
+): Promise<CounterChange> {
   const { tef } = context.counter.get().devices;
-  if (!isPayerTef(tef)) return;
-  await context.run(async () => {
+  if (!isPayerTef(tef)) return {};
+  const settled = await context.run(async () => {
     const attempt = await tef.unsettled();
     const transactionId = attempt?.authorization?.transactionId;
-    if (!attempt || attempt.saleId !== sale.id || attempt.status !== 'APPROVED' || !transactionId) return;
-    if (!(sale.payments ?? []).some((payment) => payment.reference === transactionId)) return;
+    if (!attempt || attempt.saleId !== sale.id || attempt.status !== 'APPROVED' || !transactionId) return false;
+    if (!(sale.payments ?? []).some((payment) => payment.reference === transactionId)) return false;
     await tef.completeSale(sale.id);
-    applyChange(context, { notice: PAYER_SETTLED_NOTICE });
+    return true;
   });
-}
-
-/** The sale as the ERP holds it now, its Payer attempt settled when it is finished; undefined when there is none to show. */
-export async function readSaleAgain(context: CounterContext, saleId: string): Promise<Sale | undefined> {
-  const sale = await context.run(() => context.api.sale(saleId));
-  if (sale === undefined || sale === null) return undefined;
-  if (sale.status === 'FINALIZED') await settlePayerAttempt(context, sale);
-  return sale;
+  return settled === true ? { notice: PAYER_SETTLED_NOTICE } : {};
 }
 
 /**
- * A sale still open (DRAFT or PRE_SALE) becomes the current sale on the sale
- * view, replacing whatever sale is there; any other opens in the history's
- * summary.
+ * The sale as the ERP holds it now, drawn by `show`, its Payer attempt
+ * settled on the way when it is finished; nothing when there is none to show.
  */
-export async function resumeOpenSale(context: CounterContext, saleId: string): Promise<void> {
-  if (!context.counter.get().online) {
-    context.showError(DETAIL_NEEDS_CONNECTION_MESSAGE);
-    return;
-  }
-  const answer = await readSaleAgain(context, saleId);
-  if (answer === undefined) return;
-  const open = answer.status === 'DRAFT' || answer.status === 'PRE_SALE';
-  applyChange(context, open ? resumedSale(answer) : showSaleSummary(answer));
+export async function readSaleAgain(context: CounterContext, saleId: string, show: (sale: Sale) => CounterChange): Promise<CounterChange> {
+  const sale = await context.run(() => context.api.sale(saleId));
+  if (sale === undefined || sale === null) return {};
+  const settled = sale.status === 'FINALIZED' ? await settlePayerAttempt(context, sale) : {};
+  return { ...settled, ...show(sale) };
+}
+
+/**
+ * A sale still open becomes the current sale on the sale view, replacing
+ * whatever sale is there; any other opens in the history's summary.
+ */
+export async function resumeOpenSale(context: CounterContext, saleId: string): Promise<CounterChange> {
+  if (!context.counter.get().online) return { error: DETAIL_NEEDS_CONNECTION_MESSAGE };
+  return readSaleAgain(context, saleId, (answer) => (saleIsEditable(answer) ? resumedSale(answer) : showSaleSummary(answer)));
 }
