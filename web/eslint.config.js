@@ -43,8 +43,9 @@ export default tseslint.config(
     },
   },
   {
-    // Tests read answers as JSON, spy on methods and stand in for the host,
-    // which rejects with the bare message text rather than an Error.
+    // Tests read answers as JSON, spy on methods and stand in for the host's
+    // bridge, which rejects with the bare message text rather than an Error
+    // (invokeCommand makes it one).
     files: ['**/*.test.{ts,tsx}', 'test/**'],
     rules: {
       '@typescript-eslint/no-unsafe-assignment': 'off',

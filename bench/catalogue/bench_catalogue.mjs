@@ -1,10 +1,15 @@
 #!/usr/bin/env node
 // The page's offline catalogue over the benchmarks' sample snapshot (100 000
-// products, two barcodes each), measured beside plain baselines in the same
-// run, taking the two sides in turns:
-//   - a keystroke's name search, against a plain loop over the same names;
-//   - a scan's exact barcode, against a plain loop over the same barcodes;
-//   - reading the stored snapshot text into the catalogue, against JSON.parse.
+// products, two barcodes each), as its worker runs it (the compact catalogue
+// and the snapshot stream of web/pos/offline/), measured beside plain
+// baselines in the same run, taking the two sides in turns:
+//   - a keystroke's name search (searchCompact), against a plain loop over
+//     the same names;
+//   - a scan's exact barcode (searchCompact), against a plain loop over the
+//     same barcodes;
+//   - reading the stored snapshot into the catalogue (its UTF-8, as the host
+//     hands it to the worker, read by readSnapshotBytes), against JSON.parse
+//     of its text.
 // Prints bench/run's lines: "name: value unit (ratio R against baseline)",
 // one "goal:" line per goal and a summary line.
 //   node bench/catalogue/bench_catalogue.mjs <bench_sample_snapshot program> [products]
@@ -24,14 +29,15 @@ if (!printer) {
 }
 const productCount = Number(productsArgument ?? 100_000);
 
-// The catalogue module and the scanner's code cleaning as the page builds
-// them, bundled for Node by the page's own bundler.
+// The worker's catalogue modules and the scanner's code cleaning as the page
+// builds them, bundled for Node by the page's own bundler.
 async function loadCatalogueModule(folder) {
   const { build } = await import(pathToFileURL(join(web, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href);
   const entry = join(folder, '..', 'entry.ts');
   writeFileSync(
     entry,
-    `export * from ${JSON.stringify(join(web, 'pos', 'offline', 'offlineCatalogue.ts'))};\n` +
+    `export { searchCompact } from ${JSON.stringify(join(web, 'pos', 'offline', 'compactCatalogue.ts'))};\n` +
+      `export { readSnapshotBytes } from ${JSON.stringify(join(web, 'pos', 'offline', 'snapshotStream.ts'))};\n` +
       `export { sanitizeScannedCode } from ${JSON.stringify(join(web, 'devices', 'scannedCode.ts'))};\n`,
   );
   await build({
@@ -83,14 +89,14 @@ const folder = mkdtempSync(join(tmpdir(), 'pdv-catalogue-bench-'));
 try {
   const snapshotFile = join(folder, 'snapshot.json');
   execFileSync(printer, [snapshotFile, String(productCount)], { stdio: ['ignore', 'ignore', 'inherit'] });
-  const text = readFileSync(snapshotFile, 'utf8');
-  const { buildOfflineCatalogue, findByCode, readSnapshotCatalogue, sanitizeScannedCode, searchOfflineCatalogue } =
-    await loadCatalogueModule(join(folder, 'module'));
+  const bytes = new Uint8Array(readFileSync(snapshotFile));
+  const text = new TextDecoder().decode(bytes);
+  const { readSnapshotBytes, sanitizeScannedCode, searchCompact } = await loadCatalogueModule(join(folder, 'module'));
 
-  const snapshot = JSON.parse(text);
-  const catalogue = buildOfflineCatalogue(snapshot);
-  const products = catalogue.products;
-  const names = catalogue.lowerNames;
+  const { catalogue } = readSnapshotBytes(bytes, 'stored');
+  // The baselines' own copy: the parsed products and their names lower-cased as the catalogue compares them.
+  const products = JSON.parse(text).products;
+  const names = products.map((product) => (typeof product.name === 'string' ? product.name.toLowerCase() : ''));
 
   // Fragments as a cashier types them, letter by letter, and codes spread over the catalogue.
   const fragments = ['a', 'ar', 'arr', 'arroz', 'arroz f', 'feijão', 'café 0', 'macarrão 01', '000123', 'nada assim'];
@@ -104,7 +110,10 @@ try {
   const search = measurePair(
     15,
     fragments,
-    (fragment) => searchOfflineCatalogue(catalogue, fragment, sanitizeScannedCode(fragment)).list.length,
+    (fragment) => {
+      const { exact, hits } = searchCompact(catalogue, fragment, sanitizeScannedCode(fragment));
+      return exact === undefined ? hits.length : 1;
+    },
     (fragment) => {
       const lower = fragment.toLocaleLowerCase('pt-BR');
       const hits = [];
@@ -115,7 +124,7 @@ try {
   const barcode = measurePair(
     20,
     codes,
-    (code) => (findByCode(catalogue, code) ? 1 : 0),
+    (code) => (searchCompact(catalogue, code, code).exact ? 1 : 0),
     (code) => {
       for (const product of products) for (const entry of product.barcodes) if (entry.code === code) return 1;
       return 0;
@@ -123,9 +132,9 @@ try {
   );
   const reading = measurePair(
     7,
-    [text],
-    (input) => readSnapshotCatalogue(input).catalogue.products.length,
-    (input) => JSON.parse(input).products.length,
+    [{ bytes, text }],
+    (input) => readSnapshotBytes(input.bytes, 'stored').header.productCount,
+    (input) => JSON.parse(input.text).products.length,
   );
 
   const figures = [

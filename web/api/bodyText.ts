@@ -1,8 +1,10 @@
-// An answer's body as text, decoded a piece at a time as it arrives: a large
-// answer (the offline catalogue, tens of megabytes) never holds the page's
-// main thread in one piece, as Response.text() does when it decodes the whole
-// body at its end. The text is the same: UTF-8, a leading BOM dropped, bytes
-// that are not UTF-8 replaced.
+// An answer's body as text, decoded a piece at a time as it arrives, so that
+// the decoding of a long answer is spread over its arrival instead of holding
+// the page's main thread in one piece, as Response.text() does when it
+// decodes the whole body at its end. (The offline snapshot, the longest
+// answer, never comes this way: the catalogue's worker fetches it.) The text
+// is the same: UTF-8, a leading BOM dropped, bytes that are not UTF-8
+// replaced.
 
 export async function bodyTextOf(response: Response): Promise<string> {
   const reader = response.body?.getReader();

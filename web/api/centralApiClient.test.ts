@@ -6,7 +6,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { OPERATOR, TERMINAL_ID } from '../test/fake-erp/seed.mjs';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
-import { CentralApiClient, fetchBodyText, requireRecord } from './centralApiClient';
+import { CentralApiClient, requireRecord } from './centralApiClient';
+import { keepingText } from './testing/keepingText';
 import { CentralApiError, isTerminalNotFound } from './centralApiError';
 
 const device = { deviceId: '0123456789abcdef0123456789abcdef', installationId: 'fedcba9876543210fedcba9876543210', createdAt: '2026-01-01 00:00:00' };
@@ -372,7 +373,7 @@ describe('path parameters', () => {
   it('isTerminalNotFound recognises the ERP forgetting the terminal', async () => {
     await signedIn();
     erp.fail('terminalNotFound');
-    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, fetchBodyText));
+    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, keepingText));
     expect(isTerminalNotFound(failure)).toBe(true);
     expect(isTerminalNotFound(new CentralApiError('Terminal não encontrado', 400, '/x'))).toBe(false);
     expect(isTerminalNotFound(new CentralApiError('TERMINAL NÃO ENCONTRADO no ERP', 404, '/x'))).toBe(true);
@@ -387,7 +388,7 @@ describe('the snapshot, fetched by whoever keeps its body', () => {
     await signedIn();
     const text = '{"terminalId":"terminal-1","products":[],"price":1.50}';
     erp.script('GET', path, { status: 401 }, { status: 304 }, { status: 200, text });
-    await expect(client.syncBootstrap(TERMINAL_ID, fetchBodyText)).resolves.toBe(text);
+    await expect(client.syncBootstrap(TERMINAL_ID, keepingText)).resolves.toBe(text);
     const asked = erp.requestsTo('GET', path);
     expect(asked[0].headers['x-device-id']).toBe(device.deviceId);
     expect(asked.some((request) => request.query.has('_pdvRefresh'))).toBe(true);
@@ -401,13 +402,13 @@ describe('the snapshot, fetched by whoever keeps its body', () => {
   ])('%s', async (_case, answer, expected) => {
     await signedIn();
     erp.script('GET', path, answer);
-    await expect(client.syncBootstrap(TERMINAL_ID, fetchBodyText)).resolves.toBe(expected);
+    await expect(client.syncBootstrap(TERMINAL_ID, keepingText)).resolves.toBe(expected);
   });
 
   it('a refusal fails with the ERP\'s message and status, as the parsed call does', async () => {
     await signedIn();
     erp.fail('terminalNotFound');
-    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, fetchBodyText));
+    const failure = await failureOf(client.syncBootstrap(TERMINAL_ID, keepingText));
     expect(isTerminalNotFound(failure)).toBe(true);
     expect(failure).toMatchObject({ status: 404, path });
   });

@@ -20,7 +20,9 @@ import type {
   CreateSaleRequest,
   Customer,
   DeviceResetFields,
+  DeviceResetRequest,
   DiscountAuthorizationRequest,
+  FinalizeSaleRequest,
   OpenCashRequest,
   PaymentInput,
   PosContext,
@@ -30,7 +32,9 @@ import type {
   Sale,
   SaleDiscountRequest,
   SaleReturnFields,
+  SaleReturnRequest,
   Seller,
+  SignInRequest,
 } from './records';
 import type { Decimal } from './decimal';
 import { anything, isObject, listOf, type Check } from './recordChecks';
@@ -53,13 +57,13 @@ import {
 import { syncEventsRequest, type SyncEventsResponse } from './syncRecords';
 import type { SyncEvent } from '../native/types';
 
-export const DEVICE_NAME_HEADER = 'TORVIN PDV Desktop';
-export const CLIENT_TYPE_HEADER = 'pdv-desktop';
+const DEVICE_NAME_HEADER = 'TORVIN PDV Desktop';
+const CLIENT_TYPE_HEADER = 'pdv-desktop';
 const HEALTH_TIMEOUT_MS = 3000;
 const AUTH_PATHS = new Set(['/auth/login', '/auth/refresh']);
 
 /** What a request is made with: the page's fetch options. */
-export type FetchInit = globalThis.RequestInit;
+type FetchInit = globalThis.RequestInit;
 
 /**
  * One request's answer as its fetcher took it: a successful (2xx) answer's
@@ -69,10 +73,10 @@ export type FetchInit = globalThis.RequestInit;
 export type FetchedAnswer<B> = { status: number; body: B | null } | { status: number; text: string };
 
 /** Makes one request of the pipeline. */
-export type AnswerFetcher<B> = (url: string, init: FetchInit) => Promise<FetchedAnswer<B>>;
+type AnswerFetcher<B> = (url: string, init: FetchInit) => Promise<FetchedAnswer<B>>;
 
 /** The page's own fetch: a body read as text on the page, a piece at a time. */
-export const fetchBodyText: AnswerFetcher<string> = async (url, init) => {
+const fetchBodyText: AnswerFetcher<string> = async (url, init) => {
   const response = await fetch(url, init);
   if (response.status === 304) {
     await discardBody(response);
@@ -83,7 +87,7 @@ export const fetchBodyText: AnswerFetcher<string> = async (url, init) => {
   return { status: response.status, text };
 };
 
-export interface RequestInit {
+interface RequestInit {
   method?: string;
   body?: string;
   headers?: Record<string, string>;
@@ -101,8 +105,10 @@ function invalidAnswer(): Error {
 }
 
 /**
- * A list answer whose entries pass the check; an answer that is no list
- * counts as empty, as the callers of these lists have always taken it.
+ * A list answer whose entries pass the check. An answer that is no list (an
+ * empty answer, null, an object) counts as an empty list: these are searches
+ * and listings, whose screens show nothing listed rather than stop on a
+ * failure; a list holding an entry that fails its check is refused.
  */
 function listOrEmpty<T>(answer: unknown, entry: Check<T>): T[] {
   if (!Array.isArray(answer)) return [];
@@ -168,7 +174,7 @@ export class CentralApiClient {
   async login(email: string, password: string): Promise<AuthResponse> {
     const answer = await this.request(
       '/auth/login',
-      { method: 'POST', body: JSON.stringify({ email, password }) },
+      { method: 'POST', body: JSON.stringify({ email, password } satisfies SignInRequest) },
       isAuthResponse,
     );
     this.accessToken = answer?.accessToken ?? undefined;
@@ -322,7 +328,8 @@ export class CentralApiClient {
   }
 
   async authorizeDeviceReset(fields: DeviceResetFields): Promise<void> {
-    await this.post('/terminals/device-reset', { deviceId: this.device.deviceId, ...fields }, anything);
+    const body: DeviceResetRequest = { deviceId: this.device.deviceId, ...fields };
+    await this.post('/terminals/device-reset', body, anything);
   }
 
   // Synchronisation
@@ -466,7 +473,7 @@ export class CentralApiClient {
   }
 
   async finalizeSale(saleId: string, payments: PaymentInput[], issueFiscal = false): Promise<Sale | null> {
-    const body = { idempotencyKey: newKey(), payments, issueFiscal };
+    const body: FinalizeSaleRequest = { idempotencyKey: newKey(), payments, issueFiscal };
     return this.post(`/pos/sales/${segment(saleId)}/finalize`, body, isSale);
   }
 
@@ -477,7 +484,8 @@ export class CentralApiClient {
   }
 
   async createSaleReturn(saleId: string, request: SaleReturnFields): Promise<unknown> {
-    return this.post(`/pos/sales/${segment(saleId)}/returns`, { ...request, idempotencyKey: newKey() }, anything);
+    const body: SaleReturnRequest = { ...request, idempotencyKey: newKey() };
+    return this.post(`/pos/sales/${segment(saleId)}/returns`, body, anything);
   }
 
   async saleReceipt(saleId: string): Promise<PrintDocument | null> {

@@ -6,7 +6,8 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { startFakeErp, type FakeErp, type ScriptedAnswer } from '../test/fake-erp/fakeErp.mjs';
-import { CentralApiClient, fetchBodyText, requireRecord } from './centralApiClient';
+import { CentralApiClient, requireRecord } from './centralApiClient';
+import { keepingText } from './testing/keepingText';
 import type { SyncEvent } from '../native/types';
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
@@ -82,7 +83,7 @@ const rows: Row[] = [
     body: `{"deviceId":"${device.deviceId}","previousTerminalId":"terminal-1","pending":2,"failed":1,"deadLetter":0,"reason":"troca"}`,
     answer: { status: 204 },
   },
-  { name: 'syncBootstrap', call: (c) => c.syncBootstrap('terminal-1', fetchBodyText), method: 'GET', path: '/sync/bootstrap/terminal-1', answer: { body: { terminalId: 'terminal-1' } }, result: '{"terminalId":"terminal-1"}' },
+  { name: 'syncBootstrap', call: (c) => c.syncBootstrap('terminal-1', keepingText), method: 'GET', path: '/sync/bootstrap/terminal-1', answer: { body: { terminalId: 'terminal-1' } }, result: '{"terminalId":"terminal-1"}' },
   {
     name: 'syncEvents',
     call: (c) => c.syncEvents([outboxEvent]),

@@ -19,7 +19,7 @@ export type Micros = number;
 export const MICROS_PER_UNIT = 1_000_000;
 
 /** A decimal split into an integer of digits and a power of ten: value = digits / 10^scale, scale >= 0. */
-export interface ScaledDecimal {
+interface ScaledDecimal {
   digits: bigint;
   scale: number;
 }
@@ -141,26 +141,12 @@ export function addCents(...amounts: readonly Cents[]): Cents {
   return total;
 }
 
-/** A unit price times a quantity (which may be fractional: 0.75 kg), rounded half-up to cents. */
-export function multiplyCents(unit: Cents, quantity: Decimal): Cents {
-  const decimal = readScaled(quantity);
-  if (!decimal) throw new RangeError(`not a quantity: ${String(quantity)}`);
-  return safeOrThrow(divideHalfUp(BigInt(unit) * decimal.digits, 10n ** BigInt(decimal.scale)));
-}
-
 /** An exact product of two decimals (a unit price and a quantity) rounded half-up to cents: 1.10 x 3 is 330. */
 export function productCents(price: Decimal, quantity: Decimal): Cents {
   const left = readScaled(price);
   const right = readScaled(quantity);
   if (!left || !right) throw new RangeError(`not a price and quantity: ${String(price)} x ${String(quantity)}`);
   return safeOrThrow(atScale({ digits: left.digits * right.digits, scale: left.scale + right.scale }, 2));
-}
-
-/** percent % of an amount (percent as "12.5" or 12.5), rounded half-up to cents. */
-export function percentageOfCents(amount: Cents, percent: Decimal): Cents {
-  const decimal = readScaled(percent);
-  if (!decimal) throw new RangeError(`not a percentage: ${String(percent)}`);
-  return safeOrThrow(divideHalfUp(BigInt(amount) * decimal.digits, 100n * 10n ** BigInt(decimal.scale)));
 }
 
 /**

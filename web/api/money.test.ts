@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addCents, centsOr, multiplyCents, percentageOfCents, percentOf, productCents, toCents } from './decimal';
+import { addCents, centsOr, percentOf, productCents, toCents } from './decimal';
 import { centsToDecimalText, centsToNumber, centsToTwoDecimals, formatCents, formatMoney } from './decimalText';
 
 // Intl writes a no-break space between the symbol and the amount.
@@ -46,20 +46,6 @@ describe('arithmetic in cents', () => {
   });
 
   it.each([
-    [110, 3, 330],
-    [110, '3', 330],
-    [1999, '0.5', 1000],
-    [1999, 0.5, 1000],
-    [1000, '1.234', 1234],
-    [333, '0.333', 111],
-    [100, '0.005', 1],
-    [-150, 3, -450],
-    [0, 12, 0],
-  ])('%i cents times %j is %i cents', (unit, quantity, total) => {
-    expect(multiplyCents(unit, quantity)).toBe(total);
-  });
-
-  it.each([
     ['1.10', 3, 330],
     [1.1, '3', 330],
     ['1.234', '3', 370],
@@ -71,21 +57,9 @@ describe('arithmetic in cents', () => {
     expect(productCents(price, quantity)).toBe(total);
   });
 
-  it.each([
-    [10000, '10', 1000],
-    [1999, 10, 200],
-    [1999, '12.5', 250],
-    [1, 50, 1],
-    [1, '49.99', 0],
-    [5000, 100, 5000],
-    [-1999, 10, -200],
-  ])('%i cents at %j%% is %i cents', (amount, percent, part) => {
-    expect(percentageOfCents(amount, percent)).toBe(part);
-  });
-
-  it('refuses a quantity or percentage it cannot read', () => {
-    expect(() => multiplyCents(100, 'x')).toThrow(RangeError);
-    expect(() => percentageOfCents(100, '')).toThrow(RangeError);
+  it('refuses a price or quantity it cannot read', () => {
+    expect(() => productCents('x', 1)).toThrow(RangeError);
+    expect(() => productCents(1, '')).toThrow(RangeError);
   });
 });
 

@@ -9,8 +9,8 @@ import {
   isSale,
   isSyncEventsResponse,
   isSyncSnapshot,
-  isTerminalRecord,
 } from './recordShapes';
+import { isTerminalRecord } from '../native/snapshotShapes';
 
 // A sale as the fake ERP answers it once a coffee is on it.
 const sale = {

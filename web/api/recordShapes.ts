@@ -39,7 +39,6 @@ export {
   isProduct,
   isSeller,
   isSyncSnapshot,
-  isTerminalRecord,
 } from '../native/snapshotShapes';
 
 const optionalText = optional(text);

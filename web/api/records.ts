@@ -1,5 +1,10 @@
 // The ERP's records as far as the page reads or writes them. Answers are
 // passed on whole: fields not listed here are kept, neither read nor required.
+// A code the ERP answers with is a string, its comment naming the values the
+// page knows: the record checks take any text there, since the ERP may add
+// codes the page does not know, and those must not stop the screen that
+// shows the record. A code the page itself sends is the closed union of the
+// ERP's values.
 
 import type { Customer, Seller, TerminalRecord } from '../native/snapshotRecords';
 import type { Decimal } from './decimal';
@@ -7,22 +12,18 @@ import type { Decimal } from './decimal';
 // The records the offline snapshot is made of are declared with it, below this
 // folder, since the local store keeps them too.
 export type {
-  Barcode,
   CashSession,
   CentralPrinterProfile,
-  CreditLimit,
   Customer,
   PosContext,
   Product,
   ProductVariant,
   Seller,
-  TerminalRecord,
 } from '../native/snapshotRecords';
 
 /** Version the terminal registers itself with at the ERP. */
 export const REGISTRATION_APP_VERSION = '0.1.23';
 
-export type SaleStatus = 'DRAFT' | 'PRE_SALE' | 'SUSPENDED' | 'FINALIZED' | 'CANCELLED';
 export type PaymentMethod =
   | 'CASH'
   | 'PIX_MANUAL'
@@ -34,7 +35,7 @@ export type PaymentMethod =
 export type CardType = 'DEBIT' | 'CREDIT';
 export type DiscountType = 'MANUAL_PERCENTAGE' | 'MANUAL_AMOUNT';
 export type ReturnType = 'RETURN' | 'EXCHANGE';
-export type RefundMethod = 'STORE_CREDIT' | 'NONE';
+type RefundMethod = 'STORE_CREDIT' | 'NONE';
 export type PersonType = 'INDIVIDUAL' | 'BUSINESS';
 
 // Authentication and organisation
@@ -90,7 +91,8 @@ export interface SaleItem {
 
 export interface SaleDiscount {
   id: string;
-  type: DiscountType | string;
+  /** 'MANUAL_PERCENTAGE' or 'MANUAL_AMOUNT' for the operator's discount; the sale's other discounts carry the ERP's own types. */
+  type: string;
   description: string;
   amount: Decimal;
   authorizationId?: string | null;
@@ -110,7 +112,8 @@ export interface PaymentMetadata {
 
 export interface SalePayment {
   id: string;
-  method: PaymentMethod | string;
+  /** A PaymentMethod. */
+  method: string;
   amount: Decimal;
   reference?: string | null;
   metadata?: PaymentMetadata | null;
@@ -142,7 +145,8 @@ export interface SaleReturnRecord {
 export interface Sale {
   id: string;
   number: string;
-  status: SaleStatus | string;
+  /** 'DRAFT', 'PRE_SALE', 'SUSPENDED', 'FINALIZED' or 'CANCELLED'. */
+  status: string;
   originalSubtotal: Decimal;
   promotionDiscount: Decimal;
   manualDiscount: Decimal;
@@ -284,7 +288,7 @@ export interface SaleDiscountRequest {
 
 /** One payment of a finished sale; the row's id is its idempotency key. */
 export interface PaymentInput {
-  method: PaymentMethod | string;
+  method: PaymentMethod;
   amount: number;
   tenderedAmount?: number;
   reference?: string;

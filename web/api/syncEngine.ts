@@ -9,16 +9,16 @@ import type { SyncEvent } from '../native/types';
 import { failureText } from './failureText';
 import type { SyncEventResult } from './syncRecords';
 
-export const SYNC_BATCH_SIZE = 50;
-export const SYNC_MAX_ATTEMPTS = 10;
-export const SYNC_CONFLICT_PARKED_UNTIL = '9999-12-31T23:59:59.999Z';
+const SYNC_BATCH_SIZE = 50;
+const SYNC_MAX_ATTEMPTS = 10;
+const SYNC_CONFLICT_PARKED_UNTIL = '9999-12-31T23:59:59.999Z';
 const BACKOFF_BASE_MS = 1000;
 const BACKOFF_MAX_EXPONENT = 10;
 const BACKOFF_CAP_MS = 900000;
 
-export const PARTIAL_ACK_MESSAGE = 'Servidor não confirmou este evento do lote';
-export const SERVER_UNAVAILABLE_MESSAGE = 'Servidor indisponível';
-export const QUEUE_UNREADABLE_MESSAGE = 'Falha ao ler a fila local';
+const PARTIAL_ACK_MESSAGE = 'Servidor não confirmou este evento do lote';
+const SERVER_UNAVAILABLE_MESSAGE = 'Servidor indisponível';
+const QUEUE_UNREADABLE_MESSAGE = 'Falha ao ler a fila local';
 
 export interface SyncMetrics {
   running: boolean;
@@ -49,16 +49,16 @@ export interface SyncTransport {
   bootstrap(): Promise<SnapshotHeader | null>;
 }
 
-export type RandomSource = () => number;
+type RandomSource = () => number;
 
 /** Retry delay in whole milliseconds for an event with `attempts` outcomes recorded before this one. */
-export function syncBackoffDelay(attempts: number, random: RandomSource = Math.random): number {
+function syncBackoffDelay(attempts: number, random: RandomSource = Math.random): number {
   const exponent = Math.min(BACKOFF_MAX_EXPONENT, Math.max(0, attempts));
   const base = Math.min(BACKOFF_CAP_MS, BACKOFF_BASE_MS * 2 ** exponent);
   return Math.round(base * (0.75 + random() * 0.5));
 }
 
-export function retryResult(event: SyncEvent, conflictCode: string, message: string): SyncEventResult {
+function retryResult(event: SyncEvent, conflictCode: string, message: string): SyncEventResult {
   return { eventId: event.eventId, status: 'RETRY', retryable: true, conflictCode, message };
 }
 

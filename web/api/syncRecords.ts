@@ -1,15 +1,14 @@
-// Records of the synchronisation endpoints: the offline snapshot, its policy,
-// and the batch of outbox events with the server's verdicts.
+// Records of the synchronisation endpoints: the batch of outbox events with
+// the server's verdicts. The offline snapshot is declared with the local store
+// that keeps it (native/snapshotRecords.ts), and an event's result with the
+// store that records it, re-exported here.
 
 import type { SyncEvent, SyncEventResult } from '../native/types';
 
-// The snapshot is declared with the local store that keeps it, and an event's
-// result with the store that records it.
-export type { OfflinePolicy, SyncSnapshot } from '../native/snapshotRecords';
-export type { SyncConflictCode, SyncEventResult, SyncResultStatus } from '../native/types';
+export type { SyncEventResult } from '../native/types';
 
 /** One event as it travels to the ERP: exactly these members, in this order. */
-export interface OutgoingSyncEvent {
+interface OutgoingSyncEvent {
   eventId: string;
   aggregateId: string;
   aggregateType: string;
@@ -27,7 +26,7 @@ export interface OutgoingSyncEvent {
   idempotencyKey: string;
 }
 
-export interface SyncEventsRequest {
+interface SyncEventsRequest {
   events: OutgoingSyncEvent[];
 }
 
@@ -37,7 +36,7 @@ export interface SyncEventsResponse {
 }
 
 /** Strips the outbox's own bookkeeping from an event. */
-export function toOutgoingSyncEvent(event: SyncEvent): OutgoingSyncEvent {
+function toOutgoingSyncEvent(event: SyncEvent): OutgoingSyncEvent {
   return {
     eventId: event.eventId,
     aggregateId: event.aggregateId,

@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { HOST_INVALID_ANSWER_MESSAGE } from '../native/hostBridge';
 import { LocalRestTef } from './localRestTef';
 import { payerPorts, readUnsettledPayerAttempt } from './payerPorts';
 import { listPrinters } from './printerDiscovery';
@@ -49,6 +48,6 @@ describe('host answers of the device ports', () => {
     ['an exchange whose body is parsed JSON', () => new LocalRestTef({ endpoint: 'http://127.0.0.1:6060' }).localRequest('/health', 'GET', undefined, 3), { status: 200, body: {} }],
   ] as const)('%s is refused with the clear message', async (_name, call, answer) => {
     answerWith(answer);
-    await expect(call()).rejects.toThrow(new Error(HOST_INVALID_ANSWER_MESSAGE));
+    await expect(call()).rejects.toThrow(new Error('Resposta inválida do aplicativo'));
   });
 });

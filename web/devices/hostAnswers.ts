@@ -16,7 +16,7 @@ const isPayerAuthorization = objectWith<PayerAuthorization>({
   cardBrand: optionalText,
 });
 
-export const isPayerAttempt = objectWith<PayerAttempt>({
+const isPayerAttempt = objectWith<PayerAttempt>({
   id: text,
   saleId: text,
   scope: text,

@@ -1,8 +1,8 @@
-// Host commands refuse with a bare text; the device ports fail with Errors,
-// so every caller reads one kind of failure. The answer passes the command's
-// check before the port keeps it (HOST_INVALID_ANSWER_MESSAGE otherwise).
+// A device port's host command: the answer passes the command's check before
+// the port keeps it ("Resposta inválida do aplicativo" otherwise), and a refusal
+// (an Error with the host's text, as invokeCommand gives every refusal)
+// passes on, with the port's own text where the host gave none.
 
-import { failureText } from '../api/failureText';
 import { invokeChecked } from '../native/hostBridge';
 import type { Check } from '../native/recordChecks';
 
@@ -15,7 +15,7 @@ export async function invokeDeviceCommand<T>(
   try {
     return await invokeChecked(command, args, check);
   } catch (failure) {
-    if (failure instanceof Error) throw failure;
-    throw new Error(failureText(failure, fallback), { cause: failure });
+    if (failure instanceof Error && failure.message === '') throw new Error(fallback, { cause: failure });
+    throw failure;
   }
 }

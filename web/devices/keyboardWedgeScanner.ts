@@ -14,11 +14,11 @@ import type { BarcodeListener, BarcodeScannerPort, DeviceHealth } from './ports'
 import { sanitizeScannedCode } from './scannedCode';
 
 /** Keys further apart than this belong to a person, not to a scanner. */
-export const SCAN_KEY_GAP_MS = 120;
+const SCAN_KEY_GAP_MS = 120;
 /** Raw characters (before cleaning) an ending key needs behind it to count as a scan. */
-export const SCAN_MIN_LENGTH = 4;
+const SCAN_MIN_LENGTH = 4;
 
-export interface KeyEventSource {
+interface KeyEventSource {
   addEventListener(type: 'keydown', handler: (event: KeyboardEvent) => void, capture: boolean): void;
   removeEventListener(type: 'keydown', handler: (event: KeyboardEvent) => void, capture: boolean): void;
 }

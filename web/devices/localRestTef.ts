@@ -14,9 +14,9 @@ import type { DeviceHealth, LocalTefHttpResponse, TefAuthorization, TefAuthoriza
 import { tefHttpStatusMessage, tefNetworkErrorMessage } from './tefMessages';
 
 /** Every exchange gets at least this long. */
-export const TEF_MIN_TIMEOUT_SECONDS = 3;
+const TEF_MIN_TIMEOUT_SECONDS = 3;
 /** The health probe's limit: a diagnosis must answer quickly. */
-export const TEF_HEALTH_TIMEOUT_SECONDS = 3;
+const TEF_HEALTH_TIMEOUT_SECONDS = 3;
 /**
  * Limit of an authorisation or cancellation when the stored value is 0 or
  * absent. A card transaction with its pinpad prompts rarely ends within a few
@@ -25,7 +25,7 @@ export const TEF_HEALTH_TIMEOUT_SECONDS = 3;
  */
 export const TEF_DEFAULT_TIMEOUT_SECONDS = 45;
 
-export interface LocalRestTefOptions {
+interface LocalRestTefOptions {
   endpoint?: string | null;
   merchantId?: string | null;
   token?: string | null;
@@ -158,7 +158,7 @@ const INVALID_ANSWER = 'O integrador TEF retornou uma resposta inválida';
  * rather than stored as the payment's reference. An optional value sent as
  * null counts as absent.
  */
-export function authorizationOf(body: string): TefAuthorization {
+function authorizationOf(body: string): TefAuthorization {
   let answer: unknown;
   try {
     answer = JSON.parse(body);
@@ -178,6 +178,6 @@ export function authorizationOf(body: string): TefAuthorization {
   return authorization;
 }
 
-export function ensureSuccessfulResponse(response: LocalTefHttpResponse): void {
+function ensureSuccessfulResponse(response: LocalTefHttpResponse): void {
   if (!(response.status >= 200 && response.status <= 299)) throw new Error(tefHttpStatusMessage(response.status));
 }

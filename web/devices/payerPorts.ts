@@ -9,8 +9,8 @@ import { isLocalTefHttpResponse, isUnsettledAttempt } from './hostAnswers';
 import { invokeDeviceCommand } from './hostCommand';
 import type { LocalTefHttpResponse, PayerAttempt } from './ports';
 
-export const PAYER_REQUEST_TIMEOUT_SECONDS = 5;
-export const PAYER_POLL_INTERVAL_MS = 500;
+const PAYER_REQUEST_TIMEOUT_SECONDS = 5;
+const PAYER_POLL_INTERVAL_MS = 500;
 
 export class PayerHttpError extends Error {
   override readonly name = 'PayerHttpError';
@@ -58,7 +58,7 @@ export function parsePayerResponse(path: string, response: LocalTefHttpResponse)
   }
 }
 
-export function requireNativeShell(): void {
+function requireNativeShell(): void {
   if (!isNativeShell()) throw new Error('A Payer requer o aplicativo TORVIN PDV para Windows.');
 }
 

@@ -46,10 +46,6 @@ const TEXT = {
 /** One Payer authorize or reconciliation at a time in the whole page, across all adapters. */
 let payerOperationInFlight = false;
 
-export function isPayerOperationInFlight(): boolean {
-  return payerOperationInFlight;
-}
-
 /** A JSON number the checkout answers, in whole cents for comparison; anything that is not a finite number equals nothing. */
 export function payerCents(value: unknown): number {
   return typeof value === 'number' ? (toCents(value) ?? Number.NaN) : Number.NaN;
@@ -93,7 +89,7 @@ function sameOrder(left: PayerAttempt, right: PayerAttempt): boolean {
   );
 }
 
-export interface PayerTefOptions {
+interface PayerTefOptions {
   endpoint?: string | null;
   scope: string;
   timeoutSeconds?: number | null;

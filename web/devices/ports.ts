@@ -3,7 +3,7 @@
 // fails with an Error whose message is a Portuguese sentence the calling flow
 // shows; health() never fails (adapters turn their own failures into a record).
 
-import type { PrintDocument, PrintLine } from '../api/records';
+import type { PrintDocument } from '../api/records';
 
 export type DeviceKind =
   | 'BARCODE_SCANNER'
@@ -38,7 +38,6 @@ export interface BarcodeScannerPort extends DevicePort {
 
 // A document to print is the ERP's own receipt record.
 export type { PrintDocument, PrintGraphic, PrintLine } from '../api/records';
-export type PrintAlign = NonNullable<PrintLine['align']>;
 
 export interface ThermalPrinterPort extends DevicePort {
   /** Completes when the document was handed to the printer. */
@@ -92,7 +91,6 @@ export interface TefPort extends DevicePort {
 // The Payer checkout's additions.
 
 export type PayerAttemptStatus = 'PENDING' | 'APPROVED' | 'REJECTED' | 'ABORTED' | 'COMPLETED';
-export type PayerTransactionStatus = 'PENDING' | 'APPROVED' | 'REJECTED' | 'ABORTED';
 
 export interface PayerAuthorization {
   transactionId: string;

@@ -3,7 +3,7 @@
 
 import type { PrintDocument } from './ports';
 
-export function ruleFor(widthMm: number): string {
+function ruleFor(widthMm: number): string {
   return '-'.repeat(widthMm === 58 ? 32 : 48);
 }
 

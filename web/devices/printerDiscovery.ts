@@ -6,15 +6,8 @@ import { isNativeShell } from '../native/hostBridge';
 import { isPrinterList } from './hostAnswers';
 import { invokeDeviceCommand } from './hostCommand';
 import type { PrinterInfo } from './ports';
-import {
-  choosePrinterAutomatically,
-  isVirtualPrinter,
-  normalizePrinterName,
-  printerNameTokens,
-  resolvePrinterQueue,
-} from './printerMatching';
 
-export const PRINTER_LIST_TTL_MS = 30_000;
+const PRINTER_LIST_TTL_MS = 30_000;
 
 /**
  * One loading promise shared by all callers; the loaded value is reused until
@@ -56,13 +49,3 @@ export function listPrinters(force = false): Promise<PrinterInfo[]> {
   if (!isNativeShell()) return Promise.resolve([]);
   return cachedHostPrinters(force);
 }
-
-export const printerDiscovery = {
-  memoizeWithTtl,
-  listPrinters,
-  isVirtualPrinter,
-  choosePrinterAutomatically,
-  resolvePrinterQueue,
-  normalizePrinterName,
-  printerNameTokens,
-} as const;

@@ -5,7 +5,7 @@
 
 import { DEFAULT_PRINTER_MARKER, type PrinterInfo } from './ports';
 
-export const VIRTUAL_PRINTER_MARKERS = [
+const VIRTUAL_PRINTER_MARKERS = [
   'fax',
   'microsoft print to pdf',
   'microsoft xps',

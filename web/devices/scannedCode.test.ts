@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { sameScannedCode, sanitizeScannedCode } from './scannedCode';
+import { sanitizeScannedCode } from './scannedCode';
 
 describe('sanitizeScannedCode', () => {
   it.each([
@@ -12,17 +12,5 @@ describe('sanitizeScannedCode', () => {
     ['only invisible characters give the empty code', ' \u200b\r\n ', ''],
   ])('%s', (_case, raw, cleaned) => {
     expect(sanitizeScannedCode(raw)).toBe(cleaned);
-  });
-});
-
-describe('sameScannedCode', () => {
-  it.each([
-    ['abc-1', '  ABC-1  ', true],
-    ['ção', 'ÇÃO', true],
-    ['7891\u200b', '7891', true],
-    ['7891', '7892', false],
-    ['ABC-1', 'ABC1', false],
-  ])('%j against %j is %s', (left, right, same) => {
-    expect(sameScannedCode(left, right)).toBe(same);
   });
 });

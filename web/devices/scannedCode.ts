@@ -1,5 +1,5 @@
-// Cleaning and comparing scanned or typed codes. Scanners and keyboard layouts
-// add invisible characters (controls, zero-width marks, stray spaces) that must
+// Cleaning scanned or typed codes. Scanners and keyboard layouts add
+// invisible characters (controls, zero-width marks, stray spaces) that must
 // never make two equal codes differ.
 
 function isDroppedCodePoint(codePoint: number): boolean {
@@ -18,12 +18,4 @@ export function sanitizeScannedCode(text: string): string {
     if (!isDroppedCodePoint(character.codePointAt(0) ?? 0)) kept += character;
   }
   return kept.replace(/\s+/gu, '');
-}
-
-/** True when both codes are equal once cleaned and upper-cased by the pt-BR rules. */
-export function sameScannedCode(left: string, right: string): boolean {
-  return (
-    sanitizeScannedCode(left).toLocaleUpperCase('pt-BR') ===
-    sanitizeScannedCode(right).toLocaleUpperCase('pt-BR')
-  );
 }

@@ -17,7 +17,7 @@ import type {
   ThermalPrinterPort,
 } from './ports';
 
-export abstract class SimulatedDevice {
+abstract class SimulatedDevice {
   constructor(
     readonly kind: DeviceKind,
     readonly name: string,

@@ -3,7 +3,7 @@
 // (fetch stood in for here; the real window has its own test).
 import { describe, expect, it, vi } from 'vitest';
 
-import { createBridge, INVALID_REPLY_MESSAGE, type PostedMessage } from './bridgeScript';
+import { createBridge, type PostedMessage } from './bridgeScript';
 import { ANSWER_PATH, LONG_TEXT, LONG_TEXT_LOST_MESSAGE, UPLOAD_MARK_HEADER, UPLOAD_MARK_VALUE, UPLOAD_PATH } from './longTexts';
 
 function bridgeAnswering(reply: unknown) {
@@ -31,8 +31,8 @@ describe('the bridge script', () => {
     ['{text}', { text: 'the text' }, undefined, { value: 'the text' }],
     ['{text} when a long answer is kept', { text: 'short' }, { keepLongAnswer: true }, { value: 'short' }],
     ['{bulk} kept as its token', { bulk: 'tok-1' }, { keepLongAnswer: true }, { value: { longAnswer: 'tok-1' } }],
-    ['anything else', { other: 1 }, undefined, { failure: INVALID_REPLY_MESSAGE }],
-    ['a number', 7, undefined, { failure: INVALID_REPLY_MESSAGE }],
+    ['anything else', { other: 1 }, undefined, { failure: 'invalid reply from the host' }],
+    ['a number', 7, undefined, { failure: 'invalid reply from the host' }],
   ])('settles a reply of %s', async (_name, reply, options, outcome) => {
     const fetch = vi.fn();
     vi.stubGlobal('fetch', fetch);

@@ -39,7 +39,7 @@ export interface MessageHandler {
   postMessage(message: PostedMessage): Promise<unknown>;
 }
 
-export const INVALID_REPLY_MESSAGE = 'invalid reply from the host';
+const INVALID_REPLY_MESSAGE = 'invalid reply from the host';
 
 const isPlainObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);

@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { NOT_A_SNAPSHOT_MESSAGE } from './browserFallback';
-import { BROWSER_STATE_KEY, readBrowserState } from './browserState';
+import { readBrowserState } from './browserState';
 import { localStore } from './localStore';
 import type { SyncEventInput } from './types';
 
@@ -23,6 +22,9 @@ function event(n: number, overrides: Partial<SyncEventInput> = {}): SyncEventInp
     ...overrides,
   };
 }
+
+const BROWSER_STATE_KEY = 'halmek-pdv-browser-state';
+const BROWSER_SNAPSHOT_KEY = 'halmek-pdv-browser-snapshot';
 
 const stored = () => JSON.parse(window.localStorage.getItem(BROWSER_STATE_KEY) ?? 'null');
 
@@ -60,13 +62,38 @@ describe('browser state', () => {
     expect(Object.keys(stored()).sort()).toEqual(['bootstrap', 'events', 'logs']);
   });
 
-  it('keeps the identity across calls and fails on a stored text that is not JSON', async () => {
+  it('keeps the identity across calls', async () => {
     const first = await localStore.loadBootstrap();
     expect((await localStore.loadBootstrap()).device).toEqual(first.device);
-    window.localStorage.setItem(BROWSER_STATE_KEY, '{broken');
-    await expect(localStore.loadBootstrap()).rejects.toThrow(SyntaxError);
-    await expect(localStore.getSyncStatus()).rejects.toThrow(SyntaxError);
-    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe('{broken');
+  });
+
+  it.each([
+    ['no JSON', '{broken'],
+    ['JSON that is no state', '[1, 2]'],
+    ['a state without its outbox', () => JSON.stringify({ ...stored(), events: undefined })],
+    ['a state whose event has no id', () => JSON.stringify({ ...stored(), events: [{ ...event(1), eventId: 7 }] })],
+    ['a state whose event has an unknown status', () => JSON.stringify({ ...stored(), events: [{ ...event(1), sequence: 1, attempts: 0, status: 'DONE' }] })],
+    ['a state whose configuration has no address', () => JSON.stringify({ ...stored(), bootstrap: { ...stored().bootstrap, configuration: { touchMode: true } } })],
+  ])('starts again as on first use over a stored text that is %s, and reads what it writes from then on', async (_name, text) => {
+    const before = await localStore.loadBootstrap();
+    await localStore.appendLocalLog('INFO', 'session', 'antes');
+    window.localStorage.setItem(BROWSER_STATE_KEY, typeof text === 'string' ? text : text());
+    const fresh = await localStore.loadBootstrap();
+    expect(fresh.device.deviceId).not.toBe(before.device.deviceId);
+    expect(fresh.configuration).toEqual(before.configuration);
+    expect(await localStore.listLocalLogs()).toEqual([]);
+    expect(stored().bootstrap).toEqual(fresh);
+    await localStore.enqueueSyncEvent(event(1));
+    expect((await localStore.loadBootstrap()).device).toEqual(fresh.device);
+    expect((await localStore.getDueSyncEvents()).map((due) => due.eventId)).toEqual(['event-1']);
+  });
+
+  it('keeps the members of the state only', async () => {
+    await localStore.enqueueSyncEvent(event(1));
+    window.localStorage.setItem(BROWSER_STATE_KEY, JSON.stringify({ ...stored(), snapshot: { terminalId: 'terminal-1', products: [] } }));
+    await localStore.appendLocalLog('INFO', 'sync', 'ok');
+    expect(Object.keys(stored()).sort()).toEqual(['bootstrap', 'events', 'logs']);
+    expect(stored().events).toHaveLength(1);
   });
 
   it('leaves the stored state as it was when the browser refuses the write', async () => {
@@ -233,7 +260,8 @@ describe('reset fallback', () => {
     });
     const state = readBrowserState();
     expect(state.events).toEqual([]);
-    expect(state.snapshot).toBeUndefined();
+    expect(await localStore.getSyncSnapshot()).toBeNull();
+    expect(window.localStorage.getItem(BROWSER_SNAPSHOT_KEY)).toBeNull();
     expect(state.bootstrap.session).toBeUndefined();
     expect(state.bootstrap.sync).toEqual({ pending: 0, failed: 0, deadLetter: 0 });
     expect(state.bootstrap.configuration).not.toHaveProperty('terminalId');
@@ -288,24 +316,18 @@ describe('logs, snapshot and the rest of the fallback', () => {
     expect(await localStore.listLocalLogs(3)).toHaveLength(3);
   });
 
-  it('stores a snapshot text and gives it back; a text that is no JSON, or no snapshot, fails and keeps the stored one', async () => {
-    const stored = async () => {
-      const held = await localStore.getSyncSnapshot();
-      return held !== null && 'text' in held ? JSON.parse(held.text) : held;
-    };
+  it('stores a snapshot text apart from the state and gives it back as it was given', async () => {
     expect(await localStore.getSyncSnapshot()).toBeNull();
-    const snapshot = { terminalId: 'terminal-1', products: [{ id: 'p', suggestedPrice: '1.50' }], extra: { kept: true } };
-    await localStore.saveSyncSnapshot('terminal-1', { text: JSON.stringify(snapshot) });
-    expect(await stored()).toEqual(snapshot);
-    await expect(localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":' })).rejects.toThrow(SyntaxError);
-    expect(await stored()).toEqual(snapshot);
-    await expect(
-      localStore.saveSyncSnapshot('terminal-2', { text: '{"terminalId":"terminal-2","products":{"count":2}}' }),
-    ).rejects.toThrow(new Error(NOT_A_SNAPSHOT_MESSAGE));
-    expect(await stored()).toEqual(snapshot);
-    await expect(localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token' })).rejects.toThrow(
-      'Comando disponível apenas no aplicativo instalado',
-    );
+    await localStore.loadBootstrap();
+    const state = window.localStorage.getItem(BROWSER_STATE_KEY);
+    const text = '{"terminalId":"terminal-1", "products":[{"id":"p","suggestedPrice":1.50}], "extra":{"kept":true}}';
+    await localStore.saveSyncSnapshot('terminal-1', { text });
+    expect(await localStore.getSyncSnapshot()).toEqual({ text });
+    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe(state);
+    await localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":"terminal-1"}' });
+    expect(await localStore.getSyncSnapshot()).toEqual({ text: '{"terminalId":"terminal-1"}' });
+    await expect(localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token' })).rejects.toThrow(TypeError);
+    expect(await localStore.getSyncSnapshot()).toEqual({ text: '{"terminalId":"terminal-1"}' });
   });
 
   it('refuses the offline PIN check', async () => {

@@ -2,19 +2,23 @@
 // Every call reads the state afresh and writes it back whole when it changed
 // something, so nothing is cached between calls.
 
-import { isSyncSnapshot } from './snapshotShapes';
 import {
   computeSyncStatus,
   nowIso,
+  readBrowserSnapshot,
   readBrowserState,
+  removeBrowserSnapshot,
+  writeBrowserSnapshot,
   writeBrowserState,
   type BrowserState,
 } from './browserState';
+import type { SnapshotForStore, StoredSnapshot } from './snapshotRecords';
 import {
   TERMINAL_CONTEXT_FIELDS,
   type BootstrapResult,
   type LocalLog,
   type LocalSession,
+  type LocalStore,
   type PinApproval,
   type ResetTerminalResult,
   type SyncEvent,
@@ -25,7 +29,6 @@ import {
 } from './types';
 
 const LOG_CAP = 500;
-export const NOT_A_SNAPSHOT_MESSAGE = 'O texto recebido não é um snapshot offline';
 const OUTCOMES_THAT_RELEASE = new Set(['APPLIED', 'DUPLICATE', 'REJECTED']);
 
 function update<T>(change: (state: BrowserState) => T): T {
@@ -35,7 +38,7 @@ function update<T>(change: (state: BrowserState) => T): T {
   return result;
 }
 
-function storedStatusOf(outcome: string): string {
+function storedStatusOf(outcome: string): 'SYNCED' | 'DEAD_LETTER' | 'FAILED' {
   if (outcome === 'APPLIED' || outcome === 'DUPLICATE') return 'SYNCED';
   if (outcome === 'REJECTED') return 'DEAD_LETTER';
   return 'FAILED';
@@ -46,13 +49,13 @@ function setOrRemove<T extends object, K extends keyof T>(target: T, key: K, val
   else target[key] = value;
 }
 
-function isDueAt(nextAttemptAt: string | undefined, now: number): boolean {
+function isDueAt(nextAttemptAt: string | null | undefined, now: number): boolean {
   if (nextAttemptAt == null || nextAttemptAt === '') return true;
   const when = Date.parse(nextAttemptAt);
   return !Number.isNaN(when) && when <= now;
 }
 
-export const browserFallback = {
+export const browserFallback: LocalStore = {
   async loadBootstrap(): Promise<BootstrapResult> {
     return readBrowserState().bootstrap;
   },
@@ -100,7 +103,6 @@ export const browserFallback = {
       createdAt: resetAt,
     });
     state.events = [];
-    delete state.snapshot;
     delete state.bootstrap.session;
     for (const key of TERMINAL_CONTEXT_FIELDS) delete configuration[key];
     state.bootstrap.sync = { pending: 0, failed: 0, deadLetter: 0 };
@@ -113,6 +115,7 @@ export const browserFallback = {
       createdAt: resetAt,
     });
     writeBrowserState(state);
+    removeBrowserSnapshot();
 
     const result: ResetTerminalResult = { archiveId, eventsArchived, resetAt };
     if (previousTerminalId !== undefined) result.previousTerminalId = previousTerminalId;
@@ -181,21 +184,18 @@ export const browserFallback = {
   },
 
   /**
-   * A text that is no JSON fails as the host's save does, and the stored
-   * snapshot stays. The browser keeps the snapshot parsed, so a text that is
-   * no snapshot is refused as well (its only caller has checked it already).
+   * The text as the catalogue gives it, read and checked already by its
+   * worker: the browser keeps it unread, and hands it back as it is for the
+   * catalogue to read in its worker again, so it is never parsed here.
    */
-  async saveSyncSnapshotText(_terminalId: string, payloadJson: string): Promise<void> {
-    const snapshot: unknown = JSON.parse(payloadJson);
-    if (!isSyncSnapshot(snapshot)) throw new Error(NOT_A_SNAPSHOT_MESSAGE);
-    update((state) => {
-      state.snapshot = snapshot;
-    });
+  async saveSyncSnapshot(_terminalId: string, snapshot: SnapshotForStore): Promise<void> {
+    if (!('text' in snapshot)) throw new TypeError('outside the host a snapshot is saved as its text');
+    writeBrowserSnapshot(snapshot.text);
   },
 
-  async getSyncSnapshotText(): Promise<string | null> {
-    const { snapshot } = readBrowserState();
-    return snapshot == null ? null : JSON.stringify(snapshot);
+  async getSyncSnapshot(): Promise<StoredSnapshot | null> {
+    const text = readBrowserSnapshot();
+    return text === null ? null : { text };
   },
 
   async getSyncStatus(): Promise<SyncStatus> {

@@ -1,51 +1,49 @@
 // The browser-storage copy of the local store, used when the page runs
-// without the desktop host. One JSON document under one local-storage key.
+// without the desktop host: one JSON document under one local-storage key,
+// and the stored snapshot's text under a key of its own, so that no other
+// call reads, checks or writes a text that grows with the catalogue.
 
-import type { SyncSnapshot } from './snapshotRecords';
-import type {
-  BootstrapResult,
-  LocalLog,
-  SyncEvent,
-  SyncStatus,
-  TerminalConfiguration,
-} from './types';
+import { isBootstrapResult, isLocalLogList, isSyncEventList } from './hostShapes';
+import { listOf, objectWith, optional, text, type Check } from './recordChecks';
+import type { BootstrapResult, LocalLog, SyncEvent, SyncStatus, TerminalConfiguration } from './types';
 
-export const BROWSER_STATE_KEY = 'halmek-pdv-browser-state';
-export const BROWSER_DATABASE_PATH = 'Armazenamento simulado do navegador';
+const BROWSER_STATE_KEY = 'halmek-pdv-browser-state';
+const BROWSER_SNAPSHOT_KEY = 'halmek-pdv-browser-snapshot';
+const BROWSER_DATABASE_PATH = 'Armazenamento simulado do navegador';
 
-/** An outbox event as the browser keeps it: bookkeeping members appear once set. */
-export type BrowserSyncEvent = Omit<SyncEvent, 'lastError' | 'lastAttemptAt' | 'nextAttemptAt' | 'conflictCode'> & {
-  lastError?: string;
-  lastAttemptAt?: string;
-  nextAttemptAt?: string;
-  conflictCode?: string;
-};
-
-export interface BrowserResetArchive {
+interface BrowserResetArchive {
   id: string;
   reason: string;
-  events: BrowserSyncEvent[];
+  events: SyncEvent[];
   createdAt: string;
 }
 
 export interface BrowserState {
   bootstrap: BootstrapResult;
   logs: LocalLog[];
-  events: BrowserSyncEvent[];
-  snapshot?: SyncSnapshot;
+  /** The outbox; an event's bookkeeping members (lastError, nextAttemptAt, ...) appear once set, never as null. */
+  events: SyncEvent[];
   resetArchives?: BrowserResetArchive[];
 }
+
+/** The state's check: the records the host would answer, as the host's answers are checked. */
+const isBrowserState: Check<BrowserState> = objectWith<BrowserState>({
+  bootstrap: isBootstrapResult,
+  logs: isLocalLogList,
+  events: isSyncEventList,
+  resetArchives: optional(listOf(objectWith<BrowserResetArchive>({ id: text, reason: text, events: isSyncEventList, createdAt: text }))),
+});
 
 export function nowIso(): string {
   return new Date().toISOString();
 }
 
 /** 32 lower-case hexadecimal digits from the platform's cryptographic generator. */
-export function randomHexId(): string {
+function randomHexId(): string {
   return crypto.randomUUID().replaceAll('-', '');
 }
 
-export function browserDefaultConfiguration(): TerminalConfiguration {
+function browserDefaultConfiguration(): TerminalConfiguration {
   return {
     apiBaseUrl: 'http://localhost:3001/api',
     touchMode: true,
@@ -63,7 +61,7 @@ export function browserDefaultConfiguration(): TerminalConfiguration {
   };
 }
 
-export function freshBrowserState(): BrowserState {
+function freshBrowserState(): BrowserState {
   return {
     bootstrap: {
       device: { deviceId: randomHexId(), installationId: randomHexId(), createdAt: nowIso() },
@@ -77,25 +75,58 @@ export function freshBrowserState(): BrowserState {
   };
 }
 
-/** Reads the stored state; on empty storage a fresh state is written at once. */
-export function readBrowserState(): BrowserState {
-  const text = window.localStorage.getItem(BROWSER_STATE_KEY);
-  if (text != null && text !== '') {
-    // The page's own document, written only by writeBrowserState below, not an
-    // answer from outside: a text that no longer parses fails as JSON does.
-    return JSON.parse(text) as BrowserState;
+/** The stored text's state when it is JSON and passes the state's check; its members but those of the state are left behind. */
+function storedStateOf(stored: string): BrowserState | undefined {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(stored);
+  } catch {
+    return undefined;
   }
-  const state = freshBrowserState();
-  writeBrowserState(state);
-  return state;
+  if (!isBrowserState(parsed)) return undefined;
+  const { bootstrap, logs, events, resetArchives } = parsed;
+  return resetArchives == null ? { bootstrap, logs, events } : { bootstrap, logs, events, resetArchives };
+}
+
+/**
+ * Reads the stored state. On empty storage a fresh state is written at once.
+ * So is it on a stored text that is no JSON or fails the state's check: no
+ * call could ever read such a text, and keeping it would fail every call of
+ * the browser mode for good, so the mode starts again as on first use (a new
+ * identity, no outbox, no logs), and from then on reads what it writes.
+ */
+export function readBrowserState(): BrowserState {
+  const stored = window.localStorage.getItem(BROWSER_STATE_KEY);
+  const state = stored == null || stored === '' ? undefined : storedStateOf(stored);
+  if (state !== undefined) return state;
+  const fresh = freshBrowserState();
+  writeBrowserState(fresh);
+  return fresh;
 }
 
 export function writeBrowserState(state: BrowserState): void {
   window.localStorage.setItem(BROWSER_STATE_KEY, JSON.stringify(state));
 }
 
+/**
+ * The stored snapshot's text as it was saved, unread (the offline
+ * catalogue's worker reads and checks it); null when none is stored.
+ */
+export function readBrowserSnapshot(): string | null {
+  const stored = window.localStorage.getItem(BROWSER_SNAPSHOT_KEY);
+  return stored === null || stored === '' ? null : stored;
+}
+
+export function writeBrowserSnapshot(snapshotText: string): void {
+  window.localStorage.setItem(BROWSER_SNAPSHOT_KEY, snapshotText);
+}
+
+export function removeBrowserSnapshot(): void {
+  window.localStorage.removeItem(BROWSER_SNAPSHOT_KEY);
+}
+
 /** The counters as the host counts them. */
-export function computeSyncStatus(events: readonly BrowserSyncEvent[]): SyncStatus {
+export function computeSyncStatus(events: readonly SyncEvent[]): SyncStatus {
   const status: SyncStatus = { pending: 0, failed: 0, deadLetter: 0 };
   let lastAttemptAt: string | undefined;
   for (const event of events) {

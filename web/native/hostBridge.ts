@@ -5,7 +5,7 @@
 import type { Check } from './recordChecks';
 
 /** A host answer that is not the record its command answers with. */
-export const HOST_INVALID_ANSWER_MESSAGE = 'Resposta inválida do aplicativo';
+const HOST_INVALID_ANSWER_MESSAGE = 'Resposta inválida do aplicativo';
 
 /** How one call treats long texts (texts that cross by the private scheme, native/longTexts.ts). */
 export interface InvokeOptions {
@@ -39,17 +39,32 @@ export function isNativeShell(): boolean {
 }
 
 /**
- * Calls one host command. Resolves with the command's decoded JSON result
- * (null for commands that answer nothing), unchecked; rejects with the host's
- * failure value, which for every command of this system is the bare message
- * text. An answer the page keeps goes through `invokeChecked`.
+ * A refusal of the host as the page reads every failure: an Error whose
+ * message is the host's text, unchanged, with the command in its cause. The
+ * bridge refuses with the bare text (bridgeScript.ts), a stand-in host in a
+ * test may refuse with an Error, which passes as it is; anything else carries
+ * no text and becomes an Error without one, so the reader's fallback shows.
  */
-export function invokeCommand(command: string, args: Record<string, unknown> = {}, options?: InvokeOptions): Promise<unknown> {
+function hostRefusal(command: string, failure: unknown): Error {
+  if (failure instanceof Error) return failure;
+  return new Error(typeof failure === 'string' ? failure : '', { cause: { command } });
+}
+
+/**
+ * Calls one host command. Resolves with the command's decoded JSON result
+ * (null for commands that answer nothing), unchecked; rejects with an Error
+ * whose message is the host's own text (`hostRefusal`), so every caller
+ * reads one kind of failure. An answer the page keeps goes through
+ * `invokeChecked`.
+ */
+export async function invokeCommand(command: string, args: Record<string, unknown> = {}, options?: InvokeOptions): Promise<unknown> {
   const bridge = typeof window !== 'undefined' ? window.pdvHost : undefined;
-  if (bridge == null) {
-    return Promise.reject(new Error('Comando disponível apenas no aplicativo instalado'));
+  if (bridge == null) throw new Error('Comando disponível apenas no aplicativo instalado');
+  try {
+    return await bridge.invoke(command, args, options);
+  } catch (failure) {
+    throw hostRefusal(command, failure);
   }
-  return bridge.invoke(command, args, options);
 }
 
 /**
@@ -57,7 +72,8 @@ export function invokeCommand(command: string, args: Record<string, unknown> = {
  * answer that passes the check, and rejects any other answer with an Error of
  * HOST_INVALID_ANSWER_MESSAGE (the command named in its cause), so a host the
  * page does not understand is reported where its answer enters rather than as
- * a fault somewhere later. The host's own refusals pass on unchanged.
+ * a fault somewhere later. The host's own refusals pass on as invokeCommand
+ * gives them.
  */
 export async function invokeChecked<T>(
   command: string,

@@ -5,24 +5,25 @@
 // host the page does not understand, which hostBridge reports with its own
 // message instead of a screen drawn from a malformed record.
 
-import { anything, flag, listOf, numeric, objectWith, optional, text } from './recordChecks';
-import type {
-  BootstrapResult,
-  DeviceIdentity,
-  LocalLog,
-  LocalSession,
-  PinApproval,
-  ResetTerminalResult,
-  SyncEvent,
-  SyncStatus,
-  TerminalConfiguration,
+import { anything, flag, listOf, numeric, objectWith, oneOf, optional, text } from './recordChecks';
+import {
+  SYNC_EVENT_STATUSES,
+  type BootstrapResult,
+  type DeviceIdentity,
+  type LocalLog,
+  type LocalSession,
+  type PinApproval,
+  type ResetTerminalResult,
+  type SyncEvent,
+  type SyncStatus,
+  type TerminalConfiguration,
 } from './types';
 
 const optionalText = optional(text);
 
 const isDeviceIdentity = objectWith<DeviceIdentity>({ deviceId: text, installationId: text, createdAt: optionalText });
 
-export const isTerminalConfiguration = objectWith<TerminalConfiguration>({
+const isTerminalConfiguration = objectWith<TerminalConfiguration>({
   apiBaseUrl: text,
   companyId: optionalText,
   companyName: optionalText,
@@ -75,7 +76,7 @@ export const isBootstrapResult = objectWith<BootstrapResult>({
   native: flag,
 });
 
-export const isSyncEvent = objectWith<SyncEvent>({
+const isSyncEvent = objectWith<SyncEvent>({
   eventId: text,
   aggregateId: text,
   aggregateType: text,
@@ -92,7 +93,7 @@ export const isSyncEvent = objectWith<SyncEvent>({
   idempotencyKey: text,
   sequence: numeric,
   attempts: numeric,
-  status: text,
+  status: oneOf(...SYNC_EVENT_STATUSES),
   lastError: optionalText,
   lastAttemptAt: optionalText,
   nextAttemptAt: optionalText,
@@ -101,7 +102,7 @@ export const isSyncEvent = objectWith<SyncEvent>({
 
 export const isSyncEventList = listOf(isSyncEvent);
 
-export const isLocalLog = objectWith<LocalLog>({
+const isLocalLog = objectWith<LocalLog>({
   id: numeric,
   level: text,
   category: text,

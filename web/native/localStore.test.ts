@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BROWSER_STATE_KEY } from './browserState';
-import { HOST_INVALID_ANSWER_MESSAGE, invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
+import { invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
 import { localStore } from './localStore';
 import { text } from './recordChecks';
 
@@ -98,7 +97,7 @@ describe('host bridge', () => {
     expect(isNativeShell()).toBe(false);
   });
 
-  it('passes command, arguments and options unchanged and the bare refusal text back', async () => {
+  it('passes command, arguments and options unchanged, and the refusal back as an Error of the host\'s exact text', async () => {
     const invoke = installHost(async (command) => {
       if (command === 'verify_administrative_pin') throw 'PIN inválido. Restam 4 tentativa(s)';
       return { ok: true };
@@ -107,8 +106,38 @@ describe('host bridge', () => {
     expect(invoke).toHaveBeenLastCalledWith('bootstrap', {}, undefined);
     await invokeCommand('x', { a: 1 }, { keepLongAnswer: true });
     expect(invoke).toHaveBeenLastCalledWith('x', { a: 1 }, { keepLongAnswer: true });
-    const refusal = await localStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
-    expect(refusal).toBe('PIN inválido. Restam 4 tentativa(s)');
+    const refusal: unknown = await localStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
+    expect(refusal).toBeInstanceOf(Error);
+    expect((refusal as Error).message).toBe('PIN inválido. Restam 4 tentativa(s)');
+    expect((refusal as Error).cause).toEqual({ command: 'verify_administrative_pin' });
+  });
+
+  it('passes a stand-in host\'s Error on as it is, and makes a refusal without a text an Error without one', async () => {
+    const own = new Error('disco cheio');
+    installHost(async () => Promise.reject(own));
+    await expect(invokeCommand('x')).rejects.toBe(own);
+    for (const refusal of ['', undefined, { code: 7 }]) {
+      installHost(async () => Promise.reject(refusal));
+      const failure: unknown = await invokeCommand('x').catch((caught: unknown) => caught);
+      expect(failure).toBeInstanceOf(Error);
+      expect((failure as Error).message).toBe('');
+    }
+  });
+
+  it('refuses outside the host with an Error', async () => {
+    await expect(invokeCommand('bootstrap')).rejects.toThrow(new Error('Comando disponível apenas no aplicativo instalado'));
+  });
+});
+
+describe('the back-end of each call', () => {
+  it('is the host\'s store while the host\'s bridge is there, the browser fallback otherwise', async () => {
+    const browser = await localStore.loadBootstrap();
+    expect(browser.native).toBe(false);
+    const invoke = installHost();
+    await expect(localStore.loadBootstrap()).resolves.toEqual(bootstrap);
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('bootstrap', {}, undefined);
+    delete window.pdvHost;
+    expect((await localStore.loadBootstrap()).device).toEqual(browser.device);
   });
 });
 
@@ -145,7 +174,7 @@ describe('the answers the page keeps', () => {
     ['a reset without its archive', () => localStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), { eventsArchived: 0 }],
   ] as const)('%s: refused with the clear message', async (_name, call, answer) => {
     installHost(async () => answer);
-    await expect(call()).rejects.toThrow(new Error(HOST_INVALID_ANSWER_MESSAGE));
+    await expect(call()).rejects.toThrow(new Error('Resposta inválida do aplicativo'));
   });
 
   it('names the command in the refusal, and passes a refusal of the host on unchanged', async () => {
@@ -154,7 +183,7 @@ describe('the answers the page keeps', () => {
     expect(refusal).toBeInstanceOf(Error);
     expect((refusal as Error).cause).toEqual({ command: 'get_sync_snapshot' });
     installHost(async () => Promise.reject('Banco local indisponível'));
-    await expect(invokeChecked('get_sync_snapshot', {}, text)).rejects.toBe('Banco local indisponível');
+    await expect(invokeChecked('get_sync_snapshot', {}, text)).rejects.toThrow(new Error('Banco local indisponível'));
   });
 });
 
@@ -186,7 +215,6 @@ describe('localStore inside the host', () => {
     ['completeSyncEvent without optional values', () => localStore.completeSyncEvent(event, { eventId: 'e1', status: 'APPLIED' }), 'complete_sync_event', { eventId: 'e1', status: 'APPLIED', resultJson: '{"eventId":"e1","status":"APPLIED"}' }],
     ['retrySyncEvent', () => localStore.retrySyncEvent('e1'), 'retry_sync_event', { eventId: 'e1' }],
     ['listFailedSyncEvents', () => localStore.listFailedSyncEvents(), 'list_failed_sync_events', { limit: 100 }],
-    ['saveSyncSnapshot, the text as given', () => localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":"terminal-1", "n":1.50}' }), 'save_sync_snapshot', { terminalId: 'terminal-1', payloadJson: '{"terminalId":"terminal-1", "n":1.50}' }],
     ['getSyncStatus', () => localStore.getSyncStatus(), 'get_sync_status', {}],
     ['verifyAdministrativePin', () => localStore.verifyAdministrativePin('12345678'), 'verify_administrative_pin', { pin: '12345678' }],
     ['appendLocalLog with context', () => localStore.appendLocalLog('INFO', 'sync', 'ok', { n: 1 }), 'append_local_log', { level: 'INFO', category: 'sync', message: 'ok', contextJson: '{"n":1}' }],
@@ -198,7 +226,7 @@ describe('localStore inside the host', () => {
     const invoke = installHost();
     await call();
     expect(invoke).toHaveBeenCalledExactlyOnceWith(command, args, undefined);
-    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBeNull();
+    expect(window.localStorage.length).toBe(0);
   });
 
   it('hands the stored snapshot on as the host answers it: the text, the token of a long one, null for null or an empty text', async () => {
@@ -213,7 +241,7 @@ describe('localStore inside the host', () => {
     await expect(localStore.getSyncSnapshot()).resolves.toBeNull();
   });
 
-  it('saves an uploaded snapshot by its token, leaving the text out of the arguments', async () => {
+  it('saves an uploaded snapshot by its token, leaving the text out of the arguments, and takes no text itself', async () => {
     const invoke = installHost();
     await localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token-2' });
     expect(invoke).toHaveBeenCalledExactlyOnceWith(
@@ -221,14 +249,16 @@ describe('localStore inside the host', () => {
       { terminalId: 'terminal-1' },
       { uploadedTexts: { payloadJson: 'token-2' } },
     );
+    await expect(localStore.saveSyncSnapshot('terminal-1', { text: '{}' })).rejects.toThrow(TypeError);
+    expect(invoke).toHaveBeenCalledOnce();
   });
 
-  it('passes the host refusal on as the bare text', async () => {
+  it('passes the host refusal on as an Error of its exact text', async () => {
     installHost(async () => {
       throw 'Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador';
     });
-    await expect(localStore.saveTerminalConfiguration({} as never)).rejects.toBe(
-      'Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador',
+    await expect(localStore.saveTerminalConfiguration({} as never)).rejects.toThrow(
+      new Error('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador'),
     );
   });
 });

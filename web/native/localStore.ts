@@ -1,8 +1,9 @@
-// The page's access to the local store: inside the desktop host each function
-// invokes its command; in an ordinary browser the BrowserState fallback keeps
-// the same data. The choice is made again at every call.
+// The page's access to the local store. Two back-ends answer the same calls
+// (LocalStore): the host's store, each call one command of the host, and the
+// browser fallback (browserFallback.ts), which keeps the same data in the
+// browser's storage when the page runs without the host. `backEnd` is the one
+// place that chooses between them.
 
-import type { SnapshotForStore, StoredSnapshot } from './snapshotRecords';
 import { browserFallback } from './browserFallback';
 import { invokeChecked, invokeCommand, isNativeShell, type InvokeOptions, type LongAnswer } from './hostBridge';
 import {
@@ -14,18 +15,9 @@ import {
   isSyncStatus,
 } from './hostShapes';
 import { isObject, numeric, optional, text, type Check } from './recordChecks';
-import type {
-  BootstrapResult,
-  LocalLog,
-  LocalSession,
-  PinApproval,
-  ResetTerminalResult,
-  SyncEvent,
-  SyncEventInput,
-  SyncEventResult,
-  SyncStatus,
-  TerminalConfiguration,
-} from './types';
+import type { LocalStore } from './types';
+
+export type { LocalStore } from './types';
 
 /** Leaves absent values out of the argument object, so the host sees them as absent. */
 function commandArgs(values: Record<string, unknown>): Record<string, unknown> {
@@ -45,57 +37,31 @@ async function run(command: string, args: Record<string, unknown>, options?: Inv
   await invokeCommand(command, args, options);
 }
 
-/** Only the host takes a text by its token. */
-const UPLOAD_OUTSIDE_HOST_MESSAGE = 'Comando disponível apenas no aplicativo instalado';
-
 /** get_sync_snapshot's answer: null, the text, or the token of a long one. */
 const isStoredSnapshotAnswer: Check<string | LongAnswer | null | undefined> = (
   answer,
 ): answer is string | LongAnswer | null | undefined => optional(text)(answer) || (isObject(answer) && text(answer.longAnswer));
 
-export const localStore = {
-  loadBootstrap(): Promise<BootstrapResult> {
-    if (!isNativeShell()) return browserFallback.loadBootstrap();
-    return invokeChecked('bootstrap', {}, isBootstrapResult);
-  },
+/** The host's store: every call is its command. */
+const hostStore: LocalStore = {
+  loadBootstrap: () => invokeChecked('bootstrap', {}, isBootstrapResult),
 
-  saveTerminalConfiguration(configuration: TerminalConfiguration): Promise<void> {
-    if (!isNativeShell()) return browserFallback.saveTerminalConfiguration(configuration);
-    return run('save_terminal_configuration', { configuration });
-  },
+  saveTerminalConfiguration: (configuration) => run('save_terminal_configuration', { configuration }),
 
-  saveLocalSession(session: LocalSession): Promise<void> {
-    if (!isNativeShell()) return browserFallback.saveLocalSession(session);
-    return run('save_local_session', { session });
-  },
+  saveLocalSession: (session) => run('save_local_session', { session }),
 
-  clearLocalSession(): Promise<void> {
-    if (!isNativeShell()) return browserFallback.clearLocalSession();
-    return run('clear_local_session', {});
-  },
+  clearLocalSession: () => run('clear_local_session', {}),
 
-  resetTerminalAsNew(reason: string, confirmation: string): Promise<ResetTerminalResult> {
-    if (!isNativeShell()) return browserFallback.resetTerminalAsNew(reason, confirmation);
-    return invokeChecked('reset_terminal_as_new', commandArgs({ reason, confirmation }), isResetTerminalResult);
-  },
+  resetTerminalAsNew: (reason, confirmation) =>
+    invokeChecked('reset_terminal_as_new', commandArgs({ reason, confirmation }), isResetTerminalResult),
 
-  enqueueSyncEvent(event: SyncEventInput, aggregate?: unknown): Promise<number> {
-    if (!isNativeShell()) return browserFallback.enqueueSyncEvent(event, aggregate);
-    return invokeChecked(
-      'enqueue_sync_event',
-      commandArgs({ event, aggregatePayloadJson: jsonTextOrAbsent(aggregate) }),
-      numeric,
-    );
-  },
+  enqueueSyncEvent: (event, aggregate) =>
+    invokeChecked('enqueue_sync_event', commandArgs({ event, aggregatePayloadJson: jsonTextOrAbsent(aggregate) }), numeric),
 
-  getDueSyncEvents(limit = 50): Promise<SyncEvent[]> {
-    if (!isNativeShell()) return browserFallback.getDueSyncEvents(limit);
-    return invokeChecked('get_due_sync_events', { limit }, isSyncEventList);
-  },
+  getDueSyncEvents: (limit = 50) => invokeChecked('get_due_sync_events', { limit }, isSyncEventList),
 
-  completeSyncEvent(event: Pick<SyncEvent, 'eventId'>, result: SyncEventResult, nextAttemptAt?: string): Promise<void> {
-    if (!isNativeShell()) return browserFallback.completeSyncEvent(event, result, nextAttemptAt);
-    return run(
+  completeSyncEvent: (event, result, nextAttemptAt) =>
+    run(
       'complete_sync_event',
       commandArgs({
         eventId: event.eventId,
@@ -105,79 +71,70 @@ export const localStore = {
         nextAttemptAt,
         resultJson: JSON.stringify(result),
       }),
-    );
+    ),
+
+  retrySyncEvent: (eventId) => run('retry_sync_event', { eventId }),
+
+  listFailedSyncEvents: (limit = 100) => invokeChecked('list_failed_sync_events', { limit }, isSyncEventList),
+
+  /** The host parses and checks the text itself, from the upload the token names. */
+  async saveSyncSnapshot(terminalId, snapshot) {
+    if (!('uploaded' in snapshot)) throw new TypeError('inside the host a snapshot is saved by the token of its upload');
+    await run('save_sync_snapshot', { terminalId }, { uploadedTexts: { payloadJson: snapshot.uploaded } });
   },
 
-  retrySyncEvent(eventId: string): Promise<void> {
-    if (!isNativeShell()) return browserFallback.retrySyncEvent(eventId);
-    return run('retry_sync_event', { eventId });
-  },
-
-  listFailedSyncEvents(limit = 100): Promise<SyncEvent[]> {
-    if (!isNativeShell()) return browserFallback.listFailedSyncEvents(limit);
-    return invokeChecked('list_failed_sync_events', { limit }, isSyncEventList);
-  },
-
-  /**
-   * Stores a snapshot's JSON text as the ERP sent it; the host parses and
-   * checks it itself. Inside the host the text was uploaded already (by the
-   * offline catalogue's worker) and only its token crosses here.
-   */
-  saveSyncSnapshot(terminalId: string, snapshot: SnapshotForStore): Promise<void> {
-    if (!isNativeShell()) {
-      if ('text' in snapshot) return browserFallback.saveSyncSnapshotText(terminalId, snapshot.text);
-      return Promise.reject(new Error(UPLOAD_OUTSIDE_HOST_MESSAGE));
-    }
-    if ('uploaded' in snapshot) {
-      return run('save_sync_snapshot', { terminalId }, { uploadedTexts: { payloadJson: snapshot.uploaded } });
-    }
-    return run('save_sync_snapshot', { terminalId, payloadJson: snapshot.text });
-  },
-
-  /**
-   * The stored snapshot, unread: its text, or the token of the long text the
-   * host parked (read where the text is needed, never on the page's main
-   * thread); null when none is stored (null or an empty text).
-   */
-  async getSyncSnapshot(): Promise<StoredSnapshot | null> {
-    if (!isNativeShell()) {
-      const text = await browserFallback.getSyncSnapshotText();
-      return text === null ? null : { text };
-    }
+  /** A long text stays with the host as its token (`keepLongAnswer`); null or an empty text is no snapshot. */
+  async getSyncSnapshot() {
     const stored = await invokeChecked('get_sync_snapshot', {}, isStoredSnapshotAnswer, { keepLongAnswer: true });
     if (stored == null || stored === '') return null;
     return typeof stored === 'string' ? { text: stored } : stored;
   },
 
-  getSyncStatus(): Promise<SyncStatus> {
-    if (!isNativeShell()) return browserFallback.getSyncStatus();
-    return invokeChecked('get_sync_status', {}, isSyncStatus);
-  },
+  getSyncStatus: () => invokeChecked('get_sync_status', {}, isSyncStatus),
 
-  verifyAdministrativePin(pin: string): Promise<PinApproval> {
-    if (!isNativeShell()) return browserFallback.verifyAdministrativePin(pin);
-    return invokeChecked('verify_administrative_pin', { pin }, isPinApproval);
-  },
+  verifyAdministrativePin: (pin) => invokeChecked('verify_administrative_pin', { pin }, isPinApproval),
 
-  appendLocalLog(level: string, category: string, message: string, context?: unknown): Promise<void> {
-    if (!isNativeShell()) return browserFallback.appendLocalLog(level, category, message, context);
-    return run('append_local_log', commandArgs({ level, category, message, contextJson: jsonTextOrAbsent(context) }));
-  },
+  appendLocalLog: (level, category, message, context) =>
+    run('append_local_log', commandArgs({ level, category, message, contextJson: jsonTextOrAbsent(context) })),
 
-  listLocalLogs(limit = 100): Promise<LocalLog[]> {
-    if (!isNativeShell()) return browserFallback.listLocalLogs(limit);
-    return invokeChecked('list_local_logs', { limit }, isLocalLogList);
-  },
+  listLocalLogs: (limit = 100) => invokeChecked('list_local_logs', { limit }, isLocalLogList),
 
-  openDownloadsPage(url: string): Promise<void> {
-    if (!isNativeShell()) return browserFallback.openDownloadsPage(url);
-    return run('open_downloads_page', { url });
-  },
+  openDownloadsPage: (url) => run('open_downloads_page', { url }),
 
-  setFullscreen(fullscreen: boolean): Promise<void> {
-    if (!isNativeShell()) return browserFallback.setFullscreen(fullscreen);
-    return run('set_fullscreen', { fullscreen });
-  },
+  setFullscreen: (fullscreen) => run('set_fullscreen', { fullscreen }),
 };
 
-export type LocalStore = typeof localStore;
+/**
+ * The back-end of a call: the host's store where the host's bridge is, the
+ * browser fallback elsewhere. The host puts `window.pdvHost` in place before
+ * the page's first script runs, so in the product every call gets the same
+ * answer; it is asked at each call all the same (one property read) because
+ * tests put a stand-in host in place and take it away again between calls of
+ * one test file, and a choice kept from the first call would send their calls
+ * to the wrong back-end.
+ */
+function backEnd(): LocalStore {
+  return isNativeShell() ? hostStore : browserFallback;
+}
+
+/** The local store: each call answered by the back-end `backEnd` chooses for it. */
+export const localStore: LocalStore = {
+  loadBootstrap: () => backEnd().loadBootstrap(),
+  saveTerminalConfiguration: (configuration) => backEnd().saveTerminalConfiguration(configuration),
+  saveLocalSession: (session) => backEnd().saveLocalSession(session),
+  clearLocalSession: () => backEnd().clearLocalSession(),
+  resetTerminalAsNew: (reason, confirmation) => backEnd().resetTerminalAsNew(reason, confirmation),
+  enqueueSyncEvent: (event, aggregate) => backEnd().enqueueSyncEvent(event, aggregate),
+  getDueSyncEvents: (limit) => backEnd().getDueSyncEvents(limit),
+  completeSyncEvent: (event, result, nextAttemptAt) => backEnd().completeSyncEvent(event, result, nextAttemptAt),
+  retrySyncEvent: (eventId) => backEnd().retrySyncEvent(eventId),
+  listFailedSyncEvents: (limit) => backEnd().listFailedSyncEvents(limit),
+  saveSyncSnapshot: (terminalId, snapshot) => backEnd().saveSyncSnapshot(terminalId, snapshot),
+  getSyncSnapshot: () => backEnd().getSyncSnapshot(),
+  getSyncStatus: () => backEnd().getSyncStatus(),
+  verifyAdministrativePin: (pin) => backEnd().verifyAdministrativePin(pin),
+  appendLocalLog: (level, category, message, context) => backEnd().appendLocalLog(level, category, message, context),
+  listLocalLogs: (limit) => backEnd().listLocalLogs(limit),
+  openDownloadsPage: (url) => backEnd().openDownloadsPage(url),
+  setFullscreen: (fullscreen) => backEnd().setFullscreen(fullscreen),
+};

@@ -21,7 +21,7 @@ export const ANSWER_PATH = '/__bridge/answer/';
 export const UPLOAD_MARK_HEADER = 'X-Bridge-Piece';
 export const UPLOAD_MARK_VALUE = 'bytes';
 /** Bytes per upload request. */
-export const UPLOAD_PIECE = 1 << 21;
+const UPLOAD_PIECE = 1 << 21;
 /** UTF-16 units encoded per turn. */
 const ENCODE_SLICE = 1 << 21;
 
@@ -45,7 +45,7 @@ export function nextTurn(): Promise<void> {
  * (at most three bytes per UTF-16 unit), a turn apart so the thread keeps
  * answering; a slice never ends between the two halves of a surrogate pair.
  */
-export async function encodeInSlices(text: string): Promise<Uint8Array<ArrayBuffer>> {
+async function encodeInSlices(text: string): Promise<Uint8Array<ArrayBuffer>> {
   const encoder = new TextEncoder();
   const bytes = new Uint8Array(text.length * 3);
   let written = 0;

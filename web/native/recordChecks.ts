@@ -45,7 +45,7 @@ export function isObject(value: unknown): value is Record<string, unknown> {
  * The checks of the fields the page reads from a record, by name. A field's
  * check decides whether the field may be absent (optional) or must be there.
  */
-export type FieldChecks<T> = {
+type FieldChecks<T> = {
   [K in keyof T as string extends K ? never : K]?: Check<T[K] | null | undefined>;
 };
 

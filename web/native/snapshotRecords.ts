@@ -38,7 +38,8 @@ export interface PosContext {
 
 export interface CashSession {
   id: string;
-  status: 'OPEN' | 'CLOSED' | string;
+  /** 'OPEN' or 'CLOSED'. */
+  status: string;
   openingAmount: Decimal;
   openedAt: string;
   operator?: { id: string; name: string };
@@ -109,7 +110,7 @@ export interface OfflinePolicy {
 }
 
 /** What a snapshot holds besides its products. */
-export interface SnapshotFields {
+interface SnapshotFields {
   terminalId: string;
   tenantId: string;
   companyId: string;

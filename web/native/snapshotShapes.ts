@@ -64,7 +64,7 @@ const contextLists = {
 export const isPosContext = objectWith<PosContext>(contextLists);
 
 /** The snapshot's copy of the context, whose terminal carries the printer profile. */
-export const isSnapshotContext = objectWith<PosContext>({ ...contextLists, terminal: optional(isSnapshotTerminal) });
+const isSnapshotContext = objectWith<PosContext>({ ...contextLists, terminal: optional(isSnapshotTerminal) });
 
 export const isCashSession = objectWith<CashSession>({
   id: text,

@@ -3,8 +3,8 @@
 
 import { APP_VERSION, compareVersions } from './versions';
 
-export type UpdatePlatform = 'windows' | 'macos';
-export type UpdateStatus = 'AVAILABLE' | 'CURRENT' | 'ERROR';
+type UpdatePlatform = 'windows' | 'macos';
+type UpdateStatus = 'AVAILABLE' | 'CURRENT' | 'ERROR';
 
 export interface UpdateCheckResult {
   currentVersion: string;

@@ -18,7 +18,7 @@ import type { SnapshotHeader } from '../../native/snapshotRecords';
 import { productAt, productCountOf, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { rowOf, type ResultRow } from './resultList';
-import { createSnapshotStream, refusalOf, type SnapshotStream } from './snapshotStream';
+import { createSnapshotStream, readSnapshotBytes, refusalOf, type ReadSnapshot, type SnapshotStream } from './snapshotStream';
 
 /** What the page hands a reader: a text, a host's long answer, or an ERP request to make. */
 export type ReadRequest =
@@ -42,7 +42,7 @@ export type CatalogueRequest =
 export type StoredForm = { uploaded: string } | { text: string };
 
 /** What crosses from a reader to its keeper. */
-export interface CatalogueHandOver {
+interface CatalogueHandOver {
   catalogue: CompactCatalogue;
 }
 
@@ -72,7 +72,7 @@ export type CatalogueAnswer =
   /** A keeper's: its catalogue came in, of so many products. */
   | { kind: 'kept'; count: number };
 
-export type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
+type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
 
 /** How many searches' hits a keeper holds for their lists' later windows (the list on screen is the last one). */
 const LISTS_KEPT = 8;
@@ -120,26 +120,22 @@ async function receive(response: Response, stream: SnapshotStream): Promise<{ le
 }
 
 /** Sends the read catalogue to the keeper and answers the page its header. */
-function handOver(answer: Answer, port: MessagePort | undefined, status: number, stream: SnapshotStream): void {
+function handOver(answer: Answer, port: MessagePort | undefined, status: number, { header, catalogue }: ReadSnapshot): void {
   if (port === undefined) throw new Error('a reader was started without its keeper');
-  const { header, catalogue } = stream.finish();
   port.postMessage({ catalogue } satisfies CatalogueHandOver, transferablesOf(catalogue));
   answer({ kind: 'loaded', status, header });
 }
 
 async function read(request: ReadRequest, port: MessagePort | undefined, answer: Answer): Promise<void> {
   if (request.kind === 'load') {
-    const bytes = new TextEncoder().encode(request.text);
-    const stream = createSnapshotStream(request.origin, { expectedLength: bytes.length });
-    stream.feed(bytes);
-    handOver(answer, port, 0, stream);
+    handOver(answer, port, 0, readSnapshotBytes(new TextEncoder().encode(request.text), request.origin));
     return;
   }
   if (request.kind === 'loadLong') {
     const response = await fetchLongAnswer(request.token);
     const stream = createSnapshotStream(request.origin, { skipByteOrderMark: true, expectedLength: announcedLength(response) });
     if ((await receive(response, stream)) === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
-    handOver(answer, port, 0, stream);
+    handOver(answer, port, 0, stream.finish());
     return;
   }
   let response: Response;
@@ -161,7 +157,7 @@ async function read(request: ReadRequest, port: MessagePort | undefined, answer:
     return;
   }
   if (received.length === 0) answer({ kind: 'empty', status: response.status });
-  else handOver(answer, port, response.status, stream);
+  else handOver(answer, port, response.status, stream.finish());
 }
 
 function originOf(request: ReadRequest): SnapshotOrigin {

@@ -1,10 +1,11 @@
 // How a catalogue's requests cross to its worker. Posting a message copies
-// it on the page's main thread, and a snapshot text of tens of megabytes
-// copied in one piece held the page for about a hundred milliseconds; so a
-// text the page holds itself (the browser's own storage, where there is no
-// host) goes as parts, a turn of the page apart, and the worker joins them
-// before it reads the load. Requests keep their order: one posted while
-// a text is on its way waits for it.
+// it on the page's main thread in one piece, for as long as the message is
+// long, and the page draws and answers no key meanwhile; a snapshot text runs
+// to tens of megabytes. So a text the page holds itself (the browser's own
+// storage, where there is no host) goes as parts, a turn of the page apart,
+// each copied in a moment, and the worker joins them before it reads the
+// load. Requests keep their order: one posted while a text is on its way
+// waits for it.
 
 import type { CatalogueRequest } from './catalogueKeeper';
 

@@ -44,17 +44,6 @@ export function codeIndexOf(keys: string, keyStart: Int32Array, positions: Int32
   return { keys, keyStart, positions, table };
 }
 
-/** Builds the index of (key, position) entries given in catalogue order. */
-export function buildCodeIndex(keys: readonly string[], positions: readonly number[] | Int32Array): CodeIndex {
-  const keyStart = new Int32Array(keys.length + 1);
-  const hashes = new Uint32Array(keys.length);
-  for (let entry = 0; entry < keys.length; entry += 1) {
-    keyStart[entry + 1] = keyStart[entry] + keys[entry].length;
-    hashes[entry] = hashOf(keys[entry]);
-  }
-  return codeIndexOf(keys.join(''), keyStart, Int32Array.from(positions), hashes);
-}
-
 /**
  * The positions holding the key, in catalogue order without repeats. Linear
  * probing keeps the entries of one key in the order they were inserted.
@@ -71,10 +60,3 @@ export function lookUpCode(index: CodeIndex, key: string): number[] {
   }
   return found;
 }
-
-export const EMPTY_CODE_INDEX: CodeIndex = {
-  keys: '',
-  keyStart: new Int32Array(1),
-  positions: new Int32Array(0),
-  table: new Int32Array(16),
-};

@@ -1,13 +1,14 @@
-// The compact catalogue against the parsed one: the same searches over texts
-// written to trip a byte walk (escaped quotes and brackets inside strings, a
-// nested "products", a repeated or escaped key, multi-byte text, white
-// space) and over names whose fragments run across two names.
+// The compact catalogue against the counter's search rules written plainly
+// over the parsed products: the same searches over texts written to trip a
+// byte walk (escaped quotes and brackets inside strings, a nested
+// "products", a repeated or escaped key, multi-byte text, white space) and
+// over names whose fragments run across two names.
 
 import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { productAt, searchCompact, type CompactCatalogue } from './compactCatalogue';
-import { buildOfflineCatalogue, lookUpOffline, readSnapshot } from './offlineCatalogue';
+import { codeKey, lowerNameOf, variantWithCode, type CatalogueMatch } from './offlineCatalogue';
 import { createSnapshotStream, readSnapshotBytes } from './snapshotStream';
 
 const readCompact = (bytes: Uint8Array, origin: 'answer' | 'stored', skipByteOrderMark = false) =>
@@ -15,6 +16,26 @@ const readCompact = (bytes: Uint8Array, origin: 'answer' | 'stored', skipByteOrd
 
 /** Every product as read back from its place in the text. */
 const productsOf = (catalogue: CompactCatalogue) => Array.from({ length: catalogue.nameStart.length - 1 }, (_, position) => productAt(catalogue, position));
+
+/** A product's codes: its sku and barcodes, and its variants'. */
+const codesOf = (entry: Product): unknown[] => [
+  entry.sku,
+  ...(entry.barcodes ?? []).map((barcode) => barcode.code),
+  ...(entry.variants ?? []).flatMap((variant) => [variant.sku, ...(variant.barcodes ?? []).map((barcode) => barcode.code)]),
+];
+
+/**
+ * The counter's offline search over parsed products: the first product, in
+ * catalogue order, carrying the code's key, with the variant carrying it;
+ * else every product whose lower-cased name holds the text.
+ */
+function expectedLookUp(all: Product[], text: string, code: string): { exact: CatalogueMatch | undefined; list: Product[] } {
+  const key = code === '' ? '' : codeKey(code);
+  const carrier = key === '' ? undefined : all.find((entry) => codesOf(entry).some((carried) => typeof carried === 'string' && codeKey(carried) === key));
+  if (carrier !== undefined) return { exact: { product: carrier, variant: variantWithCode(carrier, key) }, list: [] };
+  const fragment = text.toLowerCase();
+  return { exact: undefined, list: all.filter((entry) => lowerNameOf(entry).includes(fragment)) };
+}
 
 const product = (id: string, name: unknown, extra: Partial<Product> = {}): Product =>
   ({ id, name, sku: `SKU-${id}`, barcodes: [{ code: `78900${id}` }], suggestedPrice: '1', baseUnitId: 'UN', ...extra }) as Product;
@@ -45,18 +66,18 @@ const TEXTS: [string, string][] = [
 const SEARCHES = ['camisa', 'a', 'ab', 'ac', 'a\u0000c', '"gelada"', '[500', 'i̇stanbul', 'çay \\', 'açúcar 😀', '😀', 'bola', 'abc123', '555', 'bola-az', 'sku-2', 'nada', 'l"'];
 
 describe('the compact catalogue', () => {
-  it.each(TEXTS)('finds what the parsed catalogue finds, in the same order, in a text written %s', (_, text) => {
-    const parsed = buildOfflineCatalogue(readSnapshot(text));
+  it.each(TEXTS)('finds what the rules find in the parsed products, in the same order, in a text written %s', (_, text) => {
+    const parsed = (JSON.parse(text) as { products: Product[] }).products;
     const { header, catalogue } = readCompact(new TextEncoder().encode(text), 'stored');
     expect(header.productCount).toBe(products.length);
     for (const search of SEARCHES) {
       const code = sanitizeScannedCode(search);
-      const expected = lookUpOffline(parsed, search, code);
+      const expected = expectedLookUp(parsed, search, code);
       const { exact, hits } = searchCompact(catalogue, search, code);
       expect({ search, exact, list: Array.from(hits, (position) => productAt(catalogue, position)) }).toEqual({ search, ...expected });
     }
     // Every product reads back whole from its place in the text.
-    expect(productsOf(catalogue)).toEqual(parsed.products);
+    expect(productsOf(catalogue)).toEqual(parsed);
   });
 
   it.each(TEXTS)('reads a text written %s to the same catalogue whether it arrives whole or in pieces of any size', (_, text) => {

@@ -5,7 +5,8 @@
 // products cost about their text, not a parsed object each (about 2.6 KB a
 // product). Everything but two strings is a typed array, so the catalogue
 // moves from the worker that read it to the one that keeps it by transfer.
-// Search rules and order are those of offlineCatalogue.ts.
+// A search finds in catalogue order; codes compare by the keys of
+// offlineCatalogue.ts.
 
 import type { Product } from '../../api/records';
 import { lookUpCode, type CodeIndex } from './codeIndex';
@@ -58,7 +59,7 @@ function productOfName(nameStart: Int32Array, at: number, low: number): number {
 }
 
 /** The positions whose lower-cased name holds the fragment, in catalogue order. */
-export function namePositions(catalogue: CompactCatalogue, fragment: string): Int32Array {
+function namePositions(catalogue: CompactCatalogue, fragment: string): Int32Array {
   const { names, nameStart } = catalogue;
   const count = productCountOf(catalogue);
   if (fragment === '') return Int32Array.from({ length: count }, (_, index) => index);
@@ -77,7 +78,7 @@ export function namePositions(catalogue: CompactCatalogue, fragment: string): In
 }
 
 /** The exact code match (a scan): the first product carrying the code, with the variant carrying it. */
-export function findCompactByCode(catalogue: CompactCatalogue, code: string): CatalogueMatch | undefined {
+function findCompactByCode(catalogue: CompactCatalogue, code: string): CatalogueMatch | undefined {
   const key = codeKey(code);
   const first = key === '' ? undefined : lookUpCode(catalogue.byCode, key)[0];
   if (first === undefined) return undefined;

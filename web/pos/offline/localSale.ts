@@ -18,16 +18,12 @@ import {
 import { centsToDecimalText, decimalText, microsToText } from '../../api/decimalText';
 import type { CashSession, Customer, Product, ProductVariant, Sale, SaleItem, Seller } from '../../api/records';
 
-export const LOCAL_PRICE_INVALID_MESSAGE = 'Preço local inválido';
-export const LOCAL_SALE_PREFIX = 'OFF-';
+const LOCAL_PRICE_INVALID_MESSAGE = 'Preço local inválido';
+const LOCAL_SALE_PREFIX = 'OFF-';
 
 /** "OFF-" and the time in milliseconds in upper-case base 36. */
 export function localSaleNumber(milliseconds: number): string {
   return LOCAL_SALE_PREFIX + Math.floor(milliseconds).toString(36).toUpperCase();
-}
-
-export function isLocalSaleNumber(number: unknown): boolean {
-  return typeof number === 'string' && number.startsWith(LOCAL_SALE_PREFIX);
 }
 
 export function createLocalSale(now: Date, newId: () => string): Sale {
@@ -66,7 +62,7 @@ export function offlinePrice(product: Product, variant: ProductVariant | undefin
   return price;
 }
 
-export interface LocalLineInput {
+interface LocalLineInput {
   product: Product;
   variant: ProductVariant | undefined;
   /** The line's price in millionths (offlinePrice). */

@@ -1,17 +1,16 @@
+// The offline catalogue's rules as the worker's catalogue applies them: a
+// snapshot text read into its header and compact catalogue (snapshotStream),
+// and the counter's search over it (searchCompact), name fragments and codes
+// alike, with the variant a code chooses.
+
 import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
-import type { SyncSnapshot } from '../../api/syncRecords';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
-import {
-  buildOfflineCatalogue,
-  findByCode,
-  lookUpOffline,
-  readSnapshotCatalogue,
-  searchOfflineCatalogue,
-  STORED_SNAPSHOT_UNREADABLE_MESSAGE,
-} from './offlineCatalogue';
 import { sanitizeScannedCode } from '../../devices';
 import { exactMatchIn } from '../sale/productMatch';
+import { productAt, searchCompact, type CompactCatalogue } from './compactCatalogue';
+import { codeKey, STORED_SNAPSHOT_UNREADABLE_MESSAGE, type SnapshotOrigin } from './offlineCatalogue';
+import { readSnapshotBytes } from './snapshotStream';
 
 const products: Product[] = [
   { id: 'p1', name: 'Água Mineral 500 ml', sku: 'AGU500', barcodes: [{ code: 'ABC123' }], suggestedPrice: '2', baseUnitId: 'UN' },
@@ -30,13 +29,27 @@ const products: Product[] = [
   { id: 'p3', name: 'ÍNDIO Açaí', sku: 'IND', barcodes: [], suggestedPrice: '9', baseUnitId: 'UN' },
   { id: 'p4', name: 'Camiseta brinde', sku: '789001', barcodes: [], suggestedPrice: '0', baseUnitId: 'UN' },
 ];
-const snapshot = { products } as unknown as SyncSnapshot;
-const catalogue = buildOfflineCatalogue(snapshot);
+const read = (text: string, origin: SnapshotOrigin = 'stored') => readSnapshotBytes(new TextEncoder().encode(text), origin);
+const { catalogue } = read(JSON.stringify({ products }));
 
-function search(text: string) {
+/** The counter's search of a text as typed: the exact code match, else the products whose names hold it. */
+function search(text: string, within: CompactCatalogue = catalogue) {
   const trimmed = text.trim();
-  return searchOfflineCatalogue(catalogue, trimmed, sanitizeScannedCode(trimmed));
+  const { exact, hits } = searchCompact(within, trimmed, sanitizeScannedCode(trimmed));
+  return { exact, list: Array.from(hits, (position) => productAt(within, position)) };
 }
+
+describe('code keys', () => {
+  it.each([
+    ['abc-1', '  ABC-1  ', true],
+    ['ção', 'ÇÃO', true],
+    ['7891\u200b', '7891', true],
+    ['7891', '7892', false],
+    ['ABC-1', 'ABC1', false],
+  ])('%j against %j: the same key %s', (left, right, same) => {
+    expect(codeKey(left) === codeKey(right)).toBe(same);
+  });
+});
 
 describe('offline search', () => {
   it.each([
@@ -63,31 +76,30 @@ describe('offline search', () => {
     ['789002', 'p2', 'v-m'],
     // A variant's barcode that is also another product's sku: the first product in catalogue order wins.
     ['789001', 'p2', 'v-p'],
-  ])('the code %j is product %s, variant %s', (text, productId, variantId) => {
-    const { exact } = search(text);
-    expect(exact?.product.id).toBe(productId);
-    expect(exact?.variant?.id).toBe(variantId);
-    const scanned = findByCode(catalogue, sanitizeScannedCode(text.trim()));
-    expect([scanned?.product.id, scanned?.variant?.id]).toEqual([productId, variantId]);
+  ])('the code %j is product %s, variant %s, alone', (text, productId, variantId) => {
+    const { exact, list } = search(text);
+    expect([exact?.product.id, exact?.variant?.id]).toEqual([productId, variantId]);
+    expect(list).toEqual([]);
     const online = exactMatchIn(products, sanitizeScannedCode(text.trim()));
     expect([online?.product.id, online?.variant?.id]).toEqual([productId, variantId]);
   });
 
-  it('lists products matched by name or code together, in catalogue order', () => {
-    const found = search('789001');
-    expect(found.list.map((product) => product.id)).toEqual(['p2', 'p4']);
+  it('lists what its text finds when no product carries the code', () => {
+    const found = search('500 ml');
+    expect(found.exact).toBeUndefined();
+    expect(found.list.map((product) => product.id)).toEqual(['p1']);
   });
 
-  it('finds nothing without a snapshot', () => {
-    const empty = buildOfflineCatalogue(undefined);
-    expect(searchOfflineCatalogue(empty, 'água', 'água')).toEqual({ list: [], exact: undefined });
-    expect(findByCode(empty, 'ABC123')).toBeUndefined();
+  it('finds nothing in a snapshot without products', () => {
+    const empty = read(JSON.stringify({ products: [] })).catalogue;
+    expect(search('água', empty)).toEqual({ exact: undefined, list: [] });
+    expect(search('ABC123', empty)).toEqual({ exact: undefined, list: [] });
   });
 
   it('reads a snapshot text into its header (no products, their count) and its catalogue', () => {
-    const { header, catalogue: built } = readSnapshotCatalogue(JSON.stringify({ ...snapshot, terminalId: 't' }));
+    const { header, catalogue: built } = read(JSON.stringify({ products, terminalId: 't' }));
     expect(header).toEqual({ terminalId: 't', productCount: 4 });
-    expect(findByCode(built, 'abc123')?.product.id).toBe('p1');
+    expect(search('abc123', built).exact?.product.id).toBe('p1');
   });
 
   it.each([
@@ -96,17 +108,7 @@ describe('offline search', () => {
     ['products that are no list', '{"products": {"count": 2}}'],
     ['a product without an id', '{"products": [{"name": "Café", "sku": "CAF"}]}'],
   ])('refuses %s: as a malformed answer from the ERP, with its own text from the stored copy', (_case, text) => {
-    expect(() => readSnapshotCatalogue(text, 'answer')).toThrow(INVALID_ANSWER_MESSAGE);
-    expect(() => readSnapshotCatalogue(text, 'stored')).toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
-  });
-
-  it.each([
-    ['a code is the exact match alone', 'abc 123', 'p1', []],
-    ['a name is the list alone', 'camiseta', undefined, ['p2', 'p4']],
-    ['a code nobody carries lists what its text finds', '500 ml', undefined, ['p1']],
-  ])('the counter\'s look-up: %s', (_case, text, exactId, listed) => {
-    const found = lookUpOffline(catalogue, text.trim(), sanitizeScannedCode(text.trim()));
-    expect(found.exact?.product.id).toBe(exactId);
-    expect(found.list.map((product) => product.id)).toEqual(listed);
+    expect(() => read(text, 'answer')).toThrow(INVALID_ANSWER_MESSAGE);
+    expect(() => read(text, 'stored')).toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
   });
 });

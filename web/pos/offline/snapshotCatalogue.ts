@@ -17,6 +17,7 @@
 // keeper run in the page, still answering asynchronously, so callers meet
 // one behaviour.
 
+import type { FetchedAnswer } from '../../api/centralApiClient';
 import type { LongAnswer } from '../../native/hostBridge';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import {
@@ -38,7 +39,7 @@ export type { StoredForm } from './catalogueKeeper';
 export type SnapshotSource = { text: string } | LongAnswer;
 
 /** An ERP answer as the client's pipeline takes it: a 2xx body read into a catalogue (null when empty), else the status and body text. */
-export type FetchedSnapshot = { status: number; body: SnapshotHeader | null } | { status: number; text: string };
+type FetchedSnapshot = FetchedAnswer<SnapshotHeader>;
 
 /** What an offline search finds: the exact code match (added at once), else the list of hits. */
 export interface CatalogueLookUp {

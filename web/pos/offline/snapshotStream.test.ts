@@ -1,13 +1,14 @@
 // @vitest-environment node
 // A snapshot read as it arrives refuses exactly what JSON.parse and the
 // snapshot's check of the whole text refuse, with the origin's message:
-// each case is read whole and a byte at a time, and compared with the
-// reading of the whole text (readSnapshot).
+// each case is read whole and a byte at a time, and compared with what
+// JSON.parse and isSyncSnapshot make of the whole text.
 
 import { describe, expect, it } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
-import { readSnapshot, STORED_SNAPSHOT_UNREADABLE_MESSAGE, type SnapshotOrigin } from './offlineCatalogue';
-import { createSnapshotStream } from './snapshotStream';
+import { isSyncSnapshot } from '../../api/recordShapes';
+import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type SnapshotOrigin } from './offlineCatalogue';
+import { createSnapshotStream, refusalOf } from './snapshotStream';
 
 const P = '{"id":"p1","name":"Café","sku":"C1","barcodes":[{"code":"111"}]}';
 const Q = '{"id":"p2","name":"Chá"}';
@@ -89,13 +90,16 @@ function streamed(bytes: Uint8Array, origin: SnapshotOrigin, size: number): stri
   }
 }
 
+/** What JSON.parse and the snapshot's check make of the whole text: its products' count, or the origin's refusal. */
 function whole(text: string, origin: SnapshotOrigin): string | number {
+  let snapshot: unknown;
   try {
-    const { products } = readSnapshot(text, origin);
-    return Array.isArray(products) ? products.length : 0;
-  } catch (failure) {
-    return failure instanceof Error ? failure.message : String(failure);
+    snapshot = JSON.parse(text);
+  } catch {
+    return refusalOf(origin);
   }
+  if (!isSyncSnapshot(snapshot)) return refusalOf(origin);
+  return Array.isArray(snapshot.products) ? snapshot.products.length : 0;
 }
 
 describe.each(MESSAGES)('a snapshot read as it arrives, from the %s', (origin, message) => {

@@ -28,7 +28,7 @@ export interface SnapshotStream {
   finish(): ReadSnapshot;
 }
 
-export interface SnapshotStreamOptions {
+interface SnapshotStreamOptions {
   /** A byte order mark before the text is left out (as a decoder of a response's body does). */
   skipByteOrderMark?: boolean;
   /** The text's length when it is known, so its bytes are gathered without growing. */

@@ -8,7 +8,7 @@
 // when it is one JSON text. Structural bytes are ASCII and never occur inside
 // a UTF-8 sequence, so the bytes are walked as they came.
 
-export interface SnapshotOutline {
+interface SnapshotOutline {
   /**
    * A top-level member: [keyStart, keyEnd) its key with its quotes,
    * [valueStart, valueEnd) its value, and whether the key is "products" (an
@@ -22,7 +22,7 @@ export interface SnapshotOutline {
   productsEnd(): void;
 }
 
-export interface SnapshotWalker {
+interface SnapshotWalker {
   /** Walks text[at, end) (text holds every byte so far; at is where the last walk stopped). Throws on a grammar fault. */
   walk(text: Uint8Array, end: number): void;
   /** Throws unless the text so far is one whole object. */
@@ -39,7 +39,7 @@ const OPEN_ARRAY = 0x5b;
 const CLOSE_ARRAY = 0x5d;
 const PRODUCTS = new TextEncoder().encode('"products"');
 
-export class SnapshotGrammarError extends Error {}
+class SnapshotGrammarError extends Error {}
 
 function isWhitespace(byte: number): boolean {
   return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;

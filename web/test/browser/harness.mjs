@@ -23,8 +23,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const CHROMIUM = '/usr/bin/chromium';
-export const CHROMIUM_ARGS = Object.freeze([
+const CHROMIUM = '/usr/bin/chromium';
+const CHROMIUM_ARGS = Object.freeze([
   '--no-sandbox',
   '--disable-gpu',
   '--disable-quic',

@@ -63,7 +63,7 @@ export async function waitFor(driver, css, timeout = WAIT.control) {
  * @param {StyleDriver} driver
  * @param {string} css
  */
-export async function waitGone(driver, css, timeout = WAIT.control) {
+async function waitGone(driver, css, timeout = WAIT.control) {
   const end = Date.now() + timeout;
   while (await driver.evaluate((/** @type {string} */ selector) => document.querySelector(selector) != null, css)) {
     if (Date.now() > end) throw new Error(`${css} never went away`);
@@ -77,7 +77,7 @@ export async function waitGone(driver, css, timeout = WAIT.control) {
  * @param {string} text
  * @param {string} [css]
  */
-export async function waitText(driver, text, css = 'body', timeout = WAIT.control) {
+async function waitText(driver, text, css = 'body', timeout = WAIT.control) {
   const end = Date.now() + timeout;
   for (;;) {
     const shown = await driver.evaluate(
@@ -439,7 +439,7 @@ export async function signIn(driver, apiBaseUrl) {
  * Binds the terminal to the fake ERP's first company, unit and terminal.
  * @param {StyleDriver} driver
  */
-export async function activateFirstTerminal(driver) {
+async function activateFirstTerminal(driver) {
   const { BUSINESS_UNIT_ID, COMPANY_ID, TERMINAL_ID } = await import('../fake-erp/seed.mjs');
   await driver.select('.setup-steps label:nth-child(1) select', COMPANY_ID);
   await driver.select('.setup-steps label:nth-child(2) select', BUSINESS_UNIT_ID);

@@ -227,7 +227,7 @@ const rgb = (/** @type {string} */ hex) => {
 };
 
 /** Colours by class, as the style sheet gives them (text, background). */
-export const TONES = Object.freeze({
+const TONES = Object.freeze({
   chip: {
     'status-finalized': ['#157248', '#e1f5e9'],
     'status-suspended': ['#885f0a', '#fff1d4'],
@@ -252,11 +252,11 @@ export const TONES = Object.freeze({
 });
 
 /** The width breakpoints of the style sheet, and its one height breakpoint. */
-export const WIDTH_BREAKPOINTS = Object.freeze([1180, 1050, 900, 760, 700, 640]);
-export const HEIGHT_BREAKPOINT = 740;
+const WIDTH_BREAKPOINTS = Object.freeze([1180, 1050, 900, 760, 700, 640]);
+const HEIGHT_BREAKPOINT = 740;
 
 /** The sizes every check runs at, beside one pixel either side of each breakpoint. */
-export const BASE_SIZES = Object.freeze([
+const BASE_SIZES = Object.freeze([
   [1024, 640],
   [1024, 768],
   [1280, 800],

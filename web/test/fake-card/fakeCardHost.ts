@@ -21,7 +21,7 @@ export interface FakeCardHost {
   uninstall(): void;
 }
 
-export async function hostLocalTefRequest(args: Record<string, unknown>): Promise<LocalTefHttpResponse> {
+async function hostLocalTefRequest(args: Record<string, unknown>): Promise<LocalTefHttpResponse> {
   const seconds = Math.min(180, Math.max(3, Number(args.timeoutSeconds)));
   const method = String(args.method).trim().toUpperCase();
   const headers: Record<string, string> = { accept: 'application/json' };
@@ -51,7 +51,7 @@ function sameOrder(left: PayerAttempt, right: PayerAttempt): boolean {
 }
 
 /** The host's Payer ledger: at most one unsettled (PENDING or APPROVED) attempt. */
-export class FakePayerLedger {
+class FakePayerLedger {
   readonly attempts: PayerAttempt[] = [];
 
   unsettled(): PayerAttempt | null {

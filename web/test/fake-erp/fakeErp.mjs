@@ -10,7 +10,7 @@ import { createServer } from 'node:http';
 import { createSeed } from './seed.mjs';
 import { createRoutes } from './routes.mjs';
 
-export const API_PREFIX = '/api';
+const API_PREFIX = '/api';
 export const REFRESH_COOKIE = 'pdv_refresh';
 
 /**
