@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { NOT_A_SNAPSHOT_MESSAGE } from './browserFallback';
 import { readBrowserState } from './browserState';
 import { localStore } from './localStore';
 import type { SyncEventInput } from './types';
@@ -24,7 +25,6 @@ function event(n: number, overrides: Partial<SyncEventInput> = {}): SyncEventInp
 }
 
 const BROWSER_STATE_KEY = 'halmek-pdv-browser-state';
-const BROWSER_SNAPSHOT_KEY = 'halmek-pdv-browser-snapshot';
 
 const stored = () => JSON.parse(window.localStorage.getItem(BROWSER_STATE_KEY) ?? 'null');
 
@@ -90,7 +90,7 @@ describe('browser state', () => {
 
   it('keeps the members of the state only', async () => {
     await localStore.enqueueSyncEvent(event(1));
-    window.localStorage.setItem(BROWSER_STATE_KEY, JSON.stringify({ ...stored(), snapshot: { terminalId: 'terminal-1', products: [] } }));
+    window.localStorage.setItem(BROWSER_STATE_KEY, JSON.stringify({ ...stored(), stray: { kept: false } }));
     await localStore.appendLocalLog('INFO', 'sync', 'ok');
     expect(Object.keys(stored()).sort()).toEqual(['bootstrap', 'events', 'logs']);
     expect(stored().events).toHaveLength(1);
@@ -261,7 +261,7 @@ describe('reset fallback', () => {
     const state = readBrowserState();
     expect(state.events).toEqual([]);
     expect(await localStore.getSyncSnapshot()).toBeNull();
-    expect(window.localStorage.getItem(BROWSER_SNAPSHOT_KEY)).toBeNull();
+    expect(state.snapshot).toBeUndefined();
     expect(state.bootstrap.session).toBeUndefined();
     expect(state.bootstrap.sync).toEqual({ pending: 0, failed: 0, deadLetter: 0 });
     expect(state.bootstrap.configuration).not.toHaveProperty('terminalId');
@@ -316,18 +316,26 @@ describe('logs, snapshot and the rest of the fallback', () => {
     expect(await localStore.listLocalLogs(3)).toHaveLength(3);
   });
 
-  it('stores a snapshot text apart from the state and gives it back as it was given', async () => {
+  it('stores a snapshot text and gives it back; a text that is no JSON, or no snapshot, fails and keeps the stored one', async () => {
+    const held = async () => {
+      const snapshot = await localStore.getSyncSnapshot();
+      return snapshot !== null && 'text' in snapshot ? JSON.parse(snapshot.text) : snapshot;
+    };
     expect(await localStore.getSyncSnapshot()).toBeNull();
-    await localStore.loadBootstrap();
-    const state = window.localStorage.getItem(BROWSER_STATE_KEY);
-    const text = '{"terminalId":"terminal-1", "products":[{"id":"p","suggestedPrice":1.50}], "extra":{"kept":true}}';
-    await localStore.saveSyncSnapshot('terminal-1', { text });
-    expect(await localStore.getSyncSnapshot()).toEqual({ text });
-    expect(window.localStorage.getItem(BROWSER_STATE_KEY)).toBe(state);
-    await localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":"terminal-1"}' });
-    expect(await localStore.getSyncSnapshot()).toEqual({ text: '{"terminalId":"terminal-1"}' });
-    await expect(localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token' })).rejects.toThrow(TypeError);
-    expect(await localStore.getSyncSnapshot()).toEqual({ text: '{"terminalId":"terminal-1"}' });
+    const snapshot = { terminalId: 'terminal-1', products: [{ id: 'p', suggestedPrice: '1.50' }], extra: { kept: true } };
+    await localStore.saveSyncSnapshot('terminal-1', { text: JSON.stringify(snapshot) });
+    expect(await held()).toEqual(snapshot);
+    expect(stored().snapshot).toEqual(snapshot);
+    await expect(localStore.saveSyncSnapshot('terminal-1', { text: '{"terminalId":' })).rejects.toThrow(SyntaxError);
+    expect(await held()).toEqual(snapshot);
+    await expect(
+      localStore.saveSyncSnapshot('terminal-2', { text: '{"terminalId":"terminal-2","products":{"count":2}}' }),
+    ).rejects.toThrow(new Error(NOT_A_SNAPSHOT_MESSAGE));
+    expect(await held()).toEqual(snapshot);
+    await expect(localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token' })).rejects.toThrow(
+      'Comando disponível apenas no aplicativo instalado',
+    );
+    expect(await held()).toEqual(snapshot);
   });
 
   it('refuses the offline PIN check', async () => {

@@ -5,14 +5,12 @@
 import {
   computeSyncStatus,
   nowIso,
-  readBrowserSnapshot,
   readBrowserState,
-  removeBrowserSnapshot,
-  writeBrowserSnapshot,
   writeBrowserState,
   type BrowserState,
 } from './browserState';
 import type { SnapshotForStore, StoredSnapshot } from './snapshotRecords';
+import { isSyncSnapshot } from './snapshotShapes';
 import {
   TERMINAL_CONTEXT_FIELDS,
   type BootstrapResult,
@@ -29,6 +27,9 @@ import {
 } from './types';
 
 const LOG_CAP = 500;
+export const NOT_A_SNAPSHOT_MESSAGE = 'O texto recebido não é um snapshot offline';
+/** Only the host takes a text by the token of its upload. */
+const UPLOAD_OUTSIDE_HOST_MESSAGE = 'Comando disponível apenas no aplicativo instalado';
 const OUTCOMES_THAT_RELEASE = new Set(['APPLIED', 'DUPLICATE', 'REJECTED']);
 
 function update<T>(change: (state: BrowserState) => T): T {
@@ -103,6 +104,7 @@ export const browserFallback: LocalStore = {
       createdAt: resetAt,
     });
     state.events = [];
+    delete state.snapshot;
     delete state.bootstrap.session;
     for (const key of TERMINAL_CONTEXT_FIELDS) delete configuration[key];
     state.bootstrap.sync = { pending: 0, failed: 0, deadLetter: 0 };
@@ -115,7 +117,6 @@ export const browserFallback: LocalStore = {
       createdAt: resetAt,
     });
     writeBrowserState(state);
-    removeBrowserSnapshot();
 
     const result: ResetTerminalResult = { archiveId, eventsArchived, resetAt };
     if (previousTerminalId !== undefined) result.previousTerminalId = previousTerminalId;
@@ -184,18 +185,23 @@ export const browserFallback: LocalStore = {
   },
 
   /**
-   * The text as the catalogue gives it, read and checked already by its
-   * worker: the browser keeps it unread, and hands it back as it is for the
-   * catalogue to read in its worker again, so it is never parsed here.
+   * A text that is no JSON fails as the host's save does, and the stored
+   * snapshot stays. The browser keeps the snapshot parsed, as a member of its
+   * one document, so a text that is no snapshot is refused as well (its only
+   * caller, the catalogue's worker, has checked it already).
    */
-  async saveSyncSnapshot(_terminalId: string, snapshot: SnapshotForStore): Promise<void> {
-    if (!('text' in snapshot)) throw new TypeError('outside the host a snapshot is saved as its text');
-    writeBrowserSnapshot(snapshot.text);
+  async saveSyncSnapshot(_terminalId: string, given: SnapshotForStore): Promise<void> {
+    if (!('text' in given)) throw new Error(UPLOAD_OUTSIDE_HOST_MESSAGE);
+    const snapshot: unknown = JSON.parse(given.text);
+    if (!isSyncSnapshot(snapshot)) throw new Error(NOT_A_SNAPSHOT_MESSAGE);
+    update((state) => {
+      state.snapshot = snapshot;
+    });
   },
 
   async getSyncSnapshot(): Promise<StoredSnapshot | null> {
-    const text = readBrowserSnapshot();
-    return text === null ? null : { text };
+    const { snapshot } = readBrowserState();
+    return snapshot == null ? null : { text: JSON.stringify(snapshot) };
   },
 
   async getSyncStatus(): Promise<SyncStatus> {

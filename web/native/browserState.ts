@@ -1,14 +1,13 @@
 // The browser-storage copy of the local store, used when the page runs
-// without the desktop host: one JSON document under one local-storage key,
-// and the stored snapshot's text under a key of its own, so that no other
-// call reads, checks or writes a text that grows with the catalogue.
+// without the desktop host: one JSON document under one local-storage key.
 
 import { isBootstrapResult, isLocalLogList, isSyncEventList } from './hostShapes';
 import { listOf, objectWith, optional, text, type Check } from './recordChecks';
+import type { SyncSnapshot } from './snapshotRecords';
+import { isSyncSnapshot } from './snapshotShapes';
 import type { BootstrapResult, LocalLog, SyncEvent, SyncStatus, TerminalConfiguration } from './types';
 
 const BROWSER_STATE_KEY = 'halmek-pdv-browser-state';
-const BROWSER_SNAPSHOT_KEY = 'halmek-pdv-browser-snapshot';
 const BROWSER_DATABASE_PATH = 'Armazenamento simulado do navegador';
 
 interface BrowserResetArchive {
@@ -23,6 +22,8 @@ export interface BrowserState {
   logs: LocalLog[];
   /** The outbox; an event's bookkeeping members (lastError, nextAttemptAt, ...) appear once set, never as null. */
   events: SyncEvent[];
+  /** The last snapshot saved, as a JSON value. */
+  snapshot?: SyncSnapshot;
   resetArchives?: BrowserResetArchive[];
 }
 
@@ -31,6 +32,7 @@ const isBrowserState: Check<BrowserState> = objectWith<BrowserState>({
   bootstrap: isBootstrapResult,
   logs: isLocalLogList,
   events: isSyncEventList,
+  snapshot: optional(isSyncSnapshot),
   resetArchives: optional(listOf(objectWith<BrowserResetArchive>({ id: text, reason: text, events: isSyncEventList, createdAt: text }))),
 });
 
@@ -84,8 +86,11 @@ function storedStateOf(stored: string): BrowserState | undefined {
     return undefined;
   }
   if (!isBrowserState(parsed)) return undefined;
-  const { bootstrap, logs, events, resetArchives } = parsed;
-  return resetArchives == null ? { bootstrap, logs, events } : { bootstrap, logs, events, resetArchives };
+  const { bootstrap, logs, events, snapshot, resetArchives } = parsed;
+  const state: BrowserState = { bootstrap, logs, events };
+  if (snapshot != null) state.snapshot = snapshot;
+  if (resetArchives != null) state.resetArchives = resetArchives;
+  return state;
 }
 
 /**
@@ -106,23 +111,6 @@ export function readBrowserState(): BrowserState {
 
 export function writeBrowserState(state: BrowserState): void {
   window.localStorage.setItem(BROWSER_STATE_KEY, JSON.stringify(state));
-}
-
-/**
- * The stored snapshot's text as it was saved, unread (the offline
- * catalogue's worker reads and checks it); null when none is stored.
- */
-export function readBrowserSnapshot(): string | null {
-  const stored = window.localStorage.getItem(BROWSER_SNAPSHOT_KEY);
-  return stored === null || stored === '' ? null : stored;
-}
-
-export function writeBrowserSnapshot(snapshotText: string): void {
-  window.localStorage.setItem(BROWSER_SNAPSHOT_KEY, snapshotText);
-}
-
-export function removeBrowserSnapshot(): void {
-  window.localStorage.removeItem(BROWSER_SNAPSHOT_KEY);
 }
 
 /** The counters as the host counts them. */

@@ -447,7 +447,7 @@ describe('editing and saving', () => {
   });
 
   it('a refused save is shown and the edits stay', async () => {
-    const { user } = open({ shell: { onSave: vi.fn(() => Promise.reject('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador')) } });
+    const { user } = open({ shell: { onSave: vi.fn(() => Promise.reject(new Error('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador'))) } });
     await user.type(screen.getByLabelText('URL da API'), 'x');
     await user.click(screen.getByRole('button', { name: 'Salvar configurações' }));
     expect(await screen.findByText('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador')).toBeTruthy();
@@ -499,7 +499,7 @@ describe('terminal actions', () => {
 
 describe('reset as new', () => {
   it('needs a reason and the phrase, passes both as typed and shows a refusal', async () => {
-    let settle: (failure?: string) => void = () => undefined;
+    let settle: (failure?: Error) => void = () => undefined;
     const onResetAsNew = vi.fn(
       () => new Promise<void>((resolve, reject) => (settle = (failure) => (failure ? reject(failure) : resolve()))),
     );
@@ -515,7 +515,7 @@ describe('reset as new', () => {
     await user.click(confirm);
     expect(onResetAsNew).toHaveBeenCalledWith('ok!', ' resetar-abcdef ');
     expect(screen.getByRole('button', { name: 'Resetando…' })).toHaveProperty('disabled', true);
-    await act(async () => settle('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.'));
+    await act(async () => settle(new Error('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.')));
     expect(screen.getByText('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Confirmar reset seguro' })).toHaveProperty('disabled', false);
     expect(screen.getByLabelText<HTMLInputElement>('Motivo obrigatório').value).toBe('ok!');

@@ -8,7 +8,7 @@ import type { TerminalConfiguration } from '../native/types';
 import type { DeviceCenterChange, DeviceCenterStore } from './deviceCenterState';
 import type { DeviceCheckContext } from './deviceChecks';
 
-/** The shell's handlers; a failure (an error or a bare text) is shown beside the button pressed. */
+/** The shell's handlers; a failure's message is shown beside the button pressed. */
 export interface DeviceCenterShell {
   onSave: (configuration: TerminalConfiguration) => unknown;
   onChangeTerminal: () => unknown;

@@ -153,7 +153,7 @@ describe('the printer queues', () => {
   it('a listing that fails keeps the queues shown and gives the host\'s text', async () => {
     const { context, devices, state } = panel({ devices: fakeDevices([queue('Caixa 2')]) });
     await perform(context, loadPrinters);
-    devices.nextListing = () => Promise.reject('Falha ao consultar o spooler');
+    devices.nextListing = () => Promise.reject(new Error('Falha ao consultar o spooler'));
     await perform(context, loadPrinters);
     expect(state()).toMatchObject({ printers: [queue('Caixa 2')], printerNotice: failure('Falha ao consultar o spooler'), loadingPrinters: false });
   });
@@ -270,11 +270,12 @@ describe('the shell\'s actions', () => {
     ['the reset', (context) => perform(context, confirmReset), 'onResetAsNew', 'resetNotice', 'Não foi possível resetar o terminal'],
   ];
 
-  it.each(cases)('%s shows the host\'s bare text, an error\'s message, else its own text, and clears it when it completes', async (_case, run, handler, field, fallback) => {
+  it.each(cases)('%s shows an error\'s message (a host refusal\'s is the host\'s text), else its own text, and clears it when it completes', async (_case, run, handler, field, fallback) => {
     const { context, shell, state } = panel();
     for (const [refusal, shown] of [
-      ['Concilie o pagamento Payer antes', 'Concilie o pagamento Payer antes'],
+      [new Error('Concilie o pagamento Payer antes'), 'Concilie o pagamento Payer antes'],
       [new Error('Falha de rede'), 'Falha de rede'],
+      ['texto solto', fallback],
       [new Error(''), fallback],
       [undefined, fallback],
     ] as const) {
@@ -311,7 +312,7 @@ describe('the shell\'s actions', () => {
     expect(shell.onResetAsNew).toHaveBeenCalledWith('ok!', ' resetar-abcdef ');
     expect(state().resetting).toBe(true);
 
-    refusal.fail('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.');
+    refusal.fail(new Error('Conecte o PDV à internet para autorizar e auditar o reset do dispositivo.'));
     await running;
     expect(state()).toMatchObject({
       resetting: false,

@@ -173,7 +173,7 @@ describe('App', () => {
   });
 
   it('with no bootstrap result the loading screen stays with the failure', async () => {
-    render(<App services={services({ store: { ...localStore, loadBootstrap: () => Promise.reject('banco ilegível') } })} />);
+    render(<App services={services({ store: { ...localStore, loadBootstrap: () => Promise.reject(new Error('banco ilegível')) } })} />);
     await screen.findByText('banco ilegível');
     expect(screen.getByRole('heading', { name: 'Preparando terminal' })).toBeDefined();
   });

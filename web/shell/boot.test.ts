@@ -215,7 +215,7 @@ describe('boot', () => {
     erp.script('GET', '/sync/bootstrap/terminal-1', { status: 404, body: { message: 'Terminal não encontrado' } });
     const refusal = 'Concilie o pagamento Payer pendente antes de trocar o terminal';
     const context = makeTestContext({
-      store: { ...localStore, saveTerminalConfiguration: () => Promise.reject(refusal) },
+      store: { ...localStore, saveTerminalConfiguration: () => Promise.reject(new Error(refusal)) },
     });
     await boot(context);
     expect(context.current.screen).toBe('LOGIN');
@@ -285,7 +285,7 @@ describe('boot', () => {
 
   it('a local store that cannot start stays on the loading screen with its text', async () => {
     const context = makeTestContext({
-      store: { ...localStore, loadBootstrap: () => Promise.reject('banco corrompido') },
+      store: { ...localStore, loadBootstrap: () => Promise.reject(new Error('banco corrompido')) },
     });
     await boot(context);
     expect(context.current.bootstrapResult).toBeUndefined();

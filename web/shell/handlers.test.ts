@@ -77,13 +77,13 @@ describe('full screen and update download', () => {
     await toggleFullscreen(context);
     expect(context.current.isFullscreen).toBe(true);
     expect(asked).toEqual([false, true]);
-    context.store = { ...localStore, setFullscreen: () => Promise.reject('janela ocupada') };
+    context.store = { ...localStore, setFullscreen: () => Promise.reject(new Error('janela ocupada')) };
     await toggleFullscreen(context);
     expect(context.current.isFullscreen).toBe(true);
   });
 
   it('a download address the host refuses leaves full screen and names the address, version and reason', async () => {
-    context.store = { ...localStore, setFullscreen: async () => {}, openDownloadsPage: () => Promise.reject('Endereço de download não permitido') };
+    context.store = { ...localStore, setFullscreen: async () => {}, openDownloadsPage: () => Promise.reject(new Error('Endereço de download não permitido')) };
     applyChange(context, { updateResult: { currentVersion: '0.1.30', status: 'AVAILABLE', availableVersion: '0.2.0', downloadUrl: 'http://x.test/downloads' } });
     await downloadUpdate(context);
     expect(context.current.isFullscreen).toBe(false);
@@ -109,9 +109,9 @@ describe('device centre handlers', () => {
     const before = context.current.devices;
     const configuration = { ...context.current.bootstrapResult!.configuration, printerMode: 'DISABLED' };
     applyChange(context, { settingsOpen: true });
-    const refusing = { ...localStore, saveTerminalConfiguration: () => Promise.reject('Pagamento Payer não conciliado') };
+    const refusing = { ...localStore, saveTerminalConfiguration: () => Promise.reject(new Error('Pagamento Payer não conciliado')) };
     context.store = refusing;
-    await expect(saveSettings(context, configuration)).rejects.toBe('Pagamento Payer não conciliado');
+    await expect(saveSettings(context, configuration)).rejects.toThrow(new Error('Pagamento Payer não conciliado'));
     expect(context.current.devices).toBe(before);
     expect(context.current.settingsOpen).toBe(true);
     context.store = localStore;

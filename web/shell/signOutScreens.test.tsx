@@ -49,7 +49,7 @@ describe('a sign-out the local store refuses', () => {
     ['the recovery screen', 'RECOVERY', 'Voltar ao login', 'Voltar ao login'],
   ] as const)('from %s shows the refusal and keeps the screen', async (_name, where, button, shown) => {
     await storedFor(where);
-    const store = { ...localStore, clearLocalSession: () => Promise.reject('Banco local bloqueado') };
+    const store = { ...localStore, clearLocalSession: () => Promise.reject(new Error('Banco local bloqueado')) };
     render(
       <App
         services={{ store, makeDevices: () => createSimulatedDeviceSet(), makeUpdateChecker: () => ({ check: async () => ({ currentVersion: '0.1.30', status: 'CURRENT' }) }), reload: () => {} }}

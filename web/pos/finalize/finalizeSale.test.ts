@@ -308,7 +308,7 @@ describe('confirmation offline', () => {
   });
 
   it('a refused event leaves the sale and its rows open', async () => {
-    const store = { ...localStore, enqueueSyncEvent: async () => Promise.reject('Evento inválido: companyId') };
+    const store = { ...localStore, enqueueSyncEvent: async () => Promise.reject(new Error('Evento inválido: companyId')) };
     const { confirm, state, finished } = setup({ online: false, snapshot: offlineSnapshot(), store });
     await confirm([newPaymentRow('p', 'PIX_MANUAL', '37.80')]);
     expect(state()).toMatchObject({ errorText: 'Evento inválido: companyId', paymentDialogOpen: true, payment: { rows: [{ id: 'p' }] } });

@@ -26,6 +26,11 @@ export function localSaleNumber(milliseconds: number): string {
   return LOCAL_SALE_PREFIX + Math.floor(milliseconds).toString(36).toUpperCase();
 }
 
+/** Whether a sale's number is one this counter gave it offline ("OFF-…"). */
+export function isLocalSaleNumber(number: unknown): boolean {
+  return typeof number === 'string' && number.startsWith(LOCAL_SALE_PREFIX);
+}
+
 export function createLocalSale(now: Date, newId: () => string): Sale {
   return {
     id: newId(),
