@@ -54,9 +54,11 @@ async function messageOf(command: unknown, args: unknown, options: InvokeOptions
   const call = { command: String(command), args: args === undefined ? {} : args };
   if (!isPlainObject(args)) return JSON.stringify(call);
   const uploaded = options?.uploadedTexts ?? {};
-  const longNames = Object.keys(args).filter((name) => !Object.hasOwn(uploaded, name) && isLongText(args[name]));
+  const longTexts = Object.entries(args).filter(
+    (entry): entry is [string, string] => !Object.hasOwn(uploaded, entry[0]) && isLongText(entry[1]),
+  );
   const uploadedNames = Object.keys(uploaded);
-  if (longNames.length === 0 && uploadedNames.length === 0) return JSON.stringify(call);
+  if (longTexts.length === 0 && uploadedNames.length === 0) return JSON.stringify(call);
 
   const small: Record<string, unknown> = { ...args };
   const texts: Record<string, BulkText> = {};
@@ -64,9 +66,9 @@ async function messageOf(command: unknown, args: unknown, options: InvokeOptions
     delete small[name];
     texts[name] = { bulk: String(uploaded[name]) };
   }
-  for (const name of longNames) {
+  for (const [name, value] of longTexts) {
     delete small[name];
-    texts[name] = { bulk: await uploadText(args[name] as string) };
+    texts[name] = { bulk: await uploadText(value) };
   }
   return { call: JSON.stringify({ command: call.command, args: small }), texts };
 }

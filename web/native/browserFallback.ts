@@ -199,6 +199,10 @@ export const browserFallback: LocalStore = {
     });
   },
 
+  takesUploadedSnapshot(): boolean {
+    return false;
+  },
+
   async getSyncSnapshot(): Promise<StoredSnapshot | null> {
     const { snapshot } = readBrowserState();
     return snapshot == null ? null : { text: JSON.stringify(snapshot) };

@@ -83,6 +83,8 @@ const hostStore: LocalStore = {
     await run('save_sync_snapshot', { terminalId }, { uploadedTexts: { payloadJson: snapshot.uploaded } });
   },
 
+  takesUploadedSnapshot: () => true,
+
   /** A long text stays with the host as its token (`keepLongAnswer`); null or an empty text is no snapshot. */
   async getSyncSnapshot() {
     const stored = await invokeChecked('get_sync_snapshot', {}, isStoredSnapshotAnswer, { keepLongAnswer: true });
@@ -130,6 +132,7 @@ export const localStore: LocalStore = {
   retrySyncEvent: (eventId) => backEnd().retrySyncEvent(eventId),
   listFailedSyncEvents: (limit) => backEnd().listFailedSyncEvents(limit),
   saveSyncSnapshot: (terminalId, snapshot) => backEnd().saveSyncSnapshot(terminalId, snapshot),
+  takesUploadedSnapshot: () => backEnd().takesUploadedSnapshot(),
   getSyncSnapshot: () => backEnd().getSyncSnapshot(),
   getSyncStatus: () => backEnd().getSyncStatus(),
   verifyAdministrativePin: (pin) => backEnd().verifyAdministrativePin(pin),

@@ -188,9 +188,11 @@ export interface LocalStore {
    * Stores the text of a snapshot the offline catalogue has read and checked,
    * in the form its store takes (`storedForm`): inside the host uploaded
    * already by the catalogue's worker, so only its token crosses here; the
-   * text itself in the browser, which keeps it without reading it.
+   * text itself in the browser, which keeps it in its one document.
    */
   saveSyncSnapshot(terminalId: string, snapshot: SnapshotForStore): Promise<void>;
+  /** Whether `saveSyncSnapshot` takes the token of an uploaded text (the host) rather than the text (the browser). */
+  takesUploadedSnapshot(): boolean;
   /**
    * The stored snapshot, unread: its text, or the token of the long text the
    * host parked (read where the text is needed, never on the page's main

@@ -7,7 +7,6 @@ import { INVALID_ANSWER_MESSAGE } from '../api/centralApiError';
 import type { BusinessUnit, Company } from '../api/records';
 import type { SnapshotHeader } from '../native/snapshotRecords';
 import { DeviceHub } from '../devices/deviceHub';
-import { isNativeShell } from '../native/hostBridge';
 import { applyCentralPrinterProfile, samePrinterSettings } from '../devices/printerProfile';
 import type { LogCategory, LogLevel, TerminalConfiguration } from '../native/types';
 import { applyChange, type ShellContext } from './shellState';
@@ -33,7 +32,7 @@ export function log(
 export async function saveSnapshot(context: ShellContext, header: SnapshotHeader | null): Promise<SnapshotHeader> {
   if (header === null) throw new Error(INVALID_ANSWER_MESSAGE);
   try {
-    const stored = await context.catalogue.storedForm(header, isNativeShell());
+    const stored = await context.catalogue.storedForm(header, context.store.takesUploadedSnapshot());
     await context.store.saveSyncSnapshot(header.terminalId, stored);
   } catch (failure) {
     context.catalogue.discard(header);

@@ -41,7 +41,13 @@ export function productCountOf(catalogue: CompactCatalogue): number {
 
 const decoder = new TextDecoder();
 
-/** The product at a catalogue position, parsed from its text. */
+/**
+ * The product at a catalogue position, parsed from its text. Every product's
+ * text passed the product's check when the snapshot was read into the
+ * catalogue (a snapshot with one that fails is refused whole), so the one
+ * cast here types what was checked then rather than checking it again on
+ * every hit.
+ */
 export function productAt(catalogue: CompactCatalogue, position: number): Product {
   const { text, bounds } = catalogue;
   return JSON.parse(decoder.decode(text.subarray(bounds[2 * position], bounds[2 * position + 1]))) as Product;

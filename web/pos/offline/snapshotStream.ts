@@ -65,7 +65,10 @@ class IntList<A extends Int32Array<ArrayBuffer> | Uint32Array<ArrayBuffer>> {
   }
   /** The values as an array of their own length. */
   done(): A {
-    return this.values.length === this.length ? this.values : (this.values.slice(0, this.length) as A);
+    if (this.values.length === this.length) return this.values;
+    const trimmed = this.make(this.length);
+    trimmed.set(this.values.subarray(0, this.length));
+    return trimmed;
   }
 }
 
@@ -84,9 +87,9 @@ function productsGathered() {
     taken: 0,
     /** Every product taken passed its check. */
     sound: true,
-    names: [] as string[],
+    names: new Array<string>(),
     nameStart,
-    keys: [] as string[],
+    keys: new Array<string>(),
     keyStart,
     positions: ints(),
     hashes: new IntList(new Uint32Array(1024), (size) => new Uint32Array(size)),
@@ -213,7 +216,7 @@ export function createSnapshotStream(origin: SnapshotOrigin, options: SnapshotSt
           lastProducts === undefined || (lastProducts === 'array' ? gathered.sound : JSON.parse(decode(lastProducts.start, lastProducts.end)) === null);
         if (!productsPass || !isSyncSnapshot(rest)) throw refused();
         const count = gathered.bounds.length / 2;
-        const header = { ...rest, productCount: count } as SnapshotHeader;
+        const header: SnapshotHeader = { ...rest, productCount: count };
         const catalogue: CompactCatalogue = {
           text: length === text.length ? text : text.slice(0, length),
           bounds: gathered.bounds.done(),
