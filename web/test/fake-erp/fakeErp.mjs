@@ -2,8 +2,8 @@
 // A stand-in for the central ERP, for tests: a plain Node HTTP server on
 // 127.0.0.1 that answers the calls of the page's ERP client with small
 // in-memory records, speaks credentialed CORS (the page's origin is echoed),
-// keeps the renewal in an HttpOnly cookie, and can be scripted per route or
-// switched into failure modes.
+// keeps the renewal in an HttpOnly cookie, and can be scripted per route,
+// switched into failure modes, or taken offline and back with its records.
 
 import { randomUUID } from 'node:crypto';
 import { createServer } from 'node:http';
@@ -61,12 +61,19 @@ export const REFRESH_COOKIE = 'pdv_refresh';
  * @property {(verdict: SyncVerdict | null) => void} setSyncVerdict decides the result of each pushed event
  * @property {(text: string | null) => void} setSnapshotText the text every snapshot of a known terminal is answered with, as it is (null: the seed's snapshot)
  * @property {(method: string, path: string) => RecordedRequest[]} requestsTo recorded requests of one route (preflights excluded)
+ * @property {(offline: boolean) => void} setOffline offline: every connection is closed unanswered (open ones at once), as an ERP
+ *   out of reach looks to a client; online again: answers as before, with the same records, tokens and received events
+ * @property {() => boolean} isOffline
  * @property {() => Promise<void>} close
  */
 
 /**
+ * @typedef {(event: any, result: Record<string, unknown>) => void} SyncEventListener  told of each pushed event and its verdict
+ */
+
+/**
  * Starts the server on 127.0.0.1.
- * @param {{ port?: number, refreshCookieAttributes?: string }} [options]
+ * @param {{ port?: number, refreshCookieAttributes?: string, onSyncEvent?: SyncEventListener }} [options]
  *   refreshCookieAttributes: what follows the renewal cookie's value
  *   (default "Path=/; HttpOnly; SameSite=Lax")
  * @returns {Promise<FakeErp>}
@@ -88,6 +95,7 @@ export async function startFakeErp(options = {}) {
   let syncVerdict = null;
   /** @type {string | null} */
   let snapshotText = null;
+  let offline = false;
 
   const routes = createRoutes({
     state,
@@ -97,6 +105,7 @@ export async function startFakeErp(options = {}) {
     userOfRefresh: (/** @type {string | undefined} */ token) => (token ? tokens.refresh.get(token) : undefined),
     verdictOf: (/** @type {any} */ event) => (syncVerdict ? syncVerdict(event, state.sync) : undefined),
     snapshotText: () => snapshotText,
+    onSyncEvent: options.onSyncEvent ?? (() => undefined),
   });
 
   /** @param {any} user */
@@ -122,6 +131,10 @@ export async function startFakeErp(options = {}) {
     });
   });
   server.on('connection', (socket) => {
+    if (offline) {
+      socket.destroy();
+      return;
+    }
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
   });
@@ -260,6 +273,13 @@ export async function startFakeErp(options = {}) {
     },
     requestsTo(method, path) {
       return requests.filter((request) => request.method === method.toUpperCase() && request.pathname === path);
+    },
+    setOffline(value) {
+      offline = value;
+      if (offline) for (const socket of sockets) socket.destroy();
+    },
+    isOffline() {
+      return offline;
     },
     async close() {
       for (const socket of sockets) socket.destroy();

@@ -70,6 +70,36 @@ describe('fake ERP', () => {
     expect((await fetch(`${erp.baseUrl}/health`)).status).toBe(200);
   });
 
+  it('goes offline and back with the same sessions and received events', async () => {
+    const login = await fetch(`${erp.baseUrl}/auth/login`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(OPERATOR),
+    });
+    const { accessToken } = (await login.json()) as { accessToken: string };
+    const authorized = { authorization: `Bearer ${accessToken}`, 'content-type': 'application/json' };
+    const push = async () => {
+      const response = await fetch(`${erp.baseUrl}/sync/events`, {
+        method: 'POST',
+        headers: authorized,
+        body: JSON.stringify({ events: [{ eventId: 'event-1', eventType: 'SALE_COMPLETED', idempotencyKey: 'sale-1' }] }),
+      });
+      return ((await response.json()) as { results: { status: string }[] }).results.map((result) => result.status);
+    };
+    expect(await push()).toEqual(['APPLIED']);
+
+    erp.setOffline(true);
+    expect(erp.isOffline()).toBe(true);
+    await expect(fetch(`${erp.baseUrl}/health`)).rejects.toThrow();
+    await expect(fetch(`${erp.baseUrl}/companies`, { headers: authorized })).rejects.toThrow();
+    expect(erp.requestsTo('GET', '/health')).toHaveLength(0);
+
+    erp.setOffline(false);
+    expect((await fetch(`${erp.baseUrl}/companies`, { headers: authorized })).status).toBe(200);
+    expect(await push()).toEqual(['DUPLICATE']);
+    expect(erp.state.sync.received.map((event: { eventId: string }) => event.eventId)).toEqual(['event-1', 'event-1']);
+  });
+
   it('delays answers in slow mode', async () => {
     erp.fail('slow', { delayMs: 200 });
     const started = performance.now();

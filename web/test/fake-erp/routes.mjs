@@ -25,6 +25,7 @@ const SESSION_HOURS = 8;
  *   userOfRefresh: (token: string | undefined) => any,
  *   verdictOf: (event: any) => Record<string, unknown> | undefined,
  *   snapshotText?: () => string | null,
+ *   onSyncEvent: (event: any, result: Record<string, unknown>) => void,
  * }} context
  */
 export function createRoutes(context) {
@@ -133,17 +134,25 @@ export function createRoutes(context) {
     if (!Array.isArray(events)) return { status: 400, body: { message: ['events must be a list'] } };
     const results = events.map((event) => {
       state.sync.received.push(event);
-      const scripted = context.verdictOf(event);
-      if (scripted) return { eventId: event.eventId, ...scripted };
-      if (state.sync.byKey.has(event.idempotencyKey)) {
-        return { eventId: event.eventId, status: 'DUPLICATE', retryable: false };
-      }
-      const result = { eventId: event.eventId, status: 'APPLIED', retryable: false };
-      state.sync.byKey.set(event.idempotencyKey, result);
+      const result = verdictOn(event);
+      context.onSyncEvent(event, result);
       return result;
     });
     return json({ results });
   });
+
+  // A scripted verdict first; otherwise a key seen before is a duplicate and a new one is applied.
+  /** @param {any} event @returns {Record<string, unknown>} */
+  function verdictOn(event) {
+    const scripted = context.verdictOf(event);
+    if (scripted) return { eventId: event.eventId, ...scripted };
+    if (state.sync.byKey.has(event.idempotencyKey)) {
+      return { eventId: event.eventId, status: 'DUPLICATE', retryable: false };
+    }
+    const result = { eventId: event.eventId, status: 'APPLIED', retryable: false };
+    state.sync.byKey.set(event.idempotencyKey, result);
+    return result;
+  }
 
   on('POST /sync/events/:eventId/reprocess', ({ params }) => {
     state.sync.reprocessed.push(params.eventId);
