@@ -1,12 +1,16 @@
 // Turns the bridge script of the built page (host/bridge.js, a classic
-// script) into C++, with static_asserts that the addresses, the upload mark,
-// the long-text size and the handler name it was built with
-// (host/bridge-wire.json) are the host's own, so the two halves of the wire
-// cannot drift apart unnoticed. Writes the output only when it changed.
+// script) into C++, with static_asserts that the addresses, the upload mark
+// and the long-text size it was built with (host/bridge-wire.json) are the
+// host's own, and that the script-message handler it looks up is the one the
+// host registers, so the two halves of the wire cannot drift apart
+// unnoticed. The handler's name is taken from the script itself: it is run
+// once here against a window that records which handler it asks for.
+// Writes the output only when it changed.
 //
 // usage: node embed_bridge_script.mjs <dist folder> <output .cpp>
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { runInNewContext } from 'node:vm';
 
 const [dist, output] = process.argv.slice(2);
 if (!dist || !output) {
@@ -25,7 +29,7 @@ if (/^\s*(import|export)\b/m.test(script)) {
   console.error(`embed_bridge_script: ${scriptPath} is a module; the host injects a classic script`);
   process.exit(1);
 }
-for (const [name, kind] of [['handlerName', 'string'], ['uploadPath', 'string'], ['answerPath', 'string'],
+for (const [name, kind] of [['uploadPath', 'string'], ['answerPath', 'string'],
   ['uploadMarkHeader', 'string'], ['uploadMarkValue', 'string'], ['longText', 'number']]) {
   if (typeof wire[name] !== kind) {
     console.error(`embed_bridge_script: ${wirePath}: ${name} is not a ${kind}`);
@@ -33,8 +37,40 @@ for (const [name, kind] of [['handlerName', 'string'], ['uploadPath', 'string'],
   }
 }
 
-// JSON's escapes of an ASCII text are C++'s; the script itself goes in as bytes.
+// JSON's escapes of an ASCII text are C++'s.
 const cppString = (text) => JSON.stringify(text);
+
+// The handlers the script asks the window for as it runs at document start,
+// and whether it then puts the bridge object in place. A script that asks for
+// none (the placeholder page's) must give the page no bridge either.
+function handlersAskedBy(source) {
+  const asked = [];
+  const messageHandlers = new Proxy({}, {
+    get(_target, name) {
+      if (typeof name !== 'string') return undefined;
+      asked.push(name);
+      return { postMessage: () => Promise.resolve('ok:null') };
+    },
+  });
+  const window = { webkit: { messageHandlers } };
+  try {
+    runInNewContext(source, { window }, { filename: scriptPath, timeout: 2000 });
+  } catch (failure) {
+    console.error(`embed_bridge_script: ${scriptPath} failed when run: ${failure instanceof Error ? failure.message : failure}`);
+    process.exit(1);
+  }
+  return { asked: [...new Set(asked)], bridged: Object.hasOwn(window, 'pdvHost') };
+}
+const { asked, bridged } = handlersAskedBy(script);
+if (asked.length > 1 || bridged !== (asked.length === 1)) {
+  console.error(`embed_bridge_script: ${scriptPath} asks for the handlers [${asked.join(', ')}] and ${bridged ? 'defines' : 'does not define'} the bridge; it must ask for one and define it, or neither`);
+  process.exit(1);
+}
+const handlerCheck = asked.length === 1
+  ? `static_assert(kBridgeHandlerName == ${cppString(asked[0])}, "the bridge script asks for another handler");`
+  : '// The script asks for no handler and gives the page no bridge.';
+
+// The script itself goes in as bytes.
 const bytes = Buffer.from(script, 'utf8');
 const rows = [];
 for (let at = 0; at < bytes.length; at += 24) {
@@ -56,7 +92,7 @@ ${rows.join(',\n')}${rows.length > 0 ? ',' : ''}
 
 }  // namespace
 
-static_assert(kBridgeHandlerName == ${cppString(wire.handlerName)}, "the bridge script names another handler");
+${handlerCheck}
 static_assert(kBulkUploadPath == ${cppString(wire.uploadPath)}, "the bridge script uploads elsewhere");
 static_assert(kBulkAnswerPath == ${cppString(wire.answerPath)}, "the bridge script fetches answers elsewhere");
 static_assert(kBulkPieceHeader == ${cppString(wire.uploadMarkHeader)} && kBulkPieceValue == ${cppString(wire.uploadMarkValue)},

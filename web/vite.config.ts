@@ -23,7 +23,8 @@ function brandImages() {
 // classic script, since the host injects it at document start as a user
 // script, where no module can load: host/bridge.js of the built page, beside
 // host/bridge-wire.json, the addresses and sizes it was built with, which
-// the host's build checks against its own (cmake/embed_bridge_script.mjs).
+// the host's build checks against its own (cmake/embed_bridge_script.mjs);
+// the handler the script asks for is read from the script itself there.
 // The host embeds both apart from the page's files; neither is served.
 const bridgeEntry = fileURLToPath(new URL('./native/bridgeScriptMain.ts', import.meta.url));
 const longTextsModule = fileURLToPath(new URL('./native/longTexts.ts', import.meta.url));
@@ -47,7 +48,7 @@ function bridgeScript() {
       this.emitFile({ type: 'asset', fileName: 'host/bridge.js', source: chunk.code });
       const { module: wireOf } = await runnerImport<typeof import('./native/longTexts')>(longTextsModule);
       const { ANSWER_PATH, LONG_TEXT, UPLOAD_MARK_HEADER, UPLOAD_MARK_VALUE, UPLOAD_PATH } = wireOf;
-      const wire = { handlerName: 'pdvHost', longText: LONG_TEXT, uploadPath: UPLOAD_PATH, answerPath: ANSWER_PATH,
+      const wire = { longText: LONG_TEXT, uploadPath: UPLOAD_PATH, answerPath: ANSWER_PATH,
         uploadMarkHeader: UPLOAD_MARK_HEADER, uploadMarkValue: UPLOAD_MARK_VALUE };
       this.emitFile({ type: 'asset', fileName: 'host/bridge-wire.json', source: JSON.stringify(wire, null, 2) + '\n' });
     },

@@ -29,7 +29,17 @@ import type {
   SignedAccount,
 } from './records';
 import { isCustomer, isSeller, isTerminalRecord } from '../native/snapshotShapes';
-import { decimal, flag, isObject, listOf, objectWith, optional, text, type Check } from './recordChecks';
+import {
+  isObject,
+  listOf,
+  objectWith,
+  optional,
+  optionalDecimal,
+  optionalFlag,
+  optionalText,
+  text,
+  type Check,
+} from './recordChecks';
 import type { SyncEventResult, SyncEventsResponse } from './syncRecords';
 
 export {
@@ -40,10 +50,6 @@ export {
   isSeller,
   isSyncSnapshot,
 } from '../native/snapshotShapes';
-
-const optionalText = optional(text);
-const optionalDecimal = optional(decimal);
-const optionalFlag = optional(flag);
 
 // Authentication and organisation
 

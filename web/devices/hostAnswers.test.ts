@@ -51,3 +51,16 @@ describe('host answers of the device ports', () => {
     await expect(call()).rejects.toThrow(new Error('Resposta inválida do aplicativo'));
   });
 });
+
+describe('host refusals of the device ports', () => {
+  it.each([
+    ["the host's text", 'Fila de impressão indisponível', 'Fila de impressão indisponível'],
+    ['an empty text', '', 'Não foi possível consultar as impressoras.'],
+    ['no text at all', undefined, 'Não foi possível consultar as impressoras.'],
+  ])('%s reaches the port as its words', async (_name, refusal, words) => {
+    window.pdvHost = { invoke: async () => Promise.reject(refusal) };
+    const failure: unknown = await listPrinters(true).catch((caught: unknown) => caught);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(words);
+  });
+});

@@ -2,10 +2,8 @@
 // they keep one: the card-service exchange, the Payer ledger's attempt and
 // the printer list, as the host writes them (absent optional values as null).
 
-import { flag, listOf, numeric, objectWith, oneOf, optional, text } from '../native/recordChecks';
+import { flag, listOf, numeric, objectWith, oneOf, optional, optionalText, text } from '../native/recordChecks';
 import type { LocalTefHttpResponse, PayerAttempt, PayerAuthorization, PrinterInfo } from './ports';
-
-const optionalText = optional(text);
 
 export const isLocalTefHttpResponse = objectWith<LocalTefHttpResponse>({ status: numeric, body: text });
 

@@ -1,8 +1,10 @@
 // A device port's host command: the answer passes the command's check before
 // the port keeps it ("Resposta inválida do aplicativo" otherwise), and a refusal
 // (an Error with the host's text, as invokeCommand gives every refusal)
-// passes on, with the port's own text where the host gave none.
+// passes on as it is; where the host gave no text, failureText's rule puts
+// the port's own words in its place.
 
+import { failureText } from '../api/failureText';
 import { invokeChecked } from '../native/hostBridge';
 import type { Check } from '../native/recordChecks';
 
@@ -15,7 +17,7 @@ export async function invokeDeviceCommand<T>(
   try {
     return await invokeChecked(command, args, check);
   } catch (failure) {
-    if (failure instanceof Error && failure.message === '') throw new Error(fallback, { cause: failure });
-    throw failure;
+    const words = failureText(failure, fallback);
+    throw failure instanceof Error && failure.message === words ? failure : new Error(words, { cause: failure });
   }
 }

@@ -17,6 +17,7 @@
 // lone surrogate stays inside the JSON text, where the host refuses it,
 // since UTF-8 cannot carry it.
 
+import { failureMessage } from './failureMessage';
 import type { HostBridge, InvokeOptions, LongAnswer } from './hostBridge';
 import { LONG_TEXT, readLongAnswer, uploadText } from './longTexts';
 
@@ -43,9 +44,6 @@ const INVALID_REPLY_MESSAGE = 'invalid reply from the host';
 
 const isPlainObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
-
-const asText = (error: unknown): string =>
-  error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
 
 const isLongText = (value: unknown): value is string =>
   typeof value === 'string' && value.length >= LONG_TEXT && value.isWellFormed();
@@ -96,7 +94,7 @@ export function createBridge(handler: MessageHandler): HostBridge {
         .then((reply) => answerOf(reply, options))
         .catch((error: unknown) => {
           // eslint-disable-next-line @typescript-eslint/only-throw-error
-          throw asText(error);
+          throw failureMessage(error);
         }),
   };
 }

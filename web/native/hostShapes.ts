@@ -5,7 +5,7 @@
 // host the page does not understand, which hostBridge reports with its own
 // message instead of a screen drawn from a malformed record.
 
-import { anything, flag, listOf, numeric, objectWith, oneOf, optional, text } from './recordChecks';
+import { anything, flag, listOf, numeric, objectWith, oneOf, optional, optionalText, text } from './recordChecks';
 import {
   SYNC_EVENT_STATUSES,
   type BootstrapResult,
@@ -18,8 +18,6 @@ import {
   type SyncStatus,
   type TerminalConfiguration,
 } from './types';
-
-const optionalText = optional(text);
 
 const isDeviceIdentity = objectWith<DeviceIdentity>({ deviceId: text, installationId: text, createdAt: optionalText });
 

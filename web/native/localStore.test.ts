@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
-import { localStore } from './localStore';
+import { hostStore } from './hostStore';
 import { text } from './recordChecks';
 
 type Invoke = (command: string, args: Record<string, unknown>, options?: unknown) => Promise<unknown>;
@@ -106,7 +106,7 @@ describe('host bridge', () => {
     expect(invoke).toHaveBeenLastCalledWith('bootstrap', {}, undefined);
     await invokeCommand('x', { a: 1 }, { keepLongAnswer: true });
     expect(invoke).toHaveBeenLastCalledWith('x', { a: 1 }, { keepLongAnswer: true });
-    const refusal: unknown = await localStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
+    const refusal: unknown = await hostStore.verifyAdministrativePin('00000000').catch((failure: unknown) => failure);
     expect(refusal).toBeInstanceOf(Error);
     expect((refusal as Error).message).toBe('PIN inválido. Restam 4 tentativa(s)');
     expect((refusal as Error).cause).toEqual({ command: 'verify_administrative_pin' });
@@ -129,49 +129,55 @@ describe('host bridge', () => {
   });
 });
 
-describe('the back-end of each call', () => {
-  it('is the host\'s store while the host\'s bridge is there, the browser fallback otherwise', async () => {
-    const browser = await localStore.loadBootstrap();
-    expect(browser.native).toBe(false);
+describe('the local store', () => {
+  it('is chosen once, as the page loads: the host\'s store where the host\'s bridge is, the browser fallback otherwise', async () => {
+    vi.resetModules();
+    const browser = await import('./localStore');
+    expect(browser.localStore).toBe((await import('./browserFallback')).browserFallback);
+    expect((await browser.localStore.loadBootstrap()).native).toBe(false);
+
+    vi.resetModules();
     const invoke = installHost();
-    await expect(localStore.loadBootstrap()).resolves.toEqual(bootstrap);
+    const native = await import('./localStore');
+    expect(native.localStore).toBe((await import('./hostStore')).hostStore);
+    await expect(native.localStore.loadBootstrap()).resolves.toEqual(bootstrap);
     expect(invoke).toHaveBeenCalledExactlyOnceWith('bootstrap', {}, undefined);
     delete window.pdvHost;
-    expect((await localStore.loadBootstrap()).device).toEqual(browser.device);
+    await expect(native.localStore.loadBootstrap()).rejects.toThrow('Comando disponível apenas no aplicativo instalado');
   });
 });
 
 describe('the answers the page keeps', () => {
   it.each([
-    ['bootstrap', () => localStore.loadBootstrap(), bootstrap],
-    ['a bootstrap with a stored session', () => localStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't', userId: 'u', email: 'a@b', userName: 'Ana', accessExpiresAt: 'x', lastOnlineAt: null } }],
-    ['sync status', () => localStore.getSyncStatus(), sync],
-    ['due events', () => localStore.getDueSyncEvents(), [syncEvent]],
-    ['logs', () => localStore.listLocalLogs(), [log]],
-    ['a sequence number', () => localStore.enqueueSyncEvent(syncEvent), 7],
-    ['a PIN approval', () => localStore.verifyAdministrativePin('12345678'), { id: 'manager-1', name: 'Gerente Maria' }],
+    ['bootstrap', () => hostStore.loadBootstrap(), bootstrap],
+    ['a bootstrap with a stored session', () => hostStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't', userId: 'u', email: 'a@b', userName: 'Ana', accessExpiresAt: 'x', lastOnlineAt: null } }],
+    ['sync status', () => hostStore.getSyncStatus(), sync],
+    ['due events', () => hostStore.getDueSyncEvents(), [syncEvent]],
+    ['logs', () => hostStore.listLocalLogs(), [log]],
+    ['a sequence number', () => hostStore.enqueueSyncEvent(syncEvent), 7],
+    ['a PIN approval', () => hostStore.verifyAdministrativePin('12345678'), { id: 'manager-1', name: 'Gerente Maria' }],
   ] as const)('%s passes as the host wrote it', async (_name, call, answer) => {
     installHost(async () => answer);
     await expect(call()).resolves.toEqual(answer);
   });
 
   it.each([
-    ['bootstrap: nothing', () => localStore.loadBootstrap(), null],
-    ['bootstrap: without the configuration', () => localStore.loadBootstrap(), { ...bootstrap, configuration: undefined }],
-    ['bootstrap: a printer width given as text', () => localStore.loadBootstrap(), { ...bootstrap, configuration: { ...configuration, printerWidth: '80' } }],
-    ['bootstrap: a session without its user', () => localStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't' } }],
-    ['bootstrap: a device id that is a number', () => localStore.loadBootstrap(), { ...bootstrap, device: { ...bootstrap.device, deviceId: 42 } }],
-    ['sync status: counters as texts', () => localStore.getSyncStatus(), { ...sync, pending: '1' }],
-    ['sync status: a list', () => localStore.getSyncStatus(), [sync]],
-    ['due events: an object instead of a list', () => localStore.getDueSyncEvents(), { events: [syncEvent] }],
-    ['due events: an event without its id', () => localStore.getDueSyncEvents(), [{ ...syncEvent, eventId: null }]],
-    ['failed events: a sequence given as text', () => localStore.listFailedSyncEvents(), [{ ...syncEvent, sequence: '7' }]],
-    ['logs: an entry whose message is an object', () => localStore.listLocalLogs(), [{ ...log, message: { text: 'ok' } }]],
-    ['stored snapshot: a number', () => localStore.getSyncSnapshot(), 12],
-    ['stored snapshot: a long answer without its token', () => localStore.getSyncSnapshot(), { longAnswer: 7 }],
-    ['a sequence number given as text', () => localStore.enqueueSyncEvent(syncEvent), '7'],
-    ['a PIN approval without the name', () => localStore.verifyAdministrativePin('12345678'), { id: 'manager-1' }],
-    ['a reset without its archive', () => localStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), { eventsArchived: 0 }],
+    ['bootstrap: nothing', () => hostStore.loadBootstrap(), null],
+    ['bootstrap: without the configuration', () => hostStore.loadBootstrap(), { ...bootstrap, configuration: undefined }],
+    ['bootstrap: a printer width given as text', () => hostStore.loadBootstrap(), { ...bootstrap, configuration: { ...configuration, printerWidth: '80' } }],
+    ['bootstrap: a session without its user', () => hostStore.loadBootstrap(), { ...bootstrap, session: { tenantId: 't' } }],
+    ['bootstrap: a device id that is a number', () => hostStore.loadBootstrap(), { ...bootstrap, device: { ...bootstrap.device, deviceId: 42 } }],
+    ['sync status: counters as texts', () => hostStore.getSyncStatus(), { ...sync, pending: '1' }],
+    ['sync status: a list', () => hostStore.getSyncStatus(), [sync]],
+    ['due events: an object instead of a list', () => hostStore.getDueSyncEvents(), { events: [syncEvent] }],
+    ['due events: an event without its id', () => hostStore.getDueSyncEvents(), [{ ...syncEvent, eventId: null }]],
+    ['failed events: a sequence given as text', () => hostStore.listFailedSyncEvents(), [{ ...syncEvent, sequence: '7' }]],
+    ['logs: an entry whose message is an object', () => hostStore.listLocalLogs(), [{ ...log, message: { text: 'ok' } }]],
+    ['stored snapshot: a number', () => hostStore.getSyncSnapshot(), 12],
+    ['stored snapshot: a long answer without its token', () => hostStore.getSyncSnapshot(), { longAnswer: 7 }],
+    ['a sequence number given as text', () => hostStore.enqueueSyncEvent(syncEvent), '7'],
+    ['a PIN approval without the name', () => hostStore.verifyAdministrativePin('12345678'), { id: 'manager-1' }],
+    ['a reset without its archive', () => hostStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), { eventsArchived: 0 }],
   ] as const)('%s: refused with the clear message', async (_name, call, answer) => {
     installHost(async () => answer);
     await expect(call()).rejects.toThrow(new Error('Resposta inválida do aplicativo'));
@@ -187,21 +193,21 @@ describe('the answers the page keeps', () => {
   });
 });
 
-describe('localStore inside the host', () => {
+describe('the host\'s store', () => {
   const event = { eventId: 'e1' } as never;
 
   it.each([
-    ['loadBootstrap', () => localStore.loadBootstrap(), 'bootstrap', {}],
-    ['saveTerminalConfiguration', () => localStore.saveTerminalConfiguration({ apiBaseUrl: 'x' } as never), 'save_terminal_configuration', { configuration: { apiBaseUrl: 'x' } }],
-    ['saveLocalSession', () => localStore.saveLocalSession({ userId: 'u' } as never), 'save_local_session', { session: { userId: 'u' } }],
-    ['clearLocalSession', () => localStore.clearLocalSession(), 'clear_local_session', {}],
-    ['resetTerminalAsNew', () => localStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), 'reset_terminal_as_new', { reason: 'motivo', confirmation: 'RESETAR-ABCDEF' }],
-    ['enqueueSyncEvent with aggregate', () => localStore.enqueueSyncEvent(event, { id: 's', total: '1.50' }), 'enqueue_sync_event', { event, aggregatePayloadJson: '{"id":"s","total":"1.50"}' }],
-    ['enqueueSyncEvent without aggregate', () => localStore.enqueueSyncEvent(event), 'enqueue_sync_event', { event }],
-    ['getDueSyncEvents', () => localStore.getDueSyncEvents(), 'get_due_sync_events', { limit: 50 }],
+    ['loadBootstrap', () => hostStore.loadBootstrap(), 'bootstrap', {}],
+    ['saveTerminalConfiguration', () => hostStore.saveTerminalConfiguration({ apiBaseUrl: 'x' } as never), 'save_terminal_configuration', { configuration: { apiBaseUrl: 'x' } }],
+    ['saveLocalSession', () => hostStore.saveLocalSession({ userId: 'u' } as never), 'save_local_session', { session: { userId: 'u' } }],
+    ['clearLocalSession', () => hostStore.clearLocalSession(), 'clear_local_session', {}],
+    ['resetTerminalAsNew', () => hostStore.resetTerminalAsNew('motivo', 'RESETAR-ABCDEF'), 'reset_terminal_as_new', { reason: 'motivo', confirmation: 'RESETAR-ABCDEF' }],
+    ['enqueueSyncEvent with aggregate', () => hostStore.enqueueSyncEvent(event, { id: 's', total: '1.50' }), 'enqueue_sync_event', { event, aggregatePayloadJson: '{"id":"s","total":"1.50"}' }],
+    ['enqueueSyncEvent without aggregate', () => hostStore.enqueueSyncEvent(event), 'enqueue_sync_event', { event }],
+    ['getDueSyncEvents', () => hostStore.getDueSyncEvents(), 'get_due_sync_events', { limit: 50 }],
     [
       'completeSyncEvent',
-      () => localStore.completeSyncEvent(event, { eventId: 'e1', status: 'RETRY', retryable: true, conflictCode: 'PARTIAL_ACK', message: 'm' }, '2026-01-01T00:00:01.000Z'),
+      () => hostStore.completeSyncEvent(event, { eventId: 'e1', status: 'RETRY', retryable: true, conflictCode: 'PARTIAL_ACK', message: 'm' }, '2026-01-01T00:00:01.000Z'),
       'complete_sync_event',
       {
         eventId: 'e1',
@@ -212,16 +218,16 @@ describe('localStore inside the host', () => {
         resultJson: '{"eventId":"e1","status":"RETRY","retryable":true,"conflictCode":"PARTIAL_ACK","message":"m"}',
       },
     ],
-    ['completeSyncEvent without optional values', () => localStore.completeSyncEvent(event, { eventId: 'e1', status: 'APPLIED' }), 'complete_sync_event', { eventId: 'e1', status: 'APPLIED', resultJson: '{"eventId":"e1","status":"APPLIED"}' }],
-    ['retrySyncEvent', () => localStore.retrySyncEvent('e1'), 'retry_sync_event', { eventId: 'e1' }],
-    ['listFailedSyncEvents', () => localStore.listFailedSyncEvents(), 'list_failed_sync_events', { limit: 100 }],
-    ['getSyncStatus', () => localStore.getSyncStatus(), 'get_sync_status', {}],
-    ['verifyAdministrativePin', () => localStore.verifyAdministrativePin('12345678'), 'verify_administrative_pin', { pin: '12345678' }],
-    ['appendLocalLog with context', () => localStore.appendLocalLog('INFO', 'sync', 'ok', { n: 1 }), 'append_local_log', { level: 'INFO', category: 'sync', message: 'ok', contextJson: '{"n":1}' }],
-    ['appendLocalLog without context', () => localStore.appendLocalLog('WARN', 'device', 'x'), 'append_local_log', { level: 'WARN', category: 'device', message: 'x' }],
-    ['listLocalLogs', () => localStore.listLocalLogs(), 'list_local_logs', { limit: 100 }],
-    ['openDownloadsPage', () => localStore.openDownloadsPage('http://erp/downloads'), 'open_downloads_page', { url: 'http://erp/downloads' }],
-    ['setFullscreen', () => localStore.setFullscreen(false), 'set_fullscreen', { fullscreen: false }],
+    ['completeSyncEvent without optional values', () => hostStore.completeSyncEvent(event, { eventId: 'e1', status: 'APPLIED' }), 'complete_sync_event', { eventId: 'e1', status: 'APPLIED', resultJson: '{"eventId":"e1","status":"APPLIED"}' }],
+    ['retrySyncEvent', () => hostStore.retrySyncEvent('e1'), 'retry_sync_event', { eventId: 'e1' }],
+    ['listFailedSyncEvents', () => hostStore.listFailedSyncEvents(), 'list_failed_sync_events', { limit: 100 }],
+    ['getSyncStatus', () => hostStore.getSyncStatus(), 'get_sync_status', {}],
+    ['verifyAdministrativePin', () => hostStore.verifyAdministrativePin('12345678'), 'verify_administrative_pin', { pin: '12345678' }],
+    ['appendLocalLog with context', () => hostStore.appendLocalLog('INFO', 'sync', 'ok', { n: 1 }), 'append_local_log', { level: 'INFO', category: 'sync', message: 'ok', contextJson: '{"n":1}' }],
+    ['appendLocalLog without context', () => hostStore.appendLocalLog('WARN', 'device', 'x'), 'append_local_log', { level: 'WARN', category: 'device', message: 'x' }],
+    ['listLocalLogs', () => hostStore.listLocalLogs(), 'list_local_logs', { limit: 100 }],
+    ['openDownloadsPage', () => hostStore.openDownloadsPage('http://erp/downloads'), 'open_downloads_page', { url: 'http://erp/downloads' }],
+    ['setFullscreen', () => hostStore.setFullscreen(false), 'set_fullscreen', { fullscreen: false }],
   ] as const)('%s invokes its command', async (_name, call, command, args) => {
     const invoke = installHost();
     await call();
@@ -231,25 +237,25 @@ describe('localStore inside the host', () => {
 
   it('hands the stored snapshot on as the host answers it: the text, the token of a long one, null for null or an empty text', async () => {
     const invoke = installHost(async () => '{"terminalId":"t", "n":1.50}');
-    await expect(localStore.getSyncSnapshot()).resolves.toEqual({ text: '{"terminalId":"t", "n":1.50}' });
+    await expect(hostStore.getSyncSnapshot()).resolves.toEqual({ text: '{"terminalId":"t", "n":1.50}' });
     expect(invoke).toHaveBeenCalledExactlyOnceWith('get_sync_snapshot', {}, { keepLongAnswer: true });
     installHost(async () => ({ longAnswer: 'token-1' }));
-    await expect(localStore.getSyncSnapshot()).resolves.toEqual({ longAnswer: 'token-1' });
+    await expect(hostStore.getSyncSnapshot()).resolves.toEqual({ longAnswer: 'token-1' });
     installHost(async () => null);
-    await expect(localStore.getSyncSnapshot()).resolves.toBeNull();
+    await expect(hostStore.getSyncSnapshot()).resolves.toBeNull();
     installHost(async () => '');
-    await expect(localStore.getSyncSnapshot()).resolves.toBeNull();
+    await expect(hostStore.getSyncSnapshot()).resolves.toBeNull();
   });
 
   it('saves an uploaded snapshot by its token, leaving the text out of the arguments, and takes no text itself', async () => {
     const invoke = installHost();
-    await localStore.saveSyncSnapshot('terminal-1', { uploaded: 'token-2' });
+    await hostStore.saveSyncSnapshot('terminal-1', { uploaded: 'token-2' });
     expect(invoke).toHaveBeenCalledExactlyOnceWith(
       'save_sync_snapshot',
       { terminalId: 'terminal-1' },
       { uploadedTexts: { payloadJson: 'token-2' } },
     );
-    await expect(localStore.saveSyncSnapshot('terminal-1', { text: '{}' })).rejects.toThrow(TypeError);
+    await expect(hostStore.saveSyncSnapshot('terminal-1', { text: '{}' })).rejects.toThrow(TypeError);
     expect(invoke).toHaveBeenCalledOnce();
   });
 
@@ -257,7 +263,7 @@ describe('localStore inside the host', () => {
     installHost(async () => {
       throw 'Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador';
     });
-    await expect(localStore.saveTerminalConfiguration({} as never)).rejects.toThrow(
+    await expect(hostStore.saveTerminalConfiguration({} as never)).rejects.toThrow(
       new Error('Concilie o pagamento Payer antes de trocar a empresa, terminal ou integrador'),
     );
   });

@@ -31,6 +31,11 @@ export function optional<T>(check: Check<T>): Check<T | null | undefined> {
   return (value): value is T | null | undefined => value === undefined || value === null || check(value);
 }
 
+/** The optional fields most records carry: absent, or a text, a decimal, a flag. */
+export const optionalText = optional(text);
+export const optionalDecimal = optional(decimal);
+export const optionalFlag = optional(flag);
+
 /** A list whose every entry passes the check. */
 export function listOf<T>(check: Check<T>): Check<T[]> {
   return (value): value is T[] => Array.isArray(value) && value.every((entry) => check(entry));

@@ -138,12 +138,6 @@ export interface SnapshotHeader extends SnapshotFields {
   productCount: number;
 }
 
-/** The header of a whole snapshot: its members without the products, and their count. */
-export function snapshotHeaderOf(snapshot: SyncSnapshot): SnapshotHeader {
-  const { products, ...fields } = snapshot;
-  return { ...fields, productCount: Array.isArray(products) ? products.length : 0 };
-}
-
 /**
  * The stored snapshot as the host hands it back: its text when short, else
  * the token of the long text it parked (the offline catalogue's worker

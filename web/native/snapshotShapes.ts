@@ -8,7 +8,17 @@
 // the page only compares pass as they came, and a member nobody reads is not
 // looked at: a snapshot refused for one would stop the shop selling offline.
 
-import { anything, decimal, flag, listOf, numeric, objectWith, optional, text } from './recordChecks';
+import {
+  anything,
+  listOf,
+  numeric,
+  objectWith,
+  optional,
+  optionalDecimal,
+  optionalFlag,
+  optionalText,
+  text,
+} from './recordChecks';
 import type {
   Barcode,
   CashSession,
@@ -24,9 +34,6 @@ import type {
   TerminalRecord,
 } from './snapshotRecords';
 
-const optionalText = optional(text);
-const optionalDecimal = optional(decimal);
-const optionalFlag = optional(flag);
 const optionalNumber = optional(numeric);
 const barcodes = optional(listOf(objectWith<Barcode>({ code: optionalText })));
 

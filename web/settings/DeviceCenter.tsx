@@ -49,10 +49,10 @@ export { CHANGE_TERMINAL_QUESTION } from './deviceCenterFlows';
 export function DeviceCenter(props: DeviceCenterProps) {
   const { diagnostics, shell } = props;
   const context = useDeviceCenter(props.configuration, shell, props.deviceChecks);
-  const { centre } = context;
-  const state = useScreenStore(centre);
+  const { center } = context;
+  const state = useScreenStore(center);
   const change = (next: DeviceCenterChange) => applyChange(context, next);
-  const edit = (patch: Partial<TerminalConfiguration>) => change(edited(centre.get(), patch));
+  const edit = (patch: Partial<TerminalConfiguration>) => change(edited(center.get(), patch));
 
   const unsynced = hasUnsyncedEvents(diagnostics.sync);
   return (
@@ -82,7 +82,7 @@ export function DeviceCenter(props: DeviceCenterProps) {
               loadingPrinters={state.loadingPrinters}
               testingPrinter={state.testingPrinter}
               onEdit={edit}
-              onChoosePrinter={(printerName) => change(printerChosen(centre.get(), printerName))}
+              onChoosePrinter={(printerName) => change(printerChosen(center.get(), printerName))}
               onConfigureAutomatically={() => void perform(context, configureAutomatically)}
               onRefreshPrinters={() => void perform(context, loadPrinters)}
               onPrintTestPage={() => void perform(context, runTestPage)}
@@ -92,7 +92,7 @@ export function DeviceCenter(props: DeviceCenterProps) {
               notice={state.tefNotice}
               testingTef={state.testingTef}
               onEdit={edit}
-              onChooseMode={(tefMode) => change(tefModeChosen(centre.get(), tefMode))}
+              onChooseMode={(tefMode) => change(tefModeChosen(center.get(), tefMode))}
               onTest={() => void perform(context, runTefTest)}
             />
             <div className="settings-actions">

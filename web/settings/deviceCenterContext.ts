@@ -28,7 +28,7 @@ export function createDeviceCenterHolders(): DeviceCenterHolders {
 }
 
 export interface DeviceCenterContext {
-  centre: DeviceCenterStore;
+  center: DeviceCenterStore;
   holders: DeviceCenterHolders;
   devices: DeviceCheckContext;
   shell: DeviceCenterShell;
@@ -37,12 +37,12 @@ export interface DeviceCenterContext {
 }
 
 /** Applies a change of the panel: the one way its state changes. */
-export function applyChange(context: Pick<DeviceCenterContext, 'centre'>, change: DeviceCenterChange): void {
-  if (Object.keys(change).length > 0) context.centre.apply(change);
+export function applyChange(context: Pick<DeviceCenterContext, 'center'>, change: DeviceCenterChange): void {
+  if (Object.keys(change).length > 0) context.center.apply(change);
 }
 
 /** Runs a flow and applies the change it hands back. */
-export async function perform<C extends Pick<DeviceCenterContext, 'centre'>, A extends unknown[]>(
+export async function perform<C extends Pick<DeviceCenterContext, 'center'>, A extends unknown[]>(
   context: C,
   flow: (context: C, ...args: A) => Promise<DeviceCenterChange>,
   ...args: A

@@ -119,13 +119,13 @@ function panel(options: { devices?: FakeDevices; configuration?: TerminalConfigu
   const shell = shellHandlers();
   const confirm = vi.fn(() => options.confirm ?? true);
   const context: DeviceCenterContext = {
-    centre: createDeviceCenterStore(options.configuration ?? configuration),
+    center: createDeviceCenterStore(options.configuration ?? configuration),
     holders: createDeviceCenterHolders(),
     devices,
     shell,
     confirm,
   };
-  const state = (): DeviceCenterState => context.centre.get();
+  const state = (): DeviceCenterState => context.center.get();
   return { context, devices, shell, confirm, state };
 }
 
@@ -222,7 +222,7 @@ describe('the test page', () => {
   it('outside the installed-printer mode is refused at once, without marking a test', async () => {
     const { context, devices, state } = panel();
     const marks: boolean[] = [];
-    context.centre.subscribe(() => marks.push(state().testingPrinter));
+    context.center.subscribe(() => marks.push(state().testingPrinter));
     await perform(context, runTestPage);
     expect(marks).toEqual([false]);
     expect(state().printerNotice).toEqual(failure('Escolha Impressora instalada ou use a configuração automática antes do teste.'));

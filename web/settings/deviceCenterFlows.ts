@@ -21,7 +21,7 @@ import { failure, info } from './notice';
 
 export const CHANGE_TERMINAL_QUESTION = 'Deseja selecionar novamente a empresa, a unidade e o terminal deste dispositivo?';
 
-type PrinterContext = Pick<DeviceCenterContext, 'centre' | 'devices'>;
+type PrinterContext = Pick<DeviceCenterContext, 'center' | 'devices'>;
 
 /** "Atualizar filas": the host's queues read again; a list that cannot be read leaves the shown one. */
 export async function loadPrinters(context: PrinterContext): Promise<DeviceCenterChange> {
@@ -47,7 +47,7 @@ export async function configureAutomatically(context: PrinterContext): Promise<D
   const { choice } = outcome;
   return {
     ...(outcome.printers ? { printers: outcome.printers } : {}),
-    ...(choice != null ? { edited: withAutomaticPrinter(context.centre.get().edited, choice) } : {}),
+    ...(choice != null ? { edited: withAutomaticPrinter(context.center.get().edited, choice) } : {}),
     printerNotice: outcome.notice,
     loadingPrinters: false,
   };
@@ -55,7 +55,7 @@ export async function configureAutomatically(context: PrinterContext): Promise<D
 
 /** "Imprimir página de teste" on the edited copy as it stood when pressed. */
 export async function runTestPage(context: PrinterContext): Promise<DeviceCenterChange> {
-  const configuration = context.centre.get().edited;
+  const configuration = context.center.get().edited;
   if (configuration.printerMode === 'SYSTEM') {
     applyChange(context, { testingPrinter: true, printerNotice: info(SENDING_TEST_PAGE) });
   }
@@ -64,7 +64,7 @@ export async function runTestPage(context: PrinterContext): Promise<DeviceCenter
 
 /** "Testar comunicação TEF": the health of the edited copy's TEF only, no payment order. */
 export async function runTefTest(context: PrinterContext): Promise<DeviceCenterChange> {
-  const configuration = context.centre.get().edited;
+  const configuration = context.center.get().edited;
   applyChange(context, { testingTef: true, tefNotice: info(CHECKING_TEF) });
   return { tefNotice: await testTefCommunication(context.devices, configuration), testingTef: false };
 }
@@ -79,11 +79,11 @@ async function settle(handler: () => unknown, fallback: string): Promise<string 
   }
 }
 
-type ShellContext = Pick<DeviceCenterContext, 'centre' | 'shell'>;
+type ShellContext = Pick<DeviceCenterContext, 'center' | 'shell'>;
 
 /** "Salvar configurações": the edited copy as it stood when pressed goes to the shell. */
 export async function saveConfiguration(context: ShellContext): Promise<DeviceCenterChange> {
-  const configuration = context.centre.get().edited;
+  const configuration = context.center.get().edited;
   applyChange(context, { actionNotice: null });
   const text = await settle(() => context.shell.onSave(configuration), 'Falha ao salvar as configurações');
   return text == null ? {} : { actionNotice: failure(text) };
@@ -113,7 +113,7 @@ export async function retryEvent(context: ShellContext, eventId: string): Promis
 
 /** "Confirmar reset seguro" with the reason and the phrase as typed; a refusal keeps both. */
 export async function confirmReset(context: ShellContext): Promise<DeviceCenterChange> {
-  const { resetReason, resetConfirmation } = context.centre.get();
+  const { resetReason, resetConfirmation } = context.center.get();
   applyChange(context, { resetting: true, resetNotice: null });
   const text = await settle(() => context.shell.onResetAsNew(resetReason, resetConfirmation), 'Não foi possível resetar o terminal');
   return { resetting: false, resetNotice: text == null ? null : failure(text) };

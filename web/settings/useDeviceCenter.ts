@@ -18,13 +18,13 @@ export function useDeviceCenter(
   shell: DeviceCenterShell,
   deviceChecks: DeviceCheckContext | undefined,
 ): DeviceCenterContext {
-  const [centre] = useState(() => createDeviceCenterStore(configuration));
+  const [center] = useState(() => createDeviceCenterStore(configuration));
   const [holders] = useState(createDeviceCenterHolders);
   const devices = deviceChecks ?? defaultDeviceCheckContext;
 
   useEffect(() => {
-    void perform({ centre, holders, devices }, loadPrintersOnOpening);
-  }, [centre, holders, devices]);
+    void perform({ center, holders, devices }, loadPrintersOnOpening);
+  }, [center, holders, devices]);
 
-  return { centre, holders, devices, shell, confirm };
+  return { center, holders, devices, shell, confirm };
 }

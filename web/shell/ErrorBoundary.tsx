@@ -2,6 +2,7 @@
 // way back through a reload.
 
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { failureMessage } from '../native/failureMessage';
 import { localStore, type LocalStore } from '../native/localStore';
 import { returnToLogin } from './session';
 
@@ -16,10 +17,6 @@ interface ErrorBoundaryState {
   reference: string;
 }
 
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
-
 export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundaryState> {
   override state: ErrorBoundaryState = { failure: undefined, reference: '' };
 
@@ -31,7 +28,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     const store = this.props.store ?? localStore;
     void store
       .appendLocalLog('ERROR', 'renderer', 'Falha inesperada na interface do PDV', {
-        message: messageOf(failure),
+        message: failureMessage(failure),
         stack: failure instanceof Error ? (failure.stack ?? '') : '',
         componentStack: info.componentStack ?? '',
       })
@@ -58,7 +55,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
           </button>
         </div>
         <small>
-          Referência {this.state.reference} · {messageOf(this.state.failure)}
+          Referência {this.state.reference} · {failureMessage(this.state.failure)}
         </small>
       </main>
     );

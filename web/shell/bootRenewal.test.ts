@@ -40,8 +40,8 @@ describe('the renewal at boot', () => {
     expect((await localStore.loadBootstrap()).session?.tenantId).toBe('tenant-1');
   });
 
-  it('a session the local store fails to keep still starts offline with the stored operator', async () => {
-    const context = makeTestContext({ store: { ...localStore, saveLocalSession: () => Promise.reject('disco cheio') } });
+  it('a session the local store fails to keep still starts offline with the stored operator, the failure not shown', async () => {
+    const context = makeTestContext({ store: { ...localStore, saveLocalSession: () => Promise.reject(new Error('disco cheio')) } });
     await boot(context);
     expect(context.current).toMatchObject({ screen: 'WORKSPACE', connectivity: 'OFFLINE', error: '', user: { id: 'user-1', tenantId: 'tenant-1' } });
   });

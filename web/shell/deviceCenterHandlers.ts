@@ -59,10 +59,3 @@ export async function reprocessEvent(context: ShellContext, eventId: string): Pr
   const sync = await context.store.getSyncStatus();
   applyChange(context, { sync, notice: 'Evento liberado para uma nova tentativa.' });
 }
-
-/** One code read by the scanner: a new event even for the same code, a notice, a log entry not waited for. */
-export function receiveBarcode(context: ShellContext, code: string): void {
-  const previous = context.shell.get().barcodeEvent;
-  applyChange(context, { barcodeEvent: { code, sequence: previous.sequence + 1 }, notice: `Código ${code} recebido pelo leitor.` });
-  void log(context, 'INFO', 'hardware.barcode', 'Código de barras recebido', { barcode: code }).catch(() => undefined);
-}

@@ -8,7 +8,7 @@ import { localStore } from '../native/localStore';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { boot } from './boot';
-import { signIn, signOut } from './session';
+import { signIn, signOut, signOutFromScreen } from './session';
 import { applyChange } from './shellState';
 import { makeTestContext, seedLocalStore, type TestContext } from './testing/shellTestContext';
 
@@ -100,10 +100,12 @@ describe('signOut', () => {
     }
   });
 
-  it('a failing removal of the stored session passes to the caller and leaves the screen', async () => {
+  it('a failing removal of the stored session passes to the caller and leaves the screen, its text on the error bar', async () => {
     await signIn(context, OPERATOR.email, OPERATOR.password, erp.baseUrl);
-    context.store = { ...localStore, clearLocalSession: () => Promise.reject('disco cheio') };
-    await expect(signOut(context)).rejects.toBe('disco cheio');
+    context.store = { ...localStore, clearLocalSession: () => Promise.reject(new Error('disco cheio')) };
+    await expect(signOut(context)).rejects.toThrow(new Error('disco cheio'));
     expect(context.current.screen).toBe('SETUP');
+    await signOutFromScreen(context);
+    expect(context.current).toMatchObject({ screen: 'SETUP', error: 'disco cheio' });
   });
 });

@@ -5,9 +5,9 @@
 
 import type { CentralApiClient } from '../api/centralApiClient';
 import { isTerminalNotFound } from '../api/centralApiError';
-import { failureText } from '../api/failureText';
 import { startRepeatingTask } from '../api/repeatingTask';
 import { SyncEngine } from '../api/syncEngine';
+import { failureMessage } from '../native/failureMessage';
 import { applyChange, configurationOf, type ShellContext, type ShellState } from './shellState';
 import { adoptPrinterProfile, fetchSnapshot, holdSnapshot, log, saveSnapshot, terminalNameOf } from './sharedOperations';
 import { storeLocalSession } from './session';
@@ -127,7 +127,7 @@ export function startSyncLoop(context: ShellContext, client: CentralApiClient, t
         return;
       }
       await log(context, 'WARN', 'sync', 'Ciclo de sincronização não concluído', {
-        error: failure instanceof Error ? failure.message : failureText(failure, String(failure)),
+        error: failureMessage(failure),
       }).catch(() => undefined);
     } finally {
       holders.syncInFlight = false;

@@ -191,7 +191,7 @@ describe('resetAsNew', () => {
     let loads = 0;
     context.store = {
       ...localStore,
-      loadBootstrap: () => (++loads === 1 ? Promise.reject('banco ocupado') : localStore.loadBootstrap()),
+      loadBootstrap: () => (++loads === 1 ? Promise.reject(new Error('banco ocupado')) : localStore.loadBootstrap()),
     };
     await resetAsNew(context, 'Troca de loja', phrase());
     expect(context.alerts).toHaveLength(1);

@@ -3,9 +3,9 @@
 // defines `window.pdvHost` over the script-message handler named here. Its
 // source is the page module web/native/bridgeScriptMain.ts, built with the
 // page into one classic script and embedded at build time
-// (cmake/embed_bridge_script.mjs), which also checks that the script was
-// built with the host's handler name, addresses, mark and size
-// (platform/bulk_texts.hpp).
+// (cmake/embed_bridge_script.mjs), which also checks that the script asks
+// for the handler named here (it runs the script once to see which) and was
+// built with the host's addresses, mark and size (platform/bulk_texts.hpp).
 
 #include <string_view>
 

@@ -12,7 +12,7 @@ describe.skipIf(chromiumMissing() !== '')('the counter dialogs in chromium', () 
   let page: Page;
 
   beforeAll(async () => {
-    opened = await openBundledPage(new URL('./calculatorPage.tsx', import.meta.url), { body: '<div id="root"></div>' });
+    opened = await openBundledPage(new URL('./browser/calculatorPage.tsx', import.meta.url), { body: '<div id="root"></div>' });
     page = opened.page;
   });
   afterAll(async () => {

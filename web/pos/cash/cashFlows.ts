@@ -5,23 +5,12 @@
 import { centsOr, type Decimal } from '../../api/decimal';
 import { centsToNumber, formatMoney } from '../../api/decimalText';
 import type { CashMovementKind } from '../../api/records';
-import { enqueueOfflineEvent } from '../outbox/offlineEvent';
+import { enqueueOfflineEvent, offlineEventContext } from '../outbox/offlineEvent';
 import { cashMovementPayload, cashOpenedPayload, localCashSession } from '../outbox/payloads';
 import { applyChange, type CounterContext } from '../workspace/counterContext';
 import { cashSessionClosed, tell } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { loadCounter } from '../workspace/loadPosContext';
-
-/** The outbox event's context: the snapshot as the store holds it now. */
-function eventContext(context: CounterContext) {
-  return {
-    store: context.store,
-    snapshot: context.counter.get().snapshot,
-    identity: context.identity,
-    now: context.now,
-    newId: context.newId,
-  };
-}
 
 /** Amounts typed in the cash forms (fields of step 0.01) go to the ERP as numbers. */
 function typedAmount(text: string): number {
@@ -53,7 +42,7 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       openedAt: context.now().toISOString(),
     });
     const stored = await context.run(() =>
-      enqueueOfflineEvent(eventContext(context), {
+      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: 'CASH_OPENED',
@@ -101,7 +90,7 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
       return { error: 'Movimentação de caixa offline bloqueada pela política local.' };
     }
     const stored = await context.run(() =>
-      enqueueOfflineEvent(eventContext(context), {
+      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: kind === 'supply' ? 'CASH_SUPPLY_RECORDED' : 'CASH_WITHDRAWAL_RECORDED',

@@ -6,7 +6,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
-import { localStore, type LocalStore } from '../../native/localStore';
+import { hostStore } from '../../native/hostStore';
+import type { LocalStore } from '../../native/localStore';
 import { offlineSnapshot, saleOnFakeErp, type SaleOnErp } from '../finalize/testing/finalizeFixture';
 import { answerPrompt, perform } from '../workspace/counterContext';
 import { counterFixture } from '../workspace/testing/counterFixture';
@@ -147,14 +148,14 @@ describe('applyManualDiscount offline', () => {
         return { id: 'manager-1', name: 'Gerente Maria' };
       },
     };
-    const approved = localStore.verifyAdministrativePin.bind(localStore);
+    const approved = hostStore.verifyAdministrativePin.bind(hostStore);
     const fixture = discountContext({
       online: false,
       request: { type: 'MANUAL_AMOUNT', value: 20 },
       answers: ['Cliente fiel', '87654321'],
       sale: offlineSale,
       store: {
-        ...localStore,
+        ...hostStore,
         // A line is scanned while the manager types the PIN: it must stay on the sale.
         verifyAdministrativePin: async (pin) => {
           fixture.counter.apply({ sale: { ...offlineSale, originalSubtotal: '210', total: '210', items: [{ id: 'new-line' } as never] } });
@@ -181,7 +182,13 @@ describe('applyManualDiscount offline', () => {
 
   it("passes the host's lockout text to the error bar", async () => {
     window.pdvHost = { invoke: async () => Promise.reject('PIN bloqueado por 15 minutos após tentativas inválidas') };
-    const { give, screen } = discountContext({ online: false, request: { type: 'MANUAL_AMOUNT', value: 5 }, answers: ['x', '11111111'], sale: offlineSale });
+    const { give, screen } = discountContext({
+      online: false,
+      request: { type: 'MANUAL_AMOUNT', value: 5 },
+      answers: ['x', '11111111'],
+      sale: offlineSale,
+      store: hostStore,
+    });
     expect(await give()).toBeUndefined();
     expect(screen.error).toBe('PIN bloqueado por 15 minutos após tentativas inválidas');
   });

@@ -10,7 +10,7 @@ import type { Sale } from '../../api/records';
 import { isPayerTef, type TefAuthorization, type TefPort } from '../../devices';
 import { centsOr } from '../../api/decimal';
 import { centsToNumber, formatMoney } from '../../api/decimalText';
-import { enqueueOfflineEvent } from '../outbox/offlineEvent';
+import { enqueueOfflineEvent, offlineEventContext } from '../outbox/offlineEvent';
 import { finishedLocalSale, paymentInput, saleCompletedPayload } from '../outbox/payloads';
 import type { PaymentRow } from '../payment/paymentRow';
 import { checkPaymentAmounts, checkSignedAccount, hasSignedAccountPayment, withManualCardMetadata } from '../payment/paymentRules';
@@ -162,7 +162,7 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
   });
   const stored = await context.run(() =>
     enqueueOfflineEvent(
-      { store: context.store, snapshot, identity: context.identity, now: context.now, newId: context.newId },
+      offlineEventContext(context, snapshot),
       { aggregateType: 'Sale', aggregateId: sale.id, eventType: 'SALE_COMPLETED', payload, aggregate: finished },
     ),
   );

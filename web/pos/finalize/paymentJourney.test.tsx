@@ -8,12 +8,12 @@ import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
-import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../native/snapshotRecords';
+import type { SnapshotHeader, SyncSnapshot } from '../../native/snapshotRecords';
 import { localStore } from '../../native/localStore';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../../test/fake-erp/seed.mjs';
 import { renderWorkspace, type RenderedWorkspace } from '../workspace/testing/workspaceHarness';
-import { DEVICE } from './testing/finalizeFixture';
+import { DEVICE, snapshotHeaderOf } from './testing/finalizeFixture';
 
 const COFFEE_BARCODE = '7890000000017';
 let erp: FakeErp;

@@ -14,7 +14,7 @@
 
 import type { Product } from '../../api/records';
 import { fetchLongAnswer, LONG_TEXT_LOST_MESSAGE, uploadBytes } from '../../native/longTexts';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
+import type { SnapshotForStore, SnapshotHeader } from '../../native/snapshotRecords';
 import { productAt, productCountOf, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { rowOf, type ResultRow } from './resultList';
@@ -38,9 +38,6 @@ export type CatalogueRequest =
   | { kind: 'product'; ask: number; list: number; index: number }
   | { kind: 'storedForm'; ask: number; host: boolean };
 
-/** How the host gets a catalogue's text: uploaded (its token), or the text itself where there is no host. */
-export type StoredForm = { uploaded: string } | { text: string };
-
 /** What crosses from a reader to its keeper. */
 interface CatalogueHandOver {
   catalogue: CompactCatalogue;
@@ -62,7 +59,7 @@ export type AskAnswer =
   | { kind: 'found'; ask: number; exact: CatalogueMatch | undefined; list: number; count: number; rows: ResultRow[] }
   | { kind: 'rows'; ask: number; rows: ResultRow[] }
   | { kind: 'product'; ask: number; product: Product }
-  | { kind: 'stored'; ask: number; form: StoredForm }
+  | { kind: 'stored'; ask: number; form: SnapshotForStore }
   | { kind: 'failed'; ask: number; message: string };
 
 export type CatalogueAnswer =
@@ -209,7 +206,7 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
       }
       case 'storedForm': {
         const { text } = catalogue;
-        const form: StoredForm = request.host ? { uploaded: await uploadBytes(text) } : { text: new TextDecoder().decode(text) };
+        const form: SnapshotForStore = request.host ? { uploaded: await uploadBytes(text) } : { text: new TextDecoder().decode(text) };
         return { kind: 'stored', ask: request.ask, form };
       }
     }

@@ -10,11 +10,12 @@ import { createServer, type Server } from 'node:http';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
+import type { StoredSnapshot } from '../../native/snapshotRecords';
 import { createCatalogueKeeper, type CatalogueAnswer } from './catalogueKeeper';
 import { partJoiner, type CatalogueMessage } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
 import type { ResultList } from './resultList';
-import { catalogueOf, createSnapshotCatalogue, FIRST_ROWS, type SnapshotSource } from './snapshotCatalogue';
+import { catalogueOf, createSnapshotCatalogue, FIRST_ROWS } from './snapshotCatalogue';
 
 const product = (id: string, name: string, code: string): Product => ({
   id,
@@ -38,7 +39,7 @@ const names = async (found: { list: ResultList }) => (await found.list.rows(0, f
 /** A text on its way, released by the test. */
 function held(text: string | null) {
   let release = () => undefined as void;
-  const promise = new Promise<SnapshotSource | null>((resolve) => {
+  const promise = new Promise<StoredSnapshot | null>((resolve) => {
     release = () => resolve(text === null ? null : { text });
   });
   return { promise, release };
@@ -260,7 +261,7 @@ describe('a catalogue whose worker fails after its load', () => {
     const storedRead = new Promise<void>((resolve) => {
       release = resolve;
     });
-    const storedSource = vi.fn(async (): Promise<SnapshotSource | null> => {
+    const storedSource = vi.fn(async (): Promise<StoredSnapshot | null> => {
       await storedRead;
       return { text: OLD };
     });

@@ -18,8 +18,7 @@
 // one behaviour.
 
 import type { FetchedAnswer } from '../../api/centralApiClient';
-import type { LongAnswer } from '../../native/hostBridge';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
+import type { SnapshotForStore, SnapshotHeader, StoredSnapshot } from '../../native/snapshotRecords';
 import {
   createCatalogueKeeper,
   type AskAnswer,
@@ -27,16 +26,10 @@ import {
   type CatalogueRequest,
   type ReadAnswer,
   type ReadRequest,
-  type StoredForm,
 } from './catalogueKeeper';
 import { partedSender } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { EMPTY_RESULT_LIST, type ResultList, type ResultRow } from './resultList';
-
-export type { StoredForm } from './catalogueKeeper';
-
-/** A snapshot text the page holds (no host), or the host's long answer holding it. */
-export type SnapshotSource = { text: string } | LongAnswer;
 
 /** An ERP answer as the client's pipeline takes it: a 2xx body read into a catalogue (null when empty), else the status and body text. */
 type FetchedSnapshot = FetchedAnswer<SnapshotHeader>;
@@ -60,7 +53,7 @@ export interface SnapshotCatalogue {
    * undefined. The order of adoption is the order of these calls (and of
    * fetchAnswer's), so a source still on its way (a promise) keeps its place.
    */
-  load(source: SnapshotSource | null | Promise<SnapshotSource | null>, origin: SnapshotOrigin): Promise<SnapshotHeader | undefined>;
+  load(source: StoredSnapshot | null | Promise<StoredSnapshot | null>, origin: SnapshotOrigin): Promise<SnapshotHeader | undefined>;
   /**
    * Makes one request of the ERP client's pipeline from a worker: a 2xx body
    * stays there and becomes a load (null for an empty body, refused with
@@ -69,7 +62,7 @@ export interface SnapshotCatalogue {
    */
   fetchAnswer(url: string, init: RequestInit): Promise<FetchedSnapshot>;
   /** How the host gets the text of a header's catalogue: uploaded by its worker (token) inside the host, the text without one. */
-  storedForm(header: SnapshotHeader, host: boolean): Promise<StoredForm>;
+  storedForm(header: SnapshotHeader, host: boolean): Promise<SnapshotForStore>;
   /**
    * Makes the header's catalogue the one searches use and ends the one held
    * before. Refused (false, and the catalogue ended) when a snapshot loaded
@@ -179,7 +172,7 @@ function isReadAnswer(answer: CatalogueAnswer): answer is ReadAnswer {
   return ['loaded', 'refused', 'empty', 'fetched', 'unreachable'].includes(answer.kind);
 }
 
-function readRequestOf(source: SnapshotSource, origin: SnapshotOrigin): ReadRequest {
+function readRequestOf(source: StoredSnapshot, origin: SnapshotOrigin): ReadRequest {
   return 'text' in source ? { kind: 'load', text: source.text, origin } : { kind: 'loadLong', token: source.longAnswer, origin };
 }
 
@@ -209,7 +202,7 @@ interface LoadedCatalogue {
   readonly id: number;
   readonly closed: boolean;
   lookUp(text: string, code: string, again: CatalogueReader): Promise<CatalogueLookUp>;
-  storedForm(host: boolean): Promise<StoredForm>;
+  storedForm(host: boolean): Promise<SnapshotForStore>;
   /** Ends the keeper; searches still waiting are handed to `successor` (nothing found without one). */
   close(successor?: CatalogueReader): void;
 }
@@ -226,7 +219,7 @@ export interface SnapshotCatalogueOptions {
   /** false: always in the page (the default uses workers where the engine has them). */
   workers?: boolean;
   /** The stored snapshot, read again when a catalogue's worker fails after its load. */
-  storedSource?: () => Promise<SnapshotSource | null>;
+  storedSource?: () => Promise<StoredSnapshot | null>;
 }
 
 export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}): SnapshotCatalogue {

@@ -7,7 +7,6 @@ import type { LocalStore } from '../../native/localStore';
 import type { SyncEventInput } from '../../native/types';
 import type { OfflineIdentity } from '../workspace/workspaceTypes';
 
-
 export type OfflineAggregateType = 'CashSession' | 'Sale';
 export type OfflineEventType = 'CASH_OPENED' | 'CASH_SUPPLY_RECORDED' | 'CASH_WITHDRAWAL_RECORDED' | 'SALE_COMPLETED';
 
@@ -17,6 +16,18 @@ export interface OfflineEventContext {
   identity: OfflineIdentity;
   now: () => Date;
   newId: () => string;
+}
+
+/**
+ * The outbox's context out of the counter's: its store, identity, clock and
+ * ids, with the snapshot the flow read (a flow that checked the snapshot
+ * before its wait hands in the one it checked).
+ */
+export function offlineEventContext(
+  context: Pick<OfflineEventContext, 'store' | 'identity' | 'now' | 'newId'>,
+  snapshot: SnapshotHeader | undefined,
+): OfflineEventContext {
+  return { store: context.store, snapshot, identity: context.identity, now: context.now, newId: context.newId };
 }
 
 export interface OfflineEvent {

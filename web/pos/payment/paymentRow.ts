@@ -27,10 +27,6 @@ export const PAYMENT_METHODS: readonly { code: PaymentMethod; label: string }[] 
   { code: 'VOUCHER', label: 'Vale' },
 ];
 
-export function paymentMethodLabel(method: string): string {
-  return PAYMENT_METHODS.find((entry) => entry.code === method)?.label ?? method;
-}
-
 export const MANUAL_CARD_BRANDS: readonly { code: string; label: string }[] = [
   { code: 'VISA', label: 'Visa' },
   { code: 'MASTERCARD', label: 'Mastercard' },

@@ -7,7 +7,7 @@
 //
 //   import { chromiumMissing, openBundledPage } from '../test/browser/harness.mjs';
 //   describe.skipIf(chromiumMissing())('...', () => {
-//     const opened = await openBundledPage(new URL('./entries/myEntry.ts', import.meta.url), {
+//     const opened = await openBundledPage(new URL('./browser/myPage.ts', import.meta.url), {
 //       body: '<div id="root"></div>',
 //     });
 //     await opened.page.keyboard.press('Enter');

@@ -6,7 +6,7 @@
 import { vi } from 'vitest';
 import { CentralApiClient, requireRecord } from '../../../api/centralApiClient';
 import type { CashSession, Sale } from '../../../api/records';
-import { snapshotHeaderOf, type SnapshotHeader, type SyncSnapshot } from '../../../native/snapshotRecords';
+import type { SnapshotHeader, SyncSnapshot } from '../../../native/snapshotRecords';
 import { SimulatedCashDrawer, SimulatedTef, SimulatedThermalPrinter } from '../../../devices';
 import type { TefPort } from '../../../devices';
 import { startFakeErp, type FakeErp } from '../../../test/fake-erp/fakeErp.mjs';
@@ -42,6 +42,12 @@ export async function saleOnFakeErp(): Promise<SaleOnErp> {
 export function countingTef(base: TefPort = new SimulatedTef(() => 1_765_000_012_345)) {
   const authorize = vi.fn(base.authorize.bind(base));
   return { tef: { ...base, health: () => base.health(), cancel: (id: string) => base.cancel(id), disconnect: () => base.disconnect(), authorize } as TefPort, authorize };
+}
+
+/** The header of a whole snapshot, as the offline catalogue hands it to the page: its members without the products, and their count. */
+export function snapshotHeaderOf(snapshot: SyncSnapshot): SnapshotHeader {
+  const { products, ...fields } = snapshot;
+  return { ...fields, productCount: Array.isArray(products) ? products.length : 0 };
 }
 
 /** The fake ERP's offline snapshot of the terminal, generated at the given time. */

@@ -10,7 +10,7 @@ import { DeviceCenter } from '../DeviceCenter';
 
 declare global {
   interface Window {
-    deviceCentrePage?: { closed: number; saved: TerminalConfiguration[] };
+    deviceCenterPage?: { closed: number; saved: TerminalConfiguration[] };
     hacked?: number;
   }
 }
@@ -52,7 +52,7 @@ const failure = {
 
 function Page() {
   const [open, setOpen] = useState(true);
-  const page = (window.deviceCentrePage ??= { closed: 0, saved: [] });
+  const page = (window.deviceCenterPage ??= { closed: 0, saved: [] });
   return (
     <main className="terminal-shell keyboard-mode">
       <button type="button" className="device-center-button" onClick={() => setOpen(true)}>

@@ -12,7 +12,7 @@ let opened: Awaited<ReturnType<typeof openBundledPage>>;
 let page: Page;
 
 beforeAll(async () => {
-  opened = await openBundledPage(new URL('./browser/deviceCentrePage.tsx', import.meta.url), { body: '<div id="root"></div>', load: false });
+  opened = await openBundledPage(new URL('./browser/deviceCenterPage.tsx', import.meta.url), { body: '<div id="root"></div>', load: false });
   page = opened.page;
 }, 120_000);
 
@@ -68,10 +68,10 @@ describe('in chromium', () => {
 
   it('closes on a press on the backdrop, not on one inside the panel', async () => {
     await page.mouse.click(1280 - 200, 300);
-    expect(await page.evaluate(() => window.deviceCentrePage?.closed)).toBe(0);
+    expect(await page.evaluate(() => window.deviceCenterPage?.closed)).toBe(0);
     await page.mouse.click(100, 300);
     await page.locator('.settings-panel').waitFor({ state: 'detached' });
-    expect(await page.evaluate(() => window.deviceCentrePage?.closed)).toBe(1);
+    expect(await page.evaluate(() => window.deviceCenterPage?.closed)).toBe(1);
   });
 
   it('draws stored log messages and event errors as text', async () => {
@@ -86,6 +86,6 @@ describe('in chromium', () => {
     await token.fill('segredo-local');
     expect(await token.evaluate((element: HTMLInputElement) => element.type)).toBe('password');
     await page.getByRole('button', { name: 'Salvar configurações' }).click();
-    expect(await page.evaluate(() => window.deviceCentrePage?.saved.at(-1)?.tefToken)).toBe('segredo-local');
+    expect(await page.evaluate(() => window.deviceCenterPage?.saved.at(-1)?.tefToken)).toBe('segredo-local');
   });
 });

@@ -4,9 +4,9 @@
 
 import { useLayoutEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { PromptDialog } from '../workspace/PromptDialog';
-import type { PromptRequest } from '../workspace/workspaceTypes';
-import { CalculatorDialog } from './CalculatorDialog';
+import { PromptDialog } from '../../workspace/PromptDialog';
+import type { PromptRequest } from '../../workspace/workspaceTypes';
+import { CalculatorDialog } from '../CalculatorDialog';
 
 interface DialogProbe {
   windowKeys: string[];

@@ -2,7 +2,7 @@
 // a device set built from a configuration, the page's own key handlers on the
 // window and on the form, and a way to replace the set the way the shell does.
 
-import { DeviceHub, createDeviceSet, type DeviceSet } from '../../../devices';
+import { DeviceHub, createDeviceSet, type DeviceSet } from '../index';
 
 interface ScannerProbe {
   /** Codes received, per set (0 = the first set). */

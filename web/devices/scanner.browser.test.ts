@@ -5,7 +5,7 @@
 // the cases mean the same on an idle and on a loaded machine.
 import type { CDPSession, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { chromiumMissing, openBundledPage } from './harness.mjs';
+import { chromiumMissing, openBundledPage } from '../test/browser/harness.mjs';
 
 const BODY = `<form>
   <input id="text" type="text">
@@ -49,7 +49,7 @@ describe.skipIf(chromiumMissing() !== '')('KeyboardWedgeScanner in chromium', ()
   let pressedAt = 0;
 
   beforeAll(async () => {
-    opened = await openBundledPage(new URL('./entries/scannerPage.ts', import.meta.url), { body: BODY });
+    opened = await openBundledPage(new URL('./browser/scannerPage.ts', import.meta.url), { body: BODY });
     page = opened.page;
     input = await page.context().newCDPSession(page);
   });
