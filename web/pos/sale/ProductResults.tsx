@@ -23,7 +23,7 @@ import { ResultRowView, RowPlaceholder } from './ResultRowView';
  * (`.product-results li`): two text lines beside a 40 px control, with the
  * row's padding and its line.
  */
-export const RESULT_ROW_HEIGHT = 57;
+const RESULT_ROW_HEIGHT = 57;
 /** Rows drawn beyond each edge of the view, so a short scroll or a Tab finds them there already. */
 const ROWS_BEYOND_VIEW = 8;
 
