@@ -102,7 +102,7 @@ export default defineConfig({
     // far too tight. A test ends when it is done, so the limit costs nothing.
     testTimeout: 120_000,
     hookTimeout: 120_000,
-    setupFiles: ['./test/setup/quietPageConsole.ts', './test/setup/waitLimits.ts'],
+    setupFiles: ['./test/setup/quietPageConsole.ts', './test/setup/waitLimits.ts', './test/setup/layoutStandIn.ts'],
     unstubGlobals: true,
   },
 });

@@ -1,25 +1,38 @@
 // The search hits under the search field, in the search's order. A search
 // may find the whole catalogue, so only the rows in view (and a few on each
 // side) are drawn, inside the list's own scrolling box; their text is read
-// from the list a page at a time. Every hit stays reachable: by scrolling,
-// by Tab and the arrow keys (which bring the next row in), and for a screen
-// reader through each row's place in the whole list.
+// from the list a page at a time. Every row is as tall as every other (a long
+// name is cut short on the screen, never in the row's text), so the list
+// places rows by their number alone and measures none of them. Every hit
+// stays reachable: by scrolling, by Tab, the arrow keys and the page keys
+// (which bring the row they lead to in), and for a screen reader through the
+// list's name, the count said once per search, and each row's place in the
+// whole list.
 
 import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { KeyboardEvent } from 'react';
-import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import type { ResultList } from '../offline/resultList';
 import { failureText } from '../../api/failureText';
 import { rowAfterKey } from './resultListKeys';
 import { createResultRowReader } from './resultRowReader';
 import { ResultRowView, RowPlaceholder } from './ResultRowView';
 
-/** A row's height before it is measured: two text lines beside a 40 px control, with the row's padding and line. */
-const ROW_HEIGHT_GUESS = 57;
-/** The box's height at most, as the style sheet sets it. */
-const BOX_HEIGHT_LIMIT = 210;
+/**
+ * Every row's height in pixels, lines included, as the style sheet fixes it
+ * (`.product-results li`): two text lines beside a 40 px control, with the
+ * row's padding and its line.
+ */
+const RESULT_ROW_HEIGHT = 57;
 /** Rows drawn beyond each edge of the view, so a short scroll or a Tab finds them there already. */
 const ROWS_BEYOND_VIEW = 8;
+
+const PT_BR_NUMBER = new Intl.NumberFormat('pt-BR');
+
+/** What the live region says when a search brings its hits. */
+function countText(count: number): string {
+  return count === 1 ? '1 produto encontrado' : `${PT_BR_NUMBER.format(count)} produtos encontrados`;
+}
 
 interface ProductResultsProps {
   list: ResultList;
@@ -29,9 +42,32 @@ interface ProductResultsProps {
   onRowsFailed: (text: string) => void;
 }
 
-export function ProductResults(props: ProductResultsProps) {
-  if (props.list.count === 0) return null;
-  return <ResultWindow {...props} />;
+/**
+ * The count's live region stays on the page from search to search, so a
+ * screen reader hears each new count; the window is drawn afresh for each
+ * new list (its rows, its focus and its scroll start again at the top).
+ */
+export function ProductResults({ list, onChoose, onRowsFailed }: ProductResultsProps) {
+  const search = useSearchNumber(list);
+  return (
+    <>
+      <p className="result-count" aria-live="polite">
+        {/* A new node for each search: it is announced even when the count is the same as the last one's. */}
+        {list.count > 0 && <span key={search}>{countText(list.count)}</span>}
+      </p>
+      {list.count > 0 && <ResultWindow key={search} list={list} onChoose={onChoose} onRowsFailed={onRowsFailed} />}
+    </>
+  );
+}
+
+/** A number that changes with every new list, to key what belongs to one search. */
+function useSearchNumber(list: ResultList): number {
+  const [search, setSearch] = useState({ list, number: 0 });
+  if (search.list === list) return search.number;
+  // Adjusted while drawing, as React recommends for state that follows a prop: the stale draw is thrown away.
+  const next = { list, number: search.number + 1 };
+  setSearch(next);
+  return next.number;
 }
 
 function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
@@ -40,9 +76,11 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
   const reader = useMemo(() => createResultRowReader(list), [list]);
   useSyncExternalStore(reader.subscribe, reader.version);
 
-  // The row holding the focus stays drawn when it scrolls out of view, so the focus is not lost with it.
-  const [focus, setFocus] = useState<{ list: ResultList; index: number } | undefined>(undefined);
-  const focusedIndex = focus?.list === list ? focus.index : undefined;
+  // The row holding the focus (kept drawn when it scrolls out of view, so the focus is not lost with it),
+  // and whether a key led there, so the row takes the focus once it is drawn and hands it to its control
+  // once its text is in.
+  const [focus, setFocus] = useState<{ index: number; byKey: boolean } | undefined>(undefined);
+  const focusedIndex = focus?.index;
   const rangeExtractor = useCallback(
     (range: Range) => {
       const indexes = defaultRangeExtractor(range);
@@ -56,15 +94,9 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
   const virtualizer = useVirtualizer({
     count: list.count,
     getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT_GUESS,
+    estimateSize: () => RESULT_ROW_HEIGHT,
     overscan: ROWS_BEYOND_VIEW,
     rangeExtractor,
-    // A box not laid out (no layout engine, a view not shown yet) is taken at its full height, so its first rows are drawn.
-    observeElementRect: (instance, report) =>
-      observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { ...rect, height: BOX_HEIGHT_LIMIT })),
-    // The library's own measure (the size the resize observer reports, whole pixels, no layout forced); a row
-    // not laid out (no layout engine, a hidden view) keeps the guess rather than collapsing the list.
-    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || ROW_HEIGHT_GUESS,
   });
   const items = virtualizer.getVirtualItems();
 
@@ -77,58 +109,38 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
     reader.want(firstWanted, lastWanted, focusedIndex).catch((failure: unknown) => rowsFailed(failure));
   }, [reader, firstWanted, lastWanted, focusedIndex]);
 
-  // A new list starts at its top, its rows measured afresh.
-  const drawnList = useRef(list);
+  const keyTarget = focus?.byKey === true ? focus.index : undefined;
+  const targetDrawn = keyTarget !== undefined && items.some((item) => item.index === keyTarget);
+  const targetReady = keyTarget !== undefined && reader.row(keyTarget) !== undefined;
+  const focusKeyTarget = useCallback(
+    (index: number) => {
+      const row = rowsElement.current?.querySelector<HTMLElement>(`li[data-index="${index}"]`);
+      if (row === null || row === undefined) return;
+      const active = document.activeElement;
+      // The cashier went elsewhere meanwhile (the search field, a dialog): the focus stays there.
+      if (active !== null && active !== document.body && !scroller.current?.contains(active)) return;
+      (row.querySelector<HTMLElement>('button, select') ?? row).focus({ preventScroll: true });
+    },
+    [],
+  );
   useLayoutEffect(() => {
-    if (drawnList.current === list) return;
-    drawnList.current = list;
-    virtualizer.measure();
-    virtualizer.scrollToOffset(0);
-  }, [virtualizer, list]);
-
-  // A row a key led to: focused once it is drawn, its control once its text is in.
-  const wantedFocus = useRef<number | undefined>(undefined);
-  const focusWantedRow = useCallback(() => {
-    const index = wantedFocus.current;
-    const rows = rowsElement.current;
-    if (index === undefined || rows === null) return;
-    const row = rows.querySelector<HTMLElement>(`li[data-index="${index}"]`);
-    if (row === null) return;
-    const control = row.querySelector<HTMLElement>('button, select');
-    if (control === null) {
-      row.focus({ preventScroll: true });
-      return;
-    }
-    control.focus({ preventScroll: true });
-    wantedFocus.current = undefined;
-  }, []);
-  useLayoutEffect(() => {
-    if (wantedFocus.current === undefined) return;
-    const active = document.activeElement;
-    // The cashier went elsewhere meanwhile (the search field, a dialog): the focus stays there.
-    if (active !== null && active !== document.body && !scroller.current?.contains(active)) {
-      wantedFocus.current = undefined;
-      return;
-    }
-    focusWantedRow();
-  });
-
-  function moveFocusTo(index: number): void {
-    wantedFocus.current = index;
-    setFocus({ list, index });
-    virtualizer.scrollToIndex(index, { align: 'auto' });
-    focusWantedRow();
-  }
+    if (keyTarget !== undefined && targetDrawn) focusKeyTarget(keyTarget);
+  }, [keyTarget, targetDrawn, targetReady, focusKeyTarget]);
 
   function onKeyDown(event: KeyboardEvent<HTMLUListElement>): void {
     const { target } = event;
     if (!(target instanceof HTMLElement)) return;
     const row = target.closest<HTMLElement>('li[data-index]');
     if (row === null) return;
-    const next = rowAfterKey(event, Number(row.dataset.index), list.count);
+    // A page key moves as many rows as the box shows whole (the box's height as the virtualiser last saw it).
+    const rowsPerBox = Math.floor((virtualizer.scrollRect?.height ?? 0) / RESULT_ROW_HEIGHT);
+    const next = rowAfterKey(event, Number(row.dataset.index), list.count, rowsPerBox);
     if (next === undefined) return;
     event.preventDefault();
-    moveFocusTo(next);
+    setFocus({ index: next, byKey: true });
+    virtualizer.scrollToIndex(next, { align: 'auto' });
+    // A row already drawn takes the focus with the key; one further off takes it once drawn.
+    focusKeyTarget(next);
   }
 
   function onFocus(event: { target: EventTarget }): void {
@@ -136,18 +148,24 @@ function ResultWindow({ list, onChoose, onRowsFailed }: ProductResultsProps) {
     const row = event.target.closest<HTMLElement>('li[data-index]');
     if (row === null) return;
     const index = Number(row.dataset.index);
-    if (focusedIndex !== index) setFocus({ list, index });
+    if (focusedIndex !== index) setFocus({ index, byKey: false });
   }
 
   return (
     <div className="product-results" ref={scroller}>
-      <ul role="list" ref={rowsElement} style={{ height: `${virtualizer.getTotalSize()}px` }} onKeyDown={onKeyDown} onFocus={onFocus}>
+      <ul
+        role="list"
+        aria-label="Resultados da busca"
+        ref={rowsElement}
+        style={{ height: `${virtualizer.getTotalSize()}px` }}
+        onKeyDown={onKeyDown}
+        onFocus={onFocus}
+      >
         {items.map((item) => {
           const row = reader.row(item.index);
           return (
             <li
               key={item.key}
-              ref={virtualizer.measureElement}
               data-index={item.index}
               aria-posinset={item.index + 1}
               aria-setsize={list.count}

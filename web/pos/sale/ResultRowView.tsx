@@ -1,6 +1,9 @@
 // One hit of the result list: its name in bold, "{sku} · {price}", and the
 // variant select or "Adicionar"; or, while its row is on its way from the
-// list, a quiet placeholder of the same height.
+// list, a quiet placeholder of the same height. Each text line is one line
+// on the screen (the style sheet cuts a long one short with an ellipsis, so
+// every row keeps the list's one height); the row's text stays whole for a
+// screen reader, and the name's whole text is its tooltip.
 
 import { memo } from 'react';
 import type { ResultRow } from '../offline/resultList';
@@ -18,7 +21,7 @@ export const ResultRowView = memo(function ResultRowView({ row, index, onChoose 
   return (
     <>
       <div>
-        <b>{row.name}</b>
+        <b title={row.name}>{row.name}</b>
         <small>
           {row.sku} · {row.allowPosPriceOverride ? 'Informar preço ao adicionar' : formatMoney(row.suggestedPrice)}
         </small>

@@ -1,9 +1,11 @@
 // @vitest-environment node
 // The result list in a real engine (Debian's chromium through playwright-core),
 // with the style sheet, in the sale column: a few rows look as a plain list
-// does, 100 000 rows keep the 210 px box and draw only what is in view, the
-// last row is reached by scrolling and by keys, every row says its place in
-// the whole list, and a row still on its way holds its place.
+// does, 100 000 rows keep the 210 px box and draw only what is in view, every
+// row is as tall as the others and none is measured, the last row is reached
+// by scrolling and by keys (the page keys move the focus with the view),
+// every row says its place in the whole list, the list has a name and says
+// its count once per search, and a row still on its way holds its place.
 
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -18,7 +20,20 @@ interface DrawnRow {
   placeholder: boolean;
   top: number;
   bottom: number;
+  height: number;
   borderTop: string;
+}
+
+/** Every row's height, as the style sheet fixes it. */
+const ROW_HEIGHT = 57;
+
+declare global {
+  interface Window {
+    /** Elements a resize observer was asked to watch since the page loaded. */
+    observedForResize: number;
+    /** The texts put into the count's live region, one for each node added. */
+    countsSaid: string[];
+  }
 }
 
 const UNREADABLE = 'O catálogo offline salvo neste terminal está ilegível';
@@ -36,6 +51,7 @@ function drawn(page: Page) {
         placeholder: row.classList.contains('result-placeholder'),
         top: rect.top,
         bottom: rect.bottom,
+        height: row.offsetHeight,
         borderTop: getComputedStyle(row).borderTopWidth,
       };
     });
@@ -74,7 +90,20 @@ describe.skipIf(chromiumMissing())('the result list in chromium', () => {
   let page: Page;
 
   beforeAll(async () => {
-    opened = await openBundledPage(new URL('./entries/resultListPage.tsx', import.meta.url), { body: '<div id="root"></div>' });
+    opened = await openBundledPage(new URL('./entries/resultListPage.tsx', import.meta.url), {
+      body: '<div id="root"></div>',
+      // Counts what the page asks resize observers to watch: the list's box alone, never a row.
+      beforeLoad: async (page) => {
+        await page.addInitScript(() => {
+          window.observedForResize = 0;
+          const observe = ResizeObserver.prototype.observe;
+          ResizeObserver.prototype.observe = function (this: ResizeObserver, ...args: Parameters<ResizeObserver['observe']>) {
+            window.observedForResize += 1;
+            observe.apply(this, args);
+          };
+        });
+      },
+    });
     page = opened.page;
   }, 120_000);
   afterAll(async () => {
@@ -264,6 +293,150 @@ describe.skipIf(chromiumMissing())('the result list in chromium', () => {
       document.querySelector('.product-results')!.scrollTop = 57 * 100;
     });
     await until(async () => inView(await drawn(page)).filter((row) => !row.placeholder).length).toBeGreaterThan(2);
+    expect(opened.errors).toEqual([]);
+  });
+  it('gives every row one height, whatever its name, its control, its text on its way or the touch mode, and measures none', async () => {
+    /** Every drawn row's height, and the steps between their tops, with the box's height. */
+    const heights = async () => {
+      const view = await drawn(page);
+      return {
+        heights: [...new Set(view.rows.map((row) => row.height))],
+        steps: [...new Set(view.rows.slice(1).map((row, index) => Math.round(row.top - view.rows[index].top)))],
+      };
+    };
+    await show(100_000);
+    await until(async () => (await drawn(page)).rows.filter((row) => !row.placeholder).length).toBeGreaterThan(8);
+    // Plain rows, a select (row 3) and the long name (row 4) among them.
+    expect(await heights()).toEqual({ heights: [ROW_HEIGHT], steps: [ROW_HEIGHT] });
+
+    // The long name: one line cut short with an ellipsis, the whole of it in the row's text and as its tooltip.
+    const longName = await page.evaluate(() => window.resultListProbe.longName);
+    const name = await page.evaluate(() => {
+      const bold = document.querySelector<HTMLElement>('li[aria-posinset="4"] b')!;
+      const style = getComputedStyle(bold);
+      return {
+        text: bold.textContent,
+        title: bold.title,
+        cut: bold.scrollWidth > bold.clientWidth,
+        ellipsis: style.textOverflow,
+        oneLine: style.whiteSpace,
+        height: bold.offsetHeight,
+      };
+    });
+    const shortNameHeight = await page.evaluate(() => document.querySelector<HTMLElement>('li[aria-posinset="1"] b')!.offsetHeight);
+    expect(name).toEqual({ text: longName, title: longName, cut: true, ellipsis: 'ellipsis', oneLine: 'nowrap', height: shortNameHeight });
+    expect(await page.getByRole('listitem').filter({ hasText: longName }).getAttribute('aria-posinset')).toBe('4');
+
+    // Rows still on their way, far down the list.
+    await page.evaluate(() => window.resultListProbe.hold());
+    await page.evaluate(() => {
+      document.querySelector('.product-results')!.scrollTop = 57 * 60_000;
+    });
+    await until(async () => (await drawn(page)).rows.some((row) => row.placeholder && row.position > 60_000)).toBe(true);
+    expect(await heights()).toEqual({ heights: [ROW_HEIGHT], steps: [ROW_HEIGHT] });
+    await page.evaluate(() => window.resultListProbe.release());
+
+    // Touch mode's 44 px controls fit inside the same height.
+    await page.evaluate(() => window.resultListProbe.touch(true));
+    await until(() => page.evaluate(() => document.querySelector<HTMLElement>('.product-results button')?.offsetHeight)).toBe(44);
+    expect(await heights()).toEqual({ heights: [ROW_HEIGHT], steps: [ROW_HEIGHT] });
+    const overflowing = await page.evaluate(() =>
+      Array.from(document.querySelectorAll<HTMLElement>('.product-results li :is(button, select)')).filter((control) => {
+        const row = control.closest('li')!.getBoundingClientRect();
+        const rect = control.getBoundingClientRect();
+        return rect.top < row.top || rect.bottom > row.bottom;
+      }).length,
+    );
+    expect(overflowing).toBe(0);
+
+    // The list's box, and nothing else, was watched for its size.
+    expect(await page.evaluate(() => window.observedForResize)).toBe(1);
+    expect(opened.errors).toEqual([]);
+  });
+
+  it('moves the focus a box of rows with PageDown and PageUp, the view with it, from a button or a select, choosing nothing', async () => {
+    await show(100_000);
+    await page.getByRole('button', { name: 'Adicionar' }).first().focus();
+    // The 210 px box shows three whole rows.
+    const rowInView = async (position: number) => inView(await drawn(page)).some((row) => row.position === position);
+    for (const [key, position] of [
+      ['PageDown', 4],
+      ['PageDown', 7],
+      ['PageDown', 10],
+      ['PageUp', 7],
+    ] as const) {
+      await page.keyboard.press(key);
+      await until(async () => (await focused(page)).position).toBe(position);
+      await until(() => rowInView(position)).toBe(true);
+    }
+    // Row 6 holds a select: a page key moves on from it rather than choosing a variant.
+    await page.keyboard.press('ArrowUp');
+    await until(() => focused(page)).toEqual({ position: 6, tag: 'select', id: '' });
+    await page.keyboard.press('PageDown');
+    await until(async () => (await focused(page)).position).toBe(9);
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('PageUp');
+    await until(() => focused(page)).toEqual({ position: 1, tag: 'button', id: '' });
+    expect((await drawn(page)).scrollTop).toBe(0);
+    // At the end, PageDown stays on the last row.
+    await page.keyboard.press('End');
+    await until(async () => (await focused(page)).position).toBe(100_000);
+    await page.keyboard.press('PageUp');
+    await until(async () => (await focused(page)).position).toBe(99_997);
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('PageDown');
+    await until(() => focused(page)).toEqual({ position: 100_000, tag: 'button', id: '' });
+    await until(() => rowInView(100_000)).toBe(true);
+    expect(await page.evaluate(() => window.resultListProbe.chosen)).toEqual([]);
+    expect(opened.errors).toEqual([]);
+  });
+
+  it('is named, and says how many hits each search found once, in a polite live region that scrolling and keys leave alone', async () => {
+    await page.evaluate(() => {
+      // The region is on the page before the first search, so its first count is heard too.
+      const region = document.querySelector('.result-count');
+      window.countsSaid = region === null ? ['no region'] : [];
+      new MutationObserver((changes) => {
+        for (const change of changes) for (const node of change.addedNodes) window.countsSaid.push(node.textContent ?? '');
+      }).observe(region ?? document.body, { childList: true, subtree: true, characterData: true });
+    });
+    const said = () => page.evaluate(() => window.countsSaid);
+    expect(await page.locator('.result-count').getAttribute('aria-live')).toBe('polite');
+    expect(await page.locator('.result-count').textContent()).toBe('');
+
+    await show(100_001);
+    await until(said).toEqual(['100.001 produtos encontrados']);
+    const list = page.getByRole('list', { name: 'Resultados da busca' });
+    expect(await list.getByRole('listitem').first().getAttribute('aria-setsize')).toBe('100001');
+    // Scrolling and moving through the rows say nothing more.
+    await page.getByRole('button', { name: 'Adicionar' }).first().focus();
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('End');
+    await until(async () => (await focused(page)).position).toBe(100_001);
+    await page.evaluate(() => {
+      document.querySelector('.product-results')!.scrollTop = 57 * 5000;
+    });
+    await until(async () => inView(await drawn(page)).some((row) => !row.placeholder && row.position > 5000)).toBe(true);
+    expect(await said()).toEqual(['100.001 produtos encontrados']);
+
+    // A new search says its count again, even when it is the same; one hit is said in the singular.
+    await show(100_001);
+    await until(said).toEqual(['100.001 produtos encontrados', '100.001 produtos encontrados']);
+    await show(1);
+    await until(said).toEqual(['100.001 produtos encontrados', '100.001 produtos encontrados', '1 produto encontrado']);
+    expect(await page.locator('.result-count').textContent()).toBe('1 produto encontrado');
+    // A search without hits empties the list silently.
+    await show(0);
+    await until(() => page.locator('.product-results').count()).toBe(0);
+    expect(await page.locator('.result-count').textContent()).toBe('');
+    expect((await said()).length).toBe(3);
+    // Said, not drawn.
+    const box = await page.locator('.result-count').evaluate((region) => {
+      const rect = region.getBoundingClientRect();
+      return rect.width * rect.height;
+    });
+    expect(box).toBeLessThanOrEqual(1);
     expect(opened.errors).toEqual([]);
   });
 });

@@ -1,7 +1,8 @@
 // The result list on a page of its own, with the style sheet, in the sale
 // column's frame: a list of as many hits as the test asks for, whose rows
 // come when the test lets them (at once unless held), and what the list
-// gives back (the hits chosen, the failures) kept on window.
+// gives back (the hits chosen, the failures) kept on window. The fourth hit
+// has a name far too long for its row.
 
 import { useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -10,9 +11,17 @@ import type { Product } from '../../../api/records';
 import { EMPTY_RESULT_LIST, rowOf, type ResultList, type ResultRow } from '../../../pos/offline/resultList';
 import { ProductResults } from '../../../pos/sale/ProductResults';
 
+/** The fourth hit's name. */
+const LONG_NAME =
+  'Produto 000004 Biscoito recheado sabor chocolate com morango e baunilha, pacote família com doze unidades sortidas, ' +
+  'embalagem econômica de um quilo e duzentos gramas, edição especial de fim de ano com brinde colecionável';
+
 interface ResultListProbe {
   /** Shows a list of `count` hits; every third hit has two variants. */
   show(count: number): void;
+  /** Draws the column as the touch mode does (44 px controls), or not. */
+  touch(on: boolean): void;
+  longName: string;
   /** Rows asked for from now on wait until release() (held) or fail with the text (failing). */
   hold(): void;
   fail(text: string): void;
@@ -36,7 +45,7 @@ function productAt(index: number): Product {
   return {
     id: `product-${number}`,
     sku: `SKU${number}`,
-    name: `Produto ${number}`,
+    name: index === 3 ? LONG_NAME : `Produto ${number}`,
     suggestedPrice: `${(index % 90) + 1}.90`,
     allowPosPriceOverride: false,
     variants: withVariants
@@ -79,6 +88,10 @@ window.resultListProbe = {
     shown = count === 0 ? EMPTY_RESULT_LIST : syntheticList(count);
     for (const listener of listeners) listener();
   },
+  touch(on) {
+    document.querySelector('.sale-layout')?.classList.toggle('touch-mode', on);
+  },
+  longName: LONG_NAME,
   hold() {
     mode = 'hold';
   },
