@@ -1,0 +1,159 @@
+// @vitest-environment happy-dom
+// @vitest-environment-options {"url": "http://localhost:5173/"}
+// The sale view as the cashier types and chooses in it, against the fake ERP:
+// a key typed in the search field draws the search row alone, and after an
+// add from the result list the search field has the focus again.
+
+import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { ComponentProps } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CentralApiClient } from '../../api/centralApiClient';
+import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
+import { OPERATOR } from '../../test/fake-erp/seed.mjs';
+import { renderWorkspace, type RenderedWorkspace } from '../workspace/testing/workspaceHarness';
+
+// Each part of the view counts its draws; what it draws is the real part's.
+const draws = vi.hoisted(() => ({ cart: 0, summary: 0, results: 0, navigation: 0 }));
+vi.mock('./CartTable', async (importOriginal) => {
+  const { CartTable } = await importOriginal<typeof import('./CartTable')>();
+  return {
+    CartTable: (props: ComponentProps<typeof CartTable>) => {
+      draws.cart += 1;
+      return <CartTable {...props} />;
+    },
+  };
+});
+vi.mock('./SaleSummary', async (importOriginal) => {
+  const { SaleSummary } = await importOriginal<typeof import('./SaleSummary')>();
+  return {
+    SaleSummary: (props: ComponentProps<typeof SaleSummary>) => {
+      draws.summary += 1;
+      return <SaleSummary {...props} />;
+    },
+  };
+});
+vi.mock('./ProductResults', async (importOriginal) => {
+  const { ProductResults } = await importOriginal<typeof import('./ProductResults')>();
+  return {
+    ProductResults: (props: ComponentProps<typeof ProductResults>) => {
+      draws.results += 1;
+      return <ProductResults {...props} />;
+    },
+  };
+});
+vi.mock('../workspace/NavigationBar', async (importOriginal) => {
+  const { NavigationBar } = await importOriginal<typeof import('../workspace/NavigationBar')>();
+  return {
+    NavigationBar: (props: ComponentProps<typeof NavigationBar>) => {
+      draws.navigation += 1;
+      return <NavigationBar {...props} />;
+    },
+  };
+});
+
+const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
+const COFFEE_BARCODE = '7890000000017';
+
+let erp: FakeErp;
+let workspace: RenderedWorkspace | undefined;
+
+function openCashSession() {
+  erp.state.cashSessions.push({
+    id: 'cash-1',
+    terminalId: 'terminal-1',
+    businessUnitId: 'unit-1',
+    status: 'OPEN',
+    openingAmount: '100.00',
+    openedAt: '2026-03-01T09:00:00.000Z',
+    operator: { id: 'user-1', name: 'Ana Operadora' },
+    cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
+    movements: [],
+  });
+}
+
+async function show() {
+  const api = new CentralApiClient(erp.baseUrl, device);
+  await api.login(OPERATOR.email, OPERATOR.password);
+  openCashSession();
+  workspace = renderWorkspace(api);
+  await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
+}
+
+const searchField = () => screen.getByPlaceholderText<HTMLInputElement>('F1 · Código, SKU ou nome do produto');
+const cartRows = () => within(document.querySelector('.cart-table tbody') as HTMLElement).queryAllByRole('row');
+
+beforeEach(async () => {
+  erp = await startFakeErp();
+});
+afterEach(async () => {
+  cleanup();
+  workspace = undefined;
+  await erp.close();
+});
+
+describe('what a key draws', () => {
+  it('draws the search row alone while a code is typed, and the cart and the summary once its line is in', async () => {
+    await show();
+    await act(async () => {
+      workspace!.scanner.scan(COFFEE_BARCODE);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    await waitFor(() => expect(cartRows()).toHaveLength(1));
+    const before = { ...draws };
+
+    await userEvent.type(searchField(), COFFEE_BARCODE);
+    expect(searchField().value).toBe(COFFEE_BARCODE);
+    expect(draws).toEqual(before);
+
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(document.querySelector('.total-amount')?.textContent?.replace(/\s/g, ' ')).toBe('R$ 37,80'));
+    expect(searchField().value).toBe('');
+    expect(draws.cart).toBeGreaterThan(before.cart);
+    expect(draws.summary).toBeGreaterThan(before.summary);
+    // The add changed neither the view nor the cash session.
+    expect(draws.navigation).toBe(before.navigation);
+  });
+
+  it('draws the result list when a name search finds hits, not the cart', async () => {
+    await show();
+    const before = { ...draws };
+    await userEvent.type(searchField(), 'café{Enter}');
+    await screen.findByRole('button', { name: 'Adicionar' });
+    expect(draws.results).toBeGreaterThan(before.results);
+    expect(draws.cart).toBe(before.cart);
+    expect(searchField().value).toBe('café');
+  });
+});
+
+describe('the focus after an add from the result list', () => {
+  const chosen: [string, () => Promise<void>][] = [
+    ['"Adicionar" clicked', async () => userEvent.click(await screen.findByRole('button', { name: 'Adicionar' }))],
+    [
+      '"Adicionar" pressed with Enter',
+      async () => {
+        (await screen.findByRole('button', { name: 'Adicionar' })).focus();
+        await userEvent.keyboard('{Enter}');
+      },
+    ],
+    [
+      'a variant chosen',
+      async () => {
+        erp.state.products[0].variants = [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un', barcodes: [] }];
+        await userEvent.selectOptions(await screen.findByRole('combobox', { name: /^Variação de Café/ }), 'Grande');
+      },
+    ],
+  ];
+
+  it.each(chosen)('goes back to the search field once the line is in: %s', async (_name, choose) => {
+    await show();
+    await userEvent.type(searchField(), 'café{Enter}');
+    await choose();
+    await waitFor(() => expect(cartRows()).toHaveLength(1));
+    expect(document.querySelector('.product-results')).toBeNull();
+    await waitFor(() => expect(document.activeElement?.id).toBe('pos-search'));
+    // The next name goes where the cashier types it.
+    await userEvent.keyboard('pão');
+    expect(searchField().value).toBe('pão');
+  });
+});
