@@ -139,7 +139,7 @@ describe('the focus after an add from the result list', () => {
     [
       'a variant chosen',
       async () => {
-        erp.state.products[0].variants = [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un', barcodes: [] }];
+        Object.assign(erp.state.products[0], { variants: [{ id: 'variant-g', sku: 'CAF500G', name: 'Grande', unitId: 'unit-un', barcodes: [] }] });
         await userEvent.selectOptions(await screen.findByRole('combobox', { name: /^Variação de Café/ }), 'Grande');
       },
     ],
