@@ -6,51 +6,34 @@
 
 import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ComponentProps } from 'react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CentralApiClient } from '../../api/centralApiClient';
 import { startFakeErp, type FakeErp } from '../../test/fake-erp/fakeErp.mjs';
-import { OPERATOR } from '../../test/fake-erp/seed.mjs';
+import { OPERATOR, openCashSession } from '../../test/fake-erp/seed.mjs';
 import { renderWorkspace, type RenderedWorkspace } from '../workspace/testing/workspaceHarness';
 
 // Each part of the view counts its draws; what it draws is the real part's.
 const draws = vi.hoisted(() => ({ cart: 0, summary: 0, results: 0, navigation: 0 }));
-vi.mock('./CartTable', async (importOriginal) => {
-  const { CartTable } = await importOriginal<typeof import('./CartTable')>();
-  return {
-    CartTable: (props: ComponentProps<typeof CartTable>) => {
-      draws.cart += 1;
-      return <CartTable {...props} />;
-    },
+
+async function counted<P extends object>(part: keyof typeof draws, Part: (props: P) => ReactNode) {
+  const { createElement } = await import('react');
+  return (props: P) => {
+    draws[part] += 1;
+    return createElement(Part, props);
   };
-});
-vi.mock('./SaleSummary', async (importOriginal) => {
-  const { SaleSummary } = await importOriginal<typeof import('./SaleSummary')>();
-  return {
-    SaleSummary: (props: ComponentProps<typeof SaleSummary>) => {
-      draws.summary += 1;
-      return <SaleSummary {...props} />;
-    },
-  };
-});
-vi.mock('./ProductResults', async (importOriginal) => {
-  const { ProductResults } = await importOriginal<typeof import('./ProductResults')>();
-  return {
-    ProductResults: (props: ComponentProps<typeof ProductResults>) => {
-      draws.results += 1;
-      return <ProductResults {...props} />;
-    },
-  };
-});
-vi.mock('../workspace/NavigationBar', async (importOriginal) => {
-  const { NavigationBar } = await importOriginal<typeof import('../workspace/NavigationBar')>();
-  return {
-    NavigationBar: (props: ComponentProps<typeof NavigationBar>) => {
-      draws.navigation += 1;
-      return <NavigationBar {...props} />;
-    },
-  };
-});
+}
+
+vi.mock('./CartTable', async (original) => ({ CartTable: await counted('cart', (await original<typeof import('./CartTable')>()).CartTable) }));
+vi.mock('./SaleSummary', async (original) => ({
+  SaleSummary: await counted('summary', (await original<typeof import('./SaleSummary')>()).SaleSummary),
+}));
+vi.mock('./ProductResults', async (original) => ({
+  ProductResults: await counted('results', (await original<typeof import('./ProductResults')>()).ProductResults),
+}));
+vi.mock('../workspace/NavigationBar', async (original) => ({
+  NavigationBar: await counted('navigation', (await original<typeof import('../workspace/NavigationBar')>()).NavigationBar),
+}));
 
 const device = { deviceId: 'd'.repeat(32), installationId: 'i'.repeat(32), createdAt: '2026-01-01 00:00:00' };
 const COFFEE_BARCODE = '7890000000017';
@@ -58,24 +41,10 @@ const COFFEE_BARCODE = '7890000000017';
 let erp: FakeErp;
 let workspace: RenderedWorkspace | undefined;
 
-function openCashSession() {
-  erp.state.cashSessions.push({
-    id: 'cash-1',
-    terminalId: 'terminal-1',
-    businessUnitId: 'unit-1',
-    status: 'OPEN',
-    openingAmount: '100.00',
-    openedAt: '2026-03-01T09:00:00.000Z',
-    operator: { id: 'user-1', name: 'Ana Operadora' },
-    cashRegister: { id: 'register-1', name: 'Caixa 1', defaultWarehouseId: 'warehouse-1' },
-    movements: [],
-  });
-}
-
 async function show() {
   const api = new CentralApiClient(erp.baseUrl, device);
   await api.login(OPERATOR.email, OPERATOR.password);
-  openCashSession();
+  erp.state.cashSessions.push(openCashSession('cash-1'));
   workspace = renderWorkspace(api);
   await waitFor(() => expect(screen.getByText('Caixa aberto · Ana Operadora')).toBeTruthy());
 }
