@@ -4,8 +4,10 @@
 // live in their own modules and work on the context built in useCounter.
 // This file only lays the screen out and wires it. It reads the few fields
 // the frame draws, and a dialog is there only while it is open, so a key
-// typed in the search field, or a notice, draws nothing else again.
+// typed in the search field draws the search row alone, and a notice the
+// notice bar alone.
 
+import { memo, useMemo } from 'react';
 import { CalculatorDialog } from './calculator/CalculatorDialog';
 import { CounterCash } from './cash/CounterCash';
 import { CounterDiscountDialog } from './discount/CounterDiscount';
@@ -13,7 +15,6 @@ import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, Pay
 import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
 import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
 import { CounterSale } from './sale/CounterSale';
-import { memo, useMemo } from 'react';
 import { useScreenSlice } from '../ui/screenStore';
 import { useCounter } from './useCounter';
 import { useWorkspaceKeys } from './useWorkspaceKeys';
