@@ -8,19 +8,16 @@
 // notice bar alone.
 
 import { memo, useMemo } from 'react';
-import { CalculatorDialog } from './calculator/CalculatorDialog';
 import { CounterCash } from './cash/CounterCash';
-import { CounterDiscountDialog } from './discount/CounterDiscount';
-import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, PayerButton } from './finalize/CounterPayment';
-import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
-import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
+import { CounterOverlays } from './CounterOverlays';
+import { PayerButton } from './finalize/CounterPayment';
+import { CounterHistory } from './history/CounterHistory';
 import { CounterSale } from './sale/CounterSale';
 import { useScreenSlice } from '../ui/screenStore';
 import { useCounter } from './useCounter';
 import { useWorkspaceKeys } from './useWorkspaceKeys';
 import { applyChange, type CounterContext } from './workspace/counterContext';
 import { closeErrorBar, showCalculator } from './workspace/counterChanges';
-import { CounterPrompt } from './workspace/CounterPrompt';
 import type { CounterState } from './workspace/counterState';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { showCounterView } from './workspace/loadPosContext';
@@ -31,19 +28,11 @@ import type { PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
 export type { BarcodeEvent, OfflineIdentity, PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
-/** What the frame draws itself, and which dialogs are open. */
+/** What the frame draws itself. */
 const frameSlice = (state: CounterState) => ({
   view: state.view,
   cashSession: state.cashSession,
   errorText: state.errorText,
-  calculatorOpen: state.calculatorOpen,
-  discountOpen: state.discountRequest !== null,
-  payerRecoveryOpen: state.payerRecoveryOpen,
-  paymentDialogOpen: state.paymentDialogOpen,
-  returnOpen: state.returnSale !== null,
-  customerDialogOpen: state.customerDialog !== null,
-  promptOpen: state.prompt !== undefined,
-  finalizing: state.finalizing,
   payerButtonShown: state.configuration.tefMode === 'PAYER' || state.pendingPayerAttempt !== null,
 });
 
@@ -59,6 +48,8 @@ function frameHandlers(context: CounterContext, onNotice: (text: string) => void
 }
 
 const Navigation = memo(NavigationBar);
+const CashView = memo(CounterCash);
+const HistoryView = memo(CounterHistory);
 const Messages = memo(MessageBars);
 const Diagnostics = memo(DiagnosticsStrip);
 
@@ -77,19 +68,10 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       <Navigation view={frame.view} cashSession={frame.cashSession} onView={handlers.onView} onCalculator={handlers.onCalculator} />
       <Messages errorText={frame.errorText} notice={notice} onCloseError={handlers.onCloseError} onCloseNotice={handlers.onCloseNotice} />
       {frame.view === 'SALE' && <CounterSale context={context} />}
-      {frame.view === 'CASH' && <CounterCash context={context} />}
-      {frame.view === 'HISTORY' && <CounterHistory context={context} />}
+      {frame.view === 'CASH' && <CashView context={context} />}
+      {frame.view === 'HISTORY' && <HistoryView context={context} />}
       <Diagnostics {...props.diagnostics} payerButton={frame.payerButtonShown ? payerButton : null} />
-      {frame.calculatorOpen && <CalculatorDialog onClose={handlers.onCloseCalculator} />}
-      {frame.discountOpen && <CounterDiscountDialog context={context} />}
-      {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
-      {frame.payerRecoveryOpen && <CounterPayerRecovery context={context} />}
-      {frame.paymentDialogOpen && <CounterPaymentDialog context={context} />}
-      {frame.returnOpen && <CounterReturnDialog context={context} />}
-      {frame.customerDialogOpen && <CounterCustomerDialog context={context} />}
-      {frame.promptOpen && <CounterPrompt context={context} />}
-      {/* The finalizing overlay lies above every other. */}
-      {frame.finalizing && <CounterFinalizingCover context={context} />}
+      <CounterOverlays context={context} onCloseCalculator={handlers.onCloseCalculator} />
     </div>
   );
 }

@@ -62,7 +62,7 @@ afterEach(async () => {
 });
 
 describe('what a key draws', () => {
-  it('draws the search row alone while a code is typed, and the cart and the summary once its line is in', async () => {
+  it('draws the search row alone while a code is typed, the cart and the summary once its line is in, and the bar alone for a notice', async () => {
     await show();
     await act(async () => {
       workspace!.scanner.scan(COFFEE_BARCODE);
@@ -82,6 +82,12 @@ describe('what a key draws', () => {
     expect(draws.summary).toBeGreaterThan(before.summary);
     // The add changed neither the view nor the cash session.
     expect(draws.navigation).toBe(before.navigation);
+
+    // The notice the add gave goes, and only its bar is drawn again.
+    const added = { ...draws };
+    await userEvent.click(screen.getByRole('button', { name: 'Fechar aviso' }));
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(draws).toEqual(added);
   });
 
   it('draws the result list when a name search finds hits, not the cart', async () => {
