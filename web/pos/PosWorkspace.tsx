@@ -2,74 +2,76 @@
 // navigation bar and the diagnostics strip, and the dialogs above them. Its
 // state lives in the counter's store (workspace/counterState.ts); the flows
 // live in their own modules and work on the context built in useCounter.
-// This file only lays the screen out and wires it.
+// This file only lays the screen out and wires it. It reads the few fields
+// the frame draws, and a dialog is there only while it is open, so a key
+// typed in the search field draws the search row alone, and a notice the
+// notice bar alone.
 
-import { CalculatorDialog } from './calculator/CalculatorDialog';
+import { memo, useMemo } from 'react';
 import { CounterCash } from './cash/CounterCash';
-import { CounterDiscountDialog } from './discount/CounterDiscount';
-import { CounterFinalizingCover, CounterPayerRecovery, CounterPaymentDialog, PayerButton } from './finalize/CounterPayment';
-import { CounterHistory, CounterReturnDialog } from './history/CounterHistory';
-import { CounterCustomerDialog } from './sale/CounterCustomerDialog';
+import { CounterOverlays } from './CounterOverlays';
+import { PayerButton } from './finalize/CounterPayment';
+import { CounterHistory } from './history/CounterHistory';
 import { CounterSale } from './sale/CounterSale';
-import { useScreenStore } from '../ui/screenStore';
+import { useScreenSlice } from '../ui/screenStore';
 import { useCounter } from './useCounter';
 import { useWorkspaceKeys } from './useWorkspaceKeys';
-import { answerPrompt, applyChange } from './workspace/counterContext';
-import { closeErrorBar, showCalculator, typePromptValue } from './workspace/counterChanges';
+import { applyChange, type CounterContext } from './workspace/counterContext';
+import { closeErrorBar, showCalculator } from './workspace/counterChanges';
+import type { CounterState } from './workspace/counterState';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { showCounterView } from './workspace/loadPosContext';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
-import { PromptDialog } from './workspace/PromptDialog';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
-import type { PosWorkspaceProps } from './workspace/workspaceTypes';
+import type { PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
 
 export type { BarcodeEvent, OfflineIdentity, PosView, PosWorkspaceProps } from './workspace/workspaceTypes';
+
+/** What the frame draws itself. */
+const frameSlice = (state: CounterState) => ({
+  view: state.view,
+  cashSession: state.cashSession,
+  errorText: state.errorText,
+  payerButtonShown: state.configuration.tefMode === 'PAYER' || state.pendingPayerAttempt !== null,
+});
+
+/** The frame's buttons, made once for the context. */
+function frameHandlers(context: CounterContext, onNotice: (text: string) => void) {
+  return {
+    onView: (view: PosView) => showCounterView(context, view),
+    onCalculator: () => applyChange(context, showCalculator(true)),
+    onCloseCalculator: () => applyChange(context, showCalculator(false)),
+    onCloseError: () => applyChange(context, closeErrorBar()),
+    onCloseNotice: () => onNotice(''),
+  };
+}
+
+const Navigation = memo(NavigationBar);
+const CashView = memo(CounterCash);
+const HistoryView = memo(CounterHistory);
+const Messages = memo(MessageBars);
+const Diagnostics = memo(DiagnosticsStrip);
 
 export function PosWorkspace(props: PosWorkspaceProps) {
   const { notice, onNotice } = props;
   const context = useCounter(props);
-  const { counter } = context;
-  const state = useScreenStore(counter);
+  const frame = useScreenSlice(context.counter, frameSlice);
+  const handlers = useMemo(() => frameHandlers(context, onNotice), [context, onNotice]);
+  const payerButton = useMemo(() => <PayerButton context={context} />, [context]);
   useNoticeTimer(notice, onNotice);
   useOfflineNotice(props.online, onNotice);
   useWorkspaceKeys(context);
 
   return (
     <div className="pos-workspace">
-      <NavigationBar
-        view={state.view}
-        cashSession={state.cashSession}
-        onView={(view) => showCounterView(context, view)}
-        onCalculator={() => applyChange(context, showCalculator(true))}
-      />
-      <MessageBars
-        errorText={state.errorText}
-        notice={notice}
-        onCloseError={() => applyChange(context, closeErrorBar())}
-        onCloseNotice={() => onNotice('')}
-      />
-      {state.view === 'SALE' && <CounterSale context={context} />}
-      {state.view === 'CASH' && <CounterCash context={context} />}
-      {state.view === 'HISTORY' && <CounterHistory context={context} />}
-      <DiagnosticsStrip {...props.diagnostics} payerButton={<PayerButton context={context} />} />
-      {state.calculatorOpen && <CalculatorDialog onClose={() => applyChange(context, showCalculator(false))} />}
-      <CounterDiscountDialog context={context} />
-      {/* Overlays, a later one above an earlier: Payer recovery, payment (with a sale), return, customer, prompt. */}
-      <CounterPayerRecovery context={context} />
-      <CounterPaymentDialog context={context} />
-      <CounterReturnDialog context={context} />
-      <CounterCustomerDialog context={context} />
-      {state.prompt !== undefined && (
-        <PromptDialog
-          request={state.prompt}
-          value={state.promptValue}
-          onChange={(promptValue) => applyChange(context, typePromptValue(promptValue))}
-          onClose={(value) => answerPrompt(context, value)}
-        />
-      )}
-      {/* The finalizing overlay lies above every other. */}
-      <CounterFinalizingCover context={context} />
+      <Navigation view={frame.view} cashSession={frame.cashSession} onView={handlers.onView} onCalculator={handlers.onCalculator} />
+      <Messages errorText={frame.errorText} notice={notice} onCloseError={handlers.onCloseError} onCloseNotice={handlers.onCloseNotice} />
+      {frame.view === 'SALE' && <CounterSale context={context} />}
+      {frame.view === 'CASH' && <CashView context={context} />}
+      {frame.view === 'HISTORY' && <HistoryView context={context} />}
+      <Diagnostics {...props.diagnostics} payerButton={frame.payerButtonShown ? payerButton : null} />
+      <CounterOverlays context={context} onCloseCalculator={handlers.onCloseCalculator} />
     </div>
   );
 }

@@ -5,7 +5,8 @@
 // its handlers down afresh; the store and the holders stay for the panel's life.
 
 import type { TerminalConfiguration } from '../native/types';
-import type { DeviceCenterChange, DeviceCenterStore } from './deviceCenterState';
+import { onlyFields, screenChanges } from '../ui/screenChanges';
+import type { DeviceCenterChange, DeviceCenterState, DeviceCenterStore } from './deviceCenterState';
 import type { DeviceCheckContext } from './deviceChecks';
 
 /** The shell's handlers; a failure's message is shown beside the button pressed. */
@@ -36,16 +37,8 @@ export interface DeviceCenterContext {
   confirm: (question: string) => boolean;
 }
 
-/** Applies a change of the panel: the one way its state changes. */
-export function applyChange(context: Pick<DeviceCenterContext, 'center'>, change: DeviceCenterChange): void {
-  if (Object.keys(change).length > 0) context.center.apply(change);
-}
-
-/** Runs a flow and applies the change it hands back. */
-export async function perform<C extends Pick<DeviceCenterContext, 'center'>, A extends unknown[]>(
-  context: C,
-  flow: (context: C, ...args: A) => Promise<DeviceCenterChange>,
-  ...args: A
-): Promise<void> {
-  applyChange(context, await flow(context, ...args));
-}
+/** Applies a change of the panel (the one way its state changes), and runs a flow and applies the change it hands back. */
+export const { applyChange, perform } = screenChanges<Pick<DeviceCenterContext, 'center'>, DeviceCenterState, DeviceCenterChange>(
+  (context) => context.center,
+  onlyFields,
+);

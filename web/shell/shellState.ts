@@ -18,6 +18,7 @@ import type {
 } from '../native/types';
 import type { SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import type { BarcodeEvent } from '../pos/workspace/workspaceTypes';
+import { onlyFields, screenChanges } from '../ui/screenChanges';
 import type { ScreenStore } from '../ui/screenStore';
 import type { UpdateCheckResult } from '../update/updateChecker';
 
@@ -121,9 +122,7 @@ export function configurationOf(state: ShellState): TerminalConfiguration | unde
 }
 
 /** Applies a change of the shell's state: the one way it changes. */
-export function applyChange(context: Pick<ShellContext, 'shell'>, change: ShellChange): void {
-  if (Object.keys(change).length > 0) context.shell.apply(change);
-}
+export const { applyChange } = screenChanges<Pick<ShellContext, 'shell'>, ShellState, ShellChange>((context) => context.shell, onlyFields);
 
 export function nowIso(context: ShellContext): string {
   return new Date(context.now()).toISOString();

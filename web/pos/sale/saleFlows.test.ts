@@ -212,6 +212,22 @@ describe('scanning', () => {
     expect(fixture.errors).toEqual([]);
   });
 
+  it.each([
+    ['a product code is added after it', 'PQ001', ['product-1', 'product-2'], 0],
+    ['a name shows its hits after it, not emptied by it', 'queijo', ['product-1'], 1],
+  ])('waits for an add the cashier started: %s', async (_case, code, added, hits) => {
+    const fixture = counter({ prompt: '2.50' });
+    const release = gate();
+    erp.script('POST', '/pos/sales', { heldUntil: release.held, passThrough: true });
+    const chosen = addProduct(fixture.context, await product('CAF500'), undefined);
+    const scanned = scanCode(fixture.context, code);
+    release.open();
+    await Promise.all([chosen, scanned]);
+    expect(addBodies().map((body) => (body as { productId: string }).productId)).toEqual(added);
+    expect(fixture.counter.get().productResults.count).toBe(hits);
+    expect(fixture.errors).toEqual([]);
+  });
+
   it('keeps going after a code the ERP refused', async () => {
     const fixture = counter();
     erp.script('GET', '/pos/products/search', { status: 500, body: { message: 'Busca indisponível' } });

@@ -36,30 +36,30 @@ export function scanHeldBackMessage(code: string): string {
   return `Código ${code} não foi incluído: conclua a janela aberta e bipe novamente.`;
 }
 
-/** What a search or an add ended with: whether an open dialog or a running add held it back, and what it has to show. */
+/** What an add ended with: whether an open dialog or a running add held it back, whether its line went in, and what it has to show. */
 interface AddStep {
   held: boolean;
+  added: boolean;
   change: CounterChange;
 }
 
-const HELD: AddStep = { held: true, change: {} };
-const ended = (change: CounterChange = {}): AddStep => ({ held: false, change });
+const HELD: AddStep = { held: true, added: false, change: {} };
 
-interface SearchOptions {
-  /** A scan waits for an add under way instead of being dropped by it. */
-  waitForAdd?: boolean;
-}
+/** What a search found: the product to add at once, or the change that shows its hits (or its failure). */
+type Found = { exact: { product: Product; variantId: string | undefined } } | { change: CounterChange };
 
 /** Searches by text or code; an exact code match is added at once, otherwise the hits become the result list. */
 export async function searchProducts(context: CounterContext, text: string): Promise<CounterChange> {
-  return (await search(context, text, {})).change;
+  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return {};
+  const found = await find(context, text);
+  if ('change' in found) return found.change;
+  return (await add(context, found.exact.product, found.exact.variantId)).change;
 }
 
-async function search(context: CounterContext, text: string, options: SearchOptions): Promise<AddStep> {
-  if (options.waitForAdd) await waitForRunningAdd(context);
-  if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
+/** The search itself, offline in the catalogue or online at the ERP; it changes nothing of the sale. */
+async function find(context: CounterContext, text: string): Promise<Found> {
   const trimmed = text.trim();
-  if (trimmed === '') return ended();
+  if (trimmed === '') return { change: {} };
   const code = sanitizeScannedCode(trimmed);
   context.holders.searchesStarted += 1;
 
@@ -71,19 +71,19 @@ async function search(context: CounterContext, text: string, options: SearchOpti
       found = await catalogueOf(snapshot).lookUp(trimmed, code);
     } catch (error) {
       // A catalogue that can no longer be read says so; the list and the sale stay as they were.
-      return ended({ error: failureText(error, FAILED_MESSAGE) });
+      return { change: { error: failureText(error, FAILED_MESSAGE) } };
     }
-    if (found.exact !== undefined) return add(context, found.exact.product, found.exact.variant?.id, options);
-    return ended(showResults(found.list));
+    if (found.exact !== undefined) return { exact: { product: found.exact.product, variantId: found.exact.variant?.id } };
+    return { change: showResults(found.list) };
   }
 
   // The ERP searches names as typed; the cleaned code only decides the exact match.
   const answer = await context.run(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
-  if (answer === undefined) return ended();
+  if (answer === undefined) return { change: {} };
   const products = Array.isArray(answer) ? answer : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
-  if (exact !== undefined) return add(context, exact.product, exact.variant?.id, options);
-  return ended(showResults(listOfProducts(products)));
+  if (exact !== undefined) return { exact: { product: exact.product, variantId: exact.variant?.id } };
+  return { change: showResults(listOfProducts(products)) };
 }
 
 /**
@@ -91,6 +91,8 @@ async function search(context: CounterContext, text: string, options: SearchOpti
  * variant of its select): the list gives the hit's product, then the add
  * runs. A search begun, or a new list drawn, while the product was on its
  * way means the choice was made on a list that is gone: nothing is added.
+ * Once the line is in, the list is gone and the search field has the focus
+ * again, for the next code or name.
  */
 export async function addChosenHit(
   context: CounterContext,
@@ -107,7 +109,9 @@ export async function addChosenHit(
     return stillShown() ? { error: failureText(error, FAILED_MESSAGE) } : {};
   }
   if (!stillShown()) return {};
-  return addProduct(context, product, variantId);
+  const step = await add(context, product, variantId);
+  if (step.added) context.focusSearch();
+  return step.change;
 }
 
 /** Waits until no add is under way. */
@@ -119,20 +123,21 @@ async function waitForRunningAdd(context: Pick<CounterContext, 'holders'>): Prom
 
 /** Adds one unit of the product (or of its variant) to the sale, creating the sale online when needed. */
 export async function addProduct(context: CounterContext, product: Product, variantId: string | undefined): Promise<CounterChange> {
-  return (await add(context, product, variantId, {})).change;
+  return (await add(context, product, variantId)).change;
 }
 
-async function add(context: CounterContext, product: Product, variantId: string | undefined, options: SearchOptions): Promise<AddStep> {
-  if (options.waitForAdd) await waitForRunningAdd(context);
+async function add(context: CounterContext, product: Product, variantId: string | undefined): Promise<AddStep> {
   if (addsHeldBack(context) || context.holders.addingProduct !== undefined) return HELD;
-  if (context.counter.get().cashSession === undefined) return ended({ error: OPEN_CASH_FIRST_MESSAGE });
+  if (context.counter.get().cashSession === undefined) return { held: false, added: false, change: { error: OPEN_CASH_FIRST_MESSAGE } };
   applyChange(context, closeErrorBar());
   const running = addToSale(context, product, variantId);
   context.holders.addingProduct = running;
   try {
     // Applied before the guard is released: the add queued behind this one reads the sale it leaves.
-    applyChange(context, await running);
-    return ended();
+    const change = await running;
+    applyChange(context, change);
+    // A line added hands back the sale that holds it; every other end hands back at most its error.
+    return { held: false, added: change.sale !== undefined, change: {} };
   } finally {
     context.holders.addingProduct = undefined;
   }
@@ -289,12 +294,20 @@ export async function selectSeller(context: CounterContext, sellerId: string): P
 
 /**
  * A scanned code, taken in its turn: it waits for an add under way instead of
- * being dropped by it; one that an open dialog holds back is named on the error bar.
+ * being dropped by it, once, after its search (which leaves the sale alone),
+ * so whatever it then adds or shows comes after that add. One that an open
+ * dialog holds back is named on the error bar.
  */
 export async function scannedCode(context: CounterContext, code: string): Promise<CounterChange> {
+  const heldBack: CounterChange = { error: scanHeldBackMessage(code) };
+  // A dialog open while no add runs will not close by itself: the scan is held back at once, unsearched.
+  if (context.holders.addingProduct === undefined && addsHeldBack(context)) return heldBack;
+  const found = await find(context, code);
   await waitForRunningAdd(context);
-  const step = await search(context, code, { waitForAdd: true });
-  return step.held ? { error: scanHeldBackMessage(code) } : step.change;
+  if (addsHeldBack(context)) return heldBack;
+  if ('change' in found) return found.change;
+  const step = await add(context, found.exact.product, found.exact.variantId);
+  return step.held ? heldBack : step.change;
 }
 
 /** scannedCode, applied: the scan queue hands each code on and waits for it to be drawn. */

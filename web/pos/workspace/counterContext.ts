@@ -8,7 +8,8 @@ import type { Sale } from '../../api/records';
 import type { PayerAttempt } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import { isLocalSaleNumber } from '../offline/localSale';
-import type { CounterChange, CounterStore } from './counterState';
+import { screenChanges } from '../../ui/screenChanges';
+import type { CounterChange, CounterState, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
 import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
 
@@ -68,7 +69,7 @@ export interface CounterContext extends CounterPorts {
 
 /**
  * The busy flag, the error bar and the prompt are the context's own: they
- * are set here, beneath applyChange, which shows errors through showError.
+ * are set here, beneath applyChange.
  */
 export function createCounterContext(ports: CounterPorts, counter: CounterStore, holders: CounterHolders): CounterContext {
   const showError = (errorText: string) => counter.apply({ errorText });
@@ -95,27 +96,19 @@ export function answerPrompt(context: Pick<CounterContext, 'counter'>, value: st
   request?.resolve(value);
 }
 
-type ApplyContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
-
 /**
- * Applies what a flow handed back: the fields, then its notice and its error
- * text. Every change of the counter's state goes through here.
+ * Applies what a flow handed back, in one step of the store: the fields and
+ * its error text; its notice goes to the shell's bar. Every change of the
+ * counter's state goes through here; perform runs a flow and applies the one
+ * change it hands back, which is how the screen starts a flow.
  */
-export function applyChange(context: ApplyContext, change: CounterChange): void {
-  const { notice, error, ...fields } = change;
-  if (Object.keys(fields).length > 0) context.counter.apply(fields);
-  if (notice !== undefined) context.showNotice(notice);
-  if (error !== undefined) context.showError(error);
-}
-
-/** Runs a flow and applies the one change it hands back: how the screen starts a flow. */
-export async function perform<C extends ApplyContext, A extends unknown[]>(
-  context: C,
-  flow: (context: C, ...args: A) => Promise<CounterChange>,
-  ...args: A
-): Promise<void> {
-  applyChange(context, await flow(context, ...args));
-}
+export const { applyChange, perform } = screenChanges<Pick<CounterContext, 'counter' | 'showNotice'>, CounterState, CounterChange>(
+  (context) => context.counter,
+  (context, { notice, error, ...fields }) => {
+    if (notice !== undefined) context.showNotice(notice);
+    return error === undefined ? fields : { ...fields, errorText: error };
+  },
+);
 
 /** Whether the sale on the screen is local: built or changed offline, or numbered as a local sale. */
 export function saleIsLocal(context: Pick<CounterContext, 'holders'>, sale: Sale | undefined): boolean {
