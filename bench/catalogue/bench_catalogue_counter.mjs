@@ -277,7 +277,7 @@ async function memoryWhenCalm(side) {
   return { programKib: residentKib(pid), webKib: web ? residentKib(web) : NaN };
 }
 
-// --- 2 and 4: the activation, from the click to the sale screen's frame;
+// --- 5 and 7: the activation, from the click to the sale screen's frame;
 // the blocks from the click until the keys typed after it have ended.
 async function activation(side) {
   for (const unit of side.erp.state.businessUnits) for (const terminal of unit.terminals) terminal.deviceId = null;
@@ -308,7 +308,7 @@ async function activation(side) {
   note(`${side.label}: activation ${number(shown.at - clicked)} ms, block ${number(seen.block)} ms, slowest key ${number(largest(seen.keys))} ms`);
 }
 
-// --- 3: JSON.parse of the snapshot's text in the page, fetched from the ERP as the page does.
+// --- 5: JSON.parse of the snapshot's text in the page, fetched from the ERP as the page does.
 async function parseInPage(side) {
   const session = sessionOf(side);
   const login = await fetch(`${side.erp.baseUrl}/auth/login`, {
@@ -653,14 +653,17 @@ try {
   sides.push(big);
   note(`snapshot texts: ${(small.text.length / 1024).toFixed(0)} KiB and ${(big.text.length / 1048576).toFixed(1)} MiB`);
 
-  // Both terminals activated, one after the other; both then rest until the page's own refresh.
+  // Both terminals activated, one after the other; with the refresh, both then
+  // rest until the page's own refresh, else each is closed once measured.
   await part('the small activation', small, () => activation(small));
+  if (!WITH_REFRESH) await closeSide(small);
   // The two refreshes come this far apart, so neither is measured while the other runs.
   while (WITH_REFRESH && small.savedAt !== undefined && Date.now() < small.savedAt + REFRESHES_APART_MS) await sleep(1000);
   await part('the big activation', big, async () => {
     await activation(big);
     await parseInPage(big);
   });
+  if (!WITH_REFRESH) await closeSide(big);
   if (WITH_REFRESH) for (const side of [small, big]) if (side.open !== null) await part(`the ${side.label} refresh`, side, () => refresh(side));
   await closeSide(small);
   await closeSide(big);
