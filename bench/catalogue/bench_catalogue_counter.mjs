@@ -282,6 +282,13 @@ async function memoryWhenCalm(side) {
 async function activation(side) {
   for (const unit of side.erp.state.businessUnits) for (const terminal of unit.terminals) terminal.deviceId = null;
   side.open = await openProgram(side.display.display, program, { home: side.home });
+  // The terminal reads a keyboard-wedge scanner, as a supermarket's does (the
+  // codes of a burst are then taken by the keys' own stamps).
+  await untilText(sessionOf(side), SIGN_IN_TEXT, { timeout: WAIT.screen });
+  const configure = journeySteps(() => sessionOf(side));
+  const { configuration } = await configure.invoke('bootstrap');
+  await configure.invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
+  await side.open.restart();
   const session = sessionOf(side);
   const steps = journeySteps(() => session);
   await untilText(session, SIGN_IN_TEXT, { timeout: WAIT.screen });

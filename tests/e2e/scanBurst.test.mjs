@@ -1,4 +1,4 @@
-// A scanner at the counter with a catalogue of 100 000 products and the ERP
+// A keyboard-wedge scanner at the counter with a catalogue of 100 000 products and the ERP
 // out of reach: thirty codes of products spread over the catalogue, read one
 // after another at a scanner's pace (real key events on the display, 8 ms a
 // key, each code ended by Enter), all reach the cart, each on its own line,
@@ -22,7 +22,7 @@ const SCANNER_KEY_MS = 8;
 let erp;
 let program;
 const session = () => program.session;
-const { clickOnCounterAt, signInAndActivate } = journeySteps(session);
+const { clickOnCounterAt, invoke, signInAndActivate } = journeySteps(session);
 
 const cartLines = () =>
   session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
@@ -47,7 +47,11 @@ after(async () => {
 });
 
 describe('a scan burst offline', () => {
-  test('a terminal activated with 100 000 products, then without the ERP', async () => {
+  test('a terminal reading a keyboard scanner, activated with 100 000 products, then without the ERP', async () => {
+    await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
+    const { configuration } = await invoke('bootstrap');
+    await invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
+    await program.restart();
     await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
     await signInAndActivate(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav', timeout: WAIT.screen });
@@ -70,8 +74,8 @@ describe('a scan burst offline', () => {
       return units >= SCANNED.length ? lines : undefined;
     }, { timeout: WAIT.screen, every: 250 });
     const lines = settled ?? (await cartLines());
+    await session().screenshot('scan-burst-01-cart');
     assert.deepEqual(lines, expected, `the cart after the burst: ${JSON.stringify(lines)}`);
     assert.equal(await session().execute('return document.getElementById("pos-search").value'), '', 'the search field is empty after the last code');
-    await session().screenshot('scan-burst-01-cart');
   });
 });
