@@ -752,11 +752,11 @@ function printFigures(small, big) {
   }
   const searchGoal = (label, value, limit) => {
     const missed = searches.filter((search) => !(value(search) <= limit));
-    goal(`${label} within ${limit} ms, for 1, 100, 10000 and ${BIG} hits`, searches.length === SEARCHES.length && missed.length === 0,
+    goal(`${label} within ${limit} ms${label.endsWith('every frame') ? ' of the one before' : ''}, for 1, 100, 10000 and ${BIG} hits`, searches.length === SEARCHES.length && missed.length === 0,
       searches.map((search) => `${search.hits}: ${number(value(search))} ms`).join(', ') || 'not measured');
   };
-  searchGoal('the result list scrolled by wheel steps and by End: no frame after the one before longer than', (search) => Math.max(search.wheelGap, search.endGap), GOALS.frame);
-  searchGoal('the result list shown on an idle page: no frame after the one before longer than', (search) => search.idleGap, GOALS.idleFrame);
+  searchGoal('the result list scrolled by wheel steps and by End: every frame', (search) => Math.max(search.wheelGap, search.endGap), GOALS.frame);
+  searchGoal('the result list shown on an idle page: every frame', (search) => search.idleGap, GOALS.idleFrame);
   searchGoal('offline search: Enter sent to the first hit drawn', (search) => search.firstHit, GOALS.firstHit);
   searchGoal("offline search: the page's longest main-thread block", (search) => search.block, GOALS.block);
 
