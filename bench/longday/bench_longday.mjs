@@ -9,6 +9,7 @@
 //
 // usage: node bench/longday/bench_longday.mjs <automation program> [sales] [report.json]
 import { writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 import { KEY, startDisplay, startErp, until, untilText } from '../../tests/e2e/harness.mjs';
 import { journeySteps, unitProduct } from '../../tests/e2e/journeySteps.mjs';
@@ -20,6 +21,8 @@ if (!binary) {
   console.error('usage: node bench_longday.mjs <automation program> [sales] [report.json]');
   process.exit(2);
 }
+// The scans are typed by the keyboard built beside the program, as in the journeys.
+process.env.PDV_KEYBOARD_BURST ??= join(dirname(binary), 'keyboard_burst');
 const SALES = Number(salesText);
 const EVERY = 50;
 const OFFLINE_EVERY = 10;
