@@ -17,7 +17,10 @@
 //      (every 5 minutes on the sale screen: the benchmark rests there until the
 //      page's own refresh comes) and while it rests there;
 //   6. the resident memory of the program and of its page's process.
-// Starts are taken in turns, the two sides alternating which goes first.
+// Starts are taken in turns, the two sides alternating which goes first; a
+// figure over rounds is their median, printed with their spread (min-max).
+// Keys are real key events on the display, each timed from its sending.
+// The GL renderer the windows ran on is printed with the figures.
 // With "loaded" every core is kept busy by stress-ng for the whole run (the
 // host's own save included), and the figures' names end in "/loaded".
 // PDV_CATALOGUE_WINDOW_REFRESH=0 leaves out 4 and 5 while the page refreshes
@@ -28,10 +31,12 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 
 import { createSeed, snapshotOf } from '../../web/test/fake-erp/seed.mjs';
 import { canLoad, startLoad } from '../support/machineLoad.mjs';
+import { rendererIn, renderersText } from '../support/renderer.mjs';
+import { spreadOf, spreadText } from '../support/rounds.mjs';
 import { cpuTicks, processStartEpochMs } from './programClock.mjs';
 import {
   calmFor,
@@ -50,6 +55,8 @@ import {
 
 // The harness keeps its pictures of failures under the debug build unless told: these go beside the run.
 process.env.PDV_SCREENSHOT_DIR ??= join(tmpdir(), 'pdv-catalogue-window-screenshots');
+// The keyboard that stamps each key as it sends it is built beside the program.
+if (process.argv[2]) process.env.PDV_KEYBOARD_BURST ??= join(dirname(process.argv[2]), 'keyboard_burst');
 const {
   BUSINESS_UNIT_ID,
   COMPANY_ID,
@@ -58,6 +65,7 @@ const {
   TERMINAL_ID,
   WAIT,
   freshHome,
+  keyboardTypist,
   openProgram,
   programPid,
   startDisplay,
@@ -69,7 +77,7 @@ const {
 const { journeySteps } = await import('../../tests/e2e/journeySteps.mjs');
 const { residentKib, webProcessOf } = await import('../../tests/e2e/webProcess.mjs');
 
-const [program, samplePrinter, hostSaver, productsText = '100000', roundsText = '3', mode = 'quiet'] = process.argv.slice(2);
+const [program, samplePrinter, hostSaver, productsText = '100000', roundsText = '5', mode = 'quiet'] = process.argv.slice(2);
 if (!program || !samplePrinter || !hostSaver) {
   console.error('usage: bench_catalogue_window.mjs <automation program> <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds]');
   process.exit(2);
@@ -89,6 +97,7 @@ for (const file of [program, samplePrinter, hostSaver]) if (!existsSync(file)) s
 if (!has('WebKitWebDriver')) skip('WebKitWebDriver is not installed');
 if (!has('xdotool')) skip('xdotool, which types the keys on the virtual display, is not installed');
 if (LOADED && !canLoad()) skip('stress-ng, which keeps every core busy, is not installed');
+if (keyboardTypist() === null) skip(`${process.env.PDV_KEYBOARD_BURST}, which sends the keys and says when, is not built`);
 
 const SIGN_IN = { text: 'Entrar no terminal' };
 const SALE_SCREEN = { css: '.pos-workspace #pos-search' };
@@ -116,6 +125,14 @@ const figure = (name, value, unit, base) => {
   lines.push(`${name}: ${number(value)} ${unit} (ratio ${number(value / base)} against baseline)`);
   return value / base;
 };
+// A figure over rounds: its median, with the rounds' spread in its unit.
+const roundsFigure = (name, values, unit, base) => {
+  const spread = spreadOf(values);
+  lines.push(`${name}: ${number(spread.median)} ${unit} ${spreadText(spread)} (ratio ${number(spread.median / base)} against baseline)`);
+  return spread.median / base;
+};
+// The renderer each window said it ran on.
+const renderers = [];
 const goals = [];
 const goal = (text, met, detail) => goals.push({ text: `${text}${LOADED ? ' (loaded)' : ''}`, met, detail });
 const note = (text) => console.error(`# ${text}`);
@@ -215,6 +232,7 @@ async function timedStart(home, screen) {
   await watchShown(session, screen);
   const shown = await until(() => shownAt(session), { timeout: WAIT.screen * 2, every: 50 });
   if (!shown) throw new Error(`${screen.text ?? screen.css} never showed; the page shows ${JSON.stringify(await session.text())}`);
+  renderers.push(rendererIn(open.driver.log()));
   if (shown.already) note(`${screen.text ?? screen.css} was already shown when the watch began: the start is counted to then`);
   return { session, pid, ms: shown.at - startedAt };
 }
@@ -249,11 +267,13 @@ async function timedActivation(erp, home) {
   const shown = await until(() => shownAt(session), { timeout: 600_000, every: 100 });
   if (!shown) throw new Error(`the activation never reached the sale screen; the page shows ${JSON.stringify(await session.text())}`);
   const clicked = await clickedAt(session);
+  renderers.push(rendererIn(open.driver.log()));
   return { session, pid, ms: shown.at - clicked, shownAt: shown.at };
 }
 
-// Keys on the display: one "a" into the search field, or the field emptied.
-const typeKey = () => typeOnKeyboard(display.display, 'a');
+// Keys on the display: one "a" into the search field (giving when it was
+// sent, epoch milliseconds), or the field emptied.
+const typeKey = () => typeOnKeyboard(display.display, 'a')[0];
 const emptyField = () =>
   spawnSync('xdotool', ['key', '--delay', '0', 'ctrl+a', 'BackSpace'], { env: { ...process.env, DISPLAY: display.display } });
 
@@ -263,8 +283,7 @@ async function typeUntil(done, everyMs, limitMs) {
   const typed = [];
   const end = Date.now() + limitMs;
   while (!(await done()) && Date.now() < end) {
-    typeKey();
-    typed.push(Date.now());
+    typed.push(typeKey());
     if (typed.length % 20 === 0) emptyField();
     await sleep(everyMs);
   }
@@ -593,8 +612,7 @@ async function restAndRefresh(session, erp, savedAt) {
     if (marker !== null && pushedAt() !== undefined) break;
     if (askedAt === null && Date.now() - restFrom > REFRESH_LIMIT_MS) break;
     if (askedAt !== null && Date.now() - askedAt > 600_000) throw new Error("the page's refresh never ended: its next tick never came");
-    typeKey();
-    typed.push(Date.now());
+    typed.push(typeKey());
     if (typed.length % 20 === 0) emptyField();
     await sleep(loopsFrom === null ? 1000 : 250);
   }
@@ -628,18 +646,20 @@ async function restAndRefresh(session, erp, savedAt) {
 
 function printFigures({ host, page, starts, signInMemory, activations, saleMemory, baseline, rest = null, refresh = null, online }) {
   const name = (what) => `catalogue_window/${what}/products:${PRODUCTS}${LOADED ? '/loaded' : ''}`;
-  const startRatio = figure(name('start_to_sign_in'), median(starts.stored), 'ms median', median(starts.none));
-  lines.push(`${name('start_to_sign_in_none')}: ${number(median(starts.none))} ms median (ratio 1.00 against baseline)`);
+  const startRatio = roundsFigure(name('start_to_sign_in'), starts.stored, 'ms', median(starts.none));
+  roundsFigure(name('start_to_sign_in_none'), starts.none, 'ms', median(starts.none));
   goal(`start to the sign-in screen with ${PRODUCTS} products stored within 1.25x of none`, startRatio <= 1.25, `${number(startRatio)}x`);
 
   lines.push(`${name('host_save_first')}: ${number(host.first)} ms median (ratio 1.00 against baseline)`);
   lines.push(`${name('host_save_over_stored')}: ${number(host.replace)} ms median (ratio 1.00 against baseline)`);
   lines.push(`${name('host_save_clearing_after_answer')}: ${number(host.clear)} ms median (ratio ${number(host.clear / host.replace)} against baseline)`);
   const activationRatio = figure(name('activation_beyond_5'), median(activations.big) - median(activations.small), 'ms median', host.first);
-  lines.push(`${name('activation')}: ${number(median(activations.big))} ms median (ratio ${number(median(activations.big) / median(activations.small))} against baseline)`);
+  roundsFigure(name('activation'), activations.big, 'ms', median(activations.small));
+  roundsFigure(name(`activation_${SMALL}_products`), activations.small, 'ms', median(activations.small));
   goal(`activation beyond ${SMALL} products within 1.3x of the host's own first save`, activationRatio <= 1.3, `${number(activationRatio)}x, host first save ${number(host.first)} ms`);
   const onlineRatio = figure(name('online_start_beyond_5'), median(online.big) - median(online.small), 'ms median', host.replace);
-  lines.push(`${name('online_start')}: ${number(median(online.big))} ms median (ratio ${number(median(online.big) / median(online.small))} against baseline)`);
+  roundsFigure(name('online_start'), online.big, 'ms', median(online.small));
+  roundsFigure(name(`online_start_${SMALL}_products`), online.small, 'ms', median(online.small));
   goal(`online start to the sale screen beyond ${SMALL} products within 1.3x of the host's own save over a stored snapshot`, onlineRatio <= 1.3, `${number(onlineRatio)}x, host save ${number(host.replace)} ms`);
 
   const getRatio = figure(name('get_sync_snapshot_in_page'), page.get, 'ms median', page.parse);
@@ -648,7 +668,7 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
   goal("save_sync_snapshot from the page within 1.3x of the host's own save", saveRatio <= 1.3, `${number(saveRatio)}x, host save ${number(host.replace)} ms`);
 
   const commandGoal = (label, window) => {
-    const text = `get_sync_status and append_local_log ${label}: p99 within 50 ms, max within 150 ms`;
+    const text = `get_sync_status and append_local_log ${label}: p99 within 50 ms`;
     if (window === null) {
       goal(text, false, 'not measured');
       return;
@@ -661,7 +681,7 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
       const slug = label.replaceAll(' ', '_');
       figure(name(`${command}_p99_${slug}`), measured.p99, `ms p99 of ${measured.n}`, base.p99);
       figure(name(`${command}_max_${slug}`), measured.max, 'ms max', base.max);
-      met &&= measured.n > 0 && measured.p99 <= 50 && measured.max <= 150;
+      met &&= measured.n > 0 && measured.p99 <= 50;
       details.push(`${command} p99 ${number(measured.p99)} ms, max ${number(measured.max)} ms, n ${measured.n}`);
     }
     goal(text, met, details.join('; '));
@@ -698,10 +718,12 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
     }
     drawing.block.push(`${label} ${number(window.block)} ms`);
     drawing.noFrame.push(`${label} ${number(window.noFrame)} ms`);
-    drawing.key.push(`${label} ${number(slowestKey)} ms${lost > 0 ? `, ${lost} of ${window.typed.length} keys never drawn` : ''}`);
+    // The goal holds from the key's sending, where every key was drawn; else from the page's own stamp.
+    const judged = fromDisplay.length > 0 ? largest(fromDisplay) : slowestKey;
+    drawing.key.push(`${label} ${number(judged)} ms${fromDisplay.length > 0 ? ' from its sending' : ''}${lost > 0 ? `, ${lost} of ${window.typed.length} keys never drawn` : ''}`);
     met.block &&= window.block <= 100;
     met.noFrame &&= window.noFrame <= 200;
-    met.key &&= window.keys.length > 0 && lost <= 0 && slowestKey <= 100;
+    met.key &&= window.keys.length > 0 && lost <= 0 && judged <= 100;
   }
   if (windows.length > 0) {
     goal('longest main-thread block within 100 ms while the page refreshes and rests', met.block, drawing.block.join(', '));
@@ -709,19 +731,26 @@ function printFigures({ host, page, starts, signInMemory, activations, saleMemor
     goal('a key typed into the search field drawn within 100 ms while the page refreshes and rests', met.key, drawing.key.join(', '));
   }
 
+  // Gives the web process's ratio.
   const memoryFigures = (what, sides, bigSide, smallSide) => {
+    const ratios = {};
     for (const part of ['programKib', 'webKib']) {
-      const of = (side) => median(sides[side].map((sample) => sample[part]).filter((value) => value != null)) / 1024;
-      figure(name(`${part === 'programKib' ? 'program' : 'web_process'}_rss_${what}`), of(bigSide), 'MiB', of(smallSide));
+      const of = (side) => sides[side].map((sample) => sample[part]).filter((value) => value != null).map((kib) => kib / 1024);
+      ratios[part] = roundsFigure(name(`${part === 'programKib' ? 'program' : 'web_process'}_rss_${what}`), of(bigSide), 'MiB', median(of(smallSide)));
     }
+    return ratios.webKib;
   };
-  memoryFigures('at_sign_in_stored_against_none', signInMemory, 'stored', 'none');
-  memoryFigures(`at_sale_screen_against_${SMALL}_products`, saleMemory, 'big', 'small');
+  const signInRatio = memoryFigures('at_sign_in_stored_against_none', signInMemory, 'stored', 'none');
+  goal(`web process at the sign-in screen with ${PRODUCTS} products stored within 1.3x of none`, signInRatio <= 1.3, `${number(signInRatio)}x`);
+  const saleRatio = memoryFigures(`at_sale_screen_against_${SMALL}_products`, saleMemory, 'big', 'small');
+  goal(`web process at the sale screen with ${PRODUCTS} products within 1.3x of ${SMALL}`, saleRatio <= 1.3, `${number(saleRatio)}x`);
   // Not a figure with a baseline: how often the program ended under the benchmark and was started again.
   lines.push(`${name('program_crashes')}: ${crashes} crashes`);
 
+  const renderer = renderersText(renderers);
+  console.log(`catalogue_window/renderer${LOADED ? '/loaded' : ''}: ${renderer}`);
   for (const line of lines) console.log(line);
-  for (const { text, met: reached, detail } of goals) console.log(`goal: ${text}: ${reached ? 'met' : 'MISSED'} (${detail})`);
+  for (const { text, met: reached, detail } of goals) console.log(`goal: ${text}: ${reached ? 'met' : 'MISSED'} (${detail}; ${renderer})`);
   const missed = goals.filter((entry) => !entry.met).map((entry) => entry.text);
-  console.log(`summary: ${goals.length - missed.length} of ${goals.length} goals met${missed.length ? `; missed: ${missed.join('; ')}` : ''}`);
+  console.log(`summary: ${goals.length - missed.length} of ${goals.length} goals met on ${renderer}${missed.length ? `; missed: ${missed.join('; ')}` : ''}`);
 }

@@ -30,10 +30,11 @@ setInterval(() => {
   if (late > 50) bench.lastBlockAt = now;
 }, 10);
 
-// Frames: the gap between two animation frames.
+// Frames: the gap between two animation frames (every gap over 20 ms, so a
+// goal of 33 ms for an idle page can be judged).
 let lastFrame;
 const frame = (time) => {
-  if (lastFrame !== undefined && time - lastFrame > 40) bench.gaps.push([epoch(time), time - lastFrame]);
+  if (lastFrame !== undefined && time - lastFrame > 20) bench.gaps.push([epoch(time), time - lastFrame]);
   lastFrame = time;
   requestAnimationFrame(frame);
 };
@@ -85,6 +86,36 @@ bench.watchDrawn = (id, css, text) => {
   observer.observe(document, { childList: true, subtree: true, characterData: true });
   look();
 };
+
+// The first frame at which the cart holds \`rows\` lines of \`units\` units
+// in all, noted under \`id\` as watchDrawn notes its own.
+const cartNow = () => {
+  const lines = [...document.querySelectorAll('.cart-table tbody tr')];
+  const units = lines.reduce((sum, row) => sum + Number(row.querySelector('.qty span')?.textContent ?? 0), 0);
+  return { rows: lines.length, units };
+};
+bench.watchCart = (id, rows, units) => {
+  bench.drawn[id] = null;
+  const look = () => {
+    if (bench.drawn[id] !== null) return;
+    const cart = cartNow();
+    if (cart.rows !== rows || cart.units !== units) return;
+    observer.disconnect();
+    const found = performance.now();
+    bench.drawn[id] = -1;
+    requestAnimationFrame(() => { bench.drawn[id] = epoch(Math.max(found, performance.now())); });
+  };
+  const observer = new MutationObserver(look);
+  observer.observe(document, { childList: true, subtree: true, characterData: true });
+  look();
+};
+
+// Wheel steps that reached the result list, so a benchmark knows its
+// pointer is over it.
+bench.wheels = 0;
+document.addEventListener('wheel', (event) => {
+  if (event.target && event.target.closest && event.target.closest('.product-results')) bench.wheels += 1;
+}, { capture: true, passive: true });
 
 // Operations of the benchmark, started by one call and read by the next, so
 // no WebDriver call waits longer than its own time-out.
@@ -272,6 +303,37 @@ export const drawnAt = (session, id) =>
 
 // The epoch milliseconds of each Enter pressed in the search field so far.
 export const entersSoFar = (session) => session.execute('return window.__pdvBench.enters;');
+
+// Watches for the first frame at which the cart holds `rows` lines of `units` units; read with drawnAt.
+export const watchCart = (session, id, rows, units) =>
+  session.execute('window.__pdvBench.watchCart(arguments[0], arguments[1], arguments[2]);', id, rows, units);
+
+// How far the page's stamps (its time origin plus its monotonic clock) run
+// ahead of the wall clock, in milliseconds: taken off a page stamp before it
+// is held against a key's sending, which the typist stamps on the wall clock.
+export const pageClockAhead = (session) => session.execute('return performance.timeOrigin + performance.now() - Date.now();');
+
+// The wheel steps the result list has had so far.
+export const wheelsSoFar = (session) => session.execute('return window.__pdvBench.wheels;');
+
+// Where the result list's middle is on the display, in its pixels, and
+// whether its rows hold a control to take the focus from (the End key is
+// the list's own once a row has it).
+export const resultListPlace = (session) =>
+  session.execute(`const box = document.querySelector('.product-results');
+    if (box === null) return null;
+    const rect = box.getBoundingClientRect();
+    const left = window.screenX + (window.outerWidth - window.innerWidth) / 2;
+    const top = window.screenY + (window.outerHeight - window.innerHeight);
+    return { x: Math.round(left + rect.left + rect.width / 2), y: Math.round(top + rect.top + rect.height / 2) };`);
+
+// Gives the first drawn row's control the focus, as a Tab from the search
+// field would, so the End key then pressed on the display is the list's.
+export const focusFirstRow = (session) =>
+  session.execute(`const control = document.querySelector('.product-results li[data-index="0"] button, .product-results li[data-index="0"] select');
+    if (control === null) return false;
+    control.focus({ preventScroll: true });
+    return document.activeElement === control;`);
 
 // Drops the records, keeping the probes running.
 export const clearRecords = (session) =>

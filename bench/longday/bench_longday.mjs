@@ -9,16 +9,20 @@
 //
 // usage: node bench/longday/bench_longday.mjs <automation program> [sales] [report.json]
 import { writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 import { KEY, startDisplay, startErp, until, untilText } from '../../tests/e2e/harness.mjs';
 import { journeySteps, unitProduct } from '../../tests/e2e/journeySteps.mjs';
 import { residentKib, startAttachedProgram, webProcessOf } from '../../tests/e2e/webProcess.mjs';
+import { rendererIn } from '../support/renderer.mjs';
 
 const [binary, salesText = '300', reportPath = ''] = process.argv.slice(2);
 if (!binary) {
   console.error('usage: node bench_longday.mjs <automation program> [sales] [report.json]');
   process.exit(2);
 }
+// The scans are typed by the keyboard built beside the program, as in the journeys.
+process.env.PDV_KEYBOARD_BURST ??= join(dirname(binary), 'keyboard_burst');
 const SALES = Number(salesText);
 const EVERY = 50;
 const OFFLINE_EVERY = 10;
@@ -41,6 +45,7 @@ erp.state.products.push(
   unitProduct({ id: 'product-cheese', name: 'Queijo minas 1 kg', sku: 'QMI1', barcode: CODES[2], price: '30.00' }),
 );
 let program;
+let renderer = 'renderer unknown';
 const session = () => program.session;
 const { clickButton, scan, signInAndActivate, fillCashOpening, invoke } = journeySteps(session);
 const cartLength = () => session().execute(`return document.querySelectorAll('.cart-table tbody tr').length;`);
@@ -185,6 +190,7 @@ try {
   failure = error;
   await session()?.screenshot('longday-failure').then((file) => console.error(`# the window at the failure: ${file}`), () => {});
 } finally {
+  renderer = rendererIn(program?.output());
   await program?.close().catch(() => {});
   await erp.close();
   screen.stop();
@@ -196,6 +202,7 @@ if (failure) {
   process.exit(1);
 }
 
+console.log(`longday/renderer: ${renderer}`);
 const mib = (kib) => (kib == null ? 'not measured' : `${(kib / 1024).toFixed(1)} MiB`);
 for (const sample of samples) {
   console.log(

@@ -12,6 +12,7 @@
 //
 // usage: node bench/startup/bench_startup.mjs <program> <minimal window> [page folder] [rounds]
 import { startDisplay, startDriver } from '../../tests/e2e/harness.mjs';
+import { rendererIn } from '../support/renderer.mjs';
 import { median, timeOneStart } from '../../tests/e2e/startup_timing.mjs';
 
 const [program, baseline, pageFolder = '', roundsText = '15'] = process.argv.slice(2);
@@ -62,6 +63,9 @@ const figures = [
   const base = median(reference.map((run) => run[field]));
   return { name, value, ratio: value / base };
 });
+// Only the program says its renderer; the minimal window beside it says nothing.
+const renderer = rendererIn(driver.log());
+console.log(`startup/renderer: ${renderer}`);
 for (const figure of figures) {
   console.log(`${figure.name}: ${number(figure.value)} ms median (ratio ${number(figure.ratio)} against baseline)`);
 }
@@ -80,5 +84,5 @@ if (samePage) {
 }
 const met = figures.every((figure) => figure.ratio <= 1.2);
 const detail = figures.map((figure) => `${figure.name} ${number(figure.ratio)}x baseline`).join(', ');
-console.log(`goal: start-up within 1.2x of a minimal WebKitGTK window: ${met ? 'met' : 'MISSED'} (${detail})`);
+console.log(`goal: start-up within 1.2x of a minimal WebKitGTK window: ${met ? 'met' : 'MISSED'} (${detail}; ${renderer})`);
 console.log(`summary: ${met ? 1 : 0} of 1 goals met${met ? '' : '; missed: start-up within 1.2x of a minimal WebKitGTK window'}`);

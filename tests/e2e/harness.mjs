@@ -427,20 +427,31 @@ export async function startErp({ port, refreshCookieAttributes = 'Path=/; HttpOn
 // doing. (WebDriver's key actions wait for the page to take each key before
 // the next, and on a loaded machine that alone can part the keys of a scan by
 // more than the scanner's gap.) The typist is keyboard_burst, built beside the
-// automation build, which hands the server every key in one write; where it is
-// not built (the benchmarks' tree), xdotool, which asks the server something
-// between two keys and so is stamped late now and then on a busy display.
-// A carriage return in `text` is typed as Enter.
-const KEYBOARD_BURST =
-  process.env.PDV_AUTOMATION_BINARY === undefined ? undefined : join(dirname(process.env.PDV_AUTOMATION_BINARY), 'keyboard_burst');
-export function typeOnKeyboard(display, text) {
+// automation build (or where PDV_KEYBOARD_BURST names it), which hands the
+// server every key in one write; where it is not built, xdotool, which asks
+// the server something between two keys and so is stamped late now and then
+// on a busy display. A carriage return in `text` is typed as Enter.
+// With `keyDelayMs` the keys go out that far apart, as a scanner sends them.
+// Gives, for each character, the epoch milliseconds at which its key was sent
+// (keyboard_burst only; null with xdotool, which does not say).
+export function keyboardTypist() {
+  const built =
+    process.env.PDV_KEYBOARD_BURST ??
+    (process.env.PDV_AUTOMATION_BINARY === undefined ? undefined : join(dirname(process.env.PDV_AUTOMATION_BINARY), 'keyboard_burst'));
+  return built !== undefined && existsSync(built) ? built : null;
+}
+export function typeOnKeyboard(display, text, { keyDelayMs = 0 } = {}) {
+  const typist = keyboardTypist();
   const [program, args] =
-    KEYBOARD_BURST !== undefined && existsSync(KEYBOARD_BURST) ? [KEYBOARD_BURST, [text]] : ['xdotool', ['type', '--delay', '0', text]];
+    typist !== null
+      ? [typist, keyDelayMs > 0 ? ['--delay', String(keyDelayMs), text] : [text]]
+      : ['xdotool', ['type', '--delay', String(keyDelayMs), text]];
   const typed = spawnSync(...asInputDevice(program, args), {
     env: { ...process.env, DISPLAY: display },
     encoding: 'utf8',
   });
   if (typed.status !== 0) throw new Error(`${program} could not type on ${display}: ${typed.error?.message ?? typed.stderr}`);
+  return typist !== null ? typed.stdout.trim().split('\n').map(Number) : null;
 }
 
 // Sends a signal to a process that may have ended meanwhile.
