@@ -124,6 +124,17 @@ describe('window main', () => {
     ]);
   });
 
+  test("speaks the shop's language whatever the machine's locale: pt-BR, and Intl's defaults with it", async () => {
+    const seen = await session.execute(`return {
+      language: navigator.language,
+      first: navigator.languages[0],
+      locale: new Intl.DateTimeFormat().resolvedOptions().locale,
+      number: new Intl.NumberFormat().format(1234.5),
+      date: new Date(Date.UTC(2024, 0, 31, 12)).toLocaleDateString(undefined, { timeZone: 'UTC' }),
+    };`);
+    assert.deepEqual(seen, { language: 'pt-BR', first: 'pt-BR', locale: 'pt-BR', number: '1.234,5', date: '31/01/2024' });
+  });
+
   test('carries calls through the bridge: JSON results parsed, refusals as bare strings', async () => {
     const unknown = await invoke(session, 'no_such_command', {});
     assert.deepEqual(unknown, { ok: false, type: 'string', isError: false, error: 'Command no_such_command not found' });
@@ -202,11 +213,17 @@ describe('window main', () => {
          const answer = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' });
          const again = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' })
            .then((response) => response.ok, () => false);
-         return { kept: Object.keys(kept), same: (await answer.text()) === text, again };
+         return {
+           kept: Object.keys(kept),
+           // The answer's length in UTF-8 bytes, so its reader can size its buffer once.
+           length: answer.headers.get('Content-Length') === String(new TextEncoder().encode(text).length),
+           same: (await answer.text()) === text,
+           again,
+         };
        })().then(done, (error) => done({ failed: String(error) }));`,
       text,
     );
-    assert.deepEqual(outcome, { kept: ['longAnswer'], same: true, again: false });
+    assert.deepEqual(outcome, { kept: ['longAnswer'], length: true, same: true, again: false });
 
     // A short answer still comes as the text itself.
     assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-token', payloadJson: '{"terminalId":"t-token"}' }), { ok: true, value: null });
