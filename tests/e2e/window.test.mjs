@@ -133,6 +133,22 @@ describe('window main', () => {
       date: new Date(Date.UTC(2024, 0, 31, 12)).toLocaleDateString(undefined, { timeZone: 'UTC' }),
     };`);
     assert.deepEqual(seen, { language: 'pt-BR', first: 'pt-BR', locale: 'pt-BR', number: '1.234,5', date: '31/01/2024' });
+
+    // A number field (the cash float, a payment's amount) takes an amount
+    // typed with the decimal comma, as a cashier types it.
+    await session.execute(`const field = document.createElement('input');
+      field.type = 'number';
+      field.step = '0.01';
+      field.id = 'language-check';
+      document.body.appendChild(field);`);
+    try {
+      await session.type('#language-check', '12,5');
+      const typed = await session.execute(`const field = document.getElementById('language-check');
+        return { value: field.value, bad: field.validity.badInput };`);
+      assert.deepEqual(typed, { value: '12.5', bad: false });
+    } finally {
+      await session.execute(`document.getElementById('language-check')?.remove();`);
+    }
   });
 
   test('carries calls through the bridge: JSON results parsed, refusals as bare strings', async () => {
