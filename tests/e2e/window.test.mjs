@@ -124,6 +124,18 @@ describe('window main', () => {
     ]);
   });
 
+  test('keeps the compositing it chose from the renderer once in the local log: off on the virtual display', async () => {
+    const logs = await invoke(session, 'list_local_logs', { limit: 50 });
+    assert.equal(logs.ok, true);
+    const graphics = logs.value.filter((entry) => entry.category === 'graphics');
+    assert.equal(graphics.length, 1, JSON.stringify(graphics));
+    assert.equal(graphics[0].level, 'INFO');
+    const context = JSON.parse(graphics[0].contextJson);
+    assert.equal(typeof context.renderer, 'string');
+    // The virtual display has no GPU: whatever renders there is software.
+    assert.equal(context.acceleratedCompositing, false, context.renderer);
+  });
+
   test("speaks the shop's language whatever the machine's locale: pt-BR, and Intl's defaults with it", async () => {
     const seen = await session.execute(`return {
       language: navigator.language,
