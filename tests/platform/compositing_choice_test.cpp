@@ -33,8 +33,8 @@ TEST(CompositingChoice, SoftwareRenderersTurnItOffHardwareOnesKeepIt) {
   };
   for (const auto& [renderer, accelerated] : cases) {
     EXPECT_EQ(is_software_renderer(renderer), !accelerated) << renderer;
-    EXPECT_EQ(choose_compositing(renderer), (CompositingChoice{.renderer = renderer, .accelerated_compositing = accelerated}))
-        << renderer;
+    const CompositingChoice chosen{.renderer = renderer, .accelerated_compositing = accelerated};
+    EXPECT_EQ(choose_compositing(renderer), chosen) << renderer;
   }
 }
 
@@ -43,7 +43,8 @@ TEST(CompositingChoice, OneStandardErrorLineNamesTheRendererAndTheChoice) {
             R"line(graphics: GL renderer "llvmpipe (LLVM 15.0.6, 256 bits)", accelerated compositing off)line");
   EXPECT_EQ(compositing_line(choose_compositing("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")),
             R"line(graphics: GL renderer "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", accelerated compositing on)line");
-  EXPECT_EQ(compositing_line(choose_compositing("")), R"line(graphics: GL renderer "", accelerated compositing off)line");
+  EXPECT_EQ(compositing_line(choose_compositing("")),
+            R"line(graphics: GL renderer "", accelerated compositing off)line");
 }
 
 }  // namespace
