@@ -40,6 +40,7 @@ std::expected<platform::ApplicationConfiguration, std::string> make_application_
       .fullscreen = true,
       .icon = platform::WindowIcon{.width = kWindowIconSize, .height = kWindowIconSize, .rgba = window_icon_rgba()},
   };
+  configuration.page_language = "pt-BR";
   configuration.content_security_policy = content_security_policy_for(build_settings::kErpConnectOrigins);
   return configuration;
 }

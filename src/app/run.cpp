@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/compositing_log.hpp"
 #include "app/page_process_end.hpp"
 #include "app/setup_database.hpp"
 #include "platform/clock.hpp"
@@ -42,6 +43,7 @@ int run(RunServices services) {
   builder.setup = [&vault, &random](platform::HostApplication& app) { return setup_database(app, vault, random); };
   builder.invoke_handler = std::move(services.dispatcher);
   builder.on_page_process_end = make_page_process_end_handler(platform::system_clock());
+  builder.on_compositing_chosen = make_compositing_chosen_handler();
 
   std::optional<std::expected<platform::ApplicationConfiguration, std::string>> made;
   auto started = run_on_large_stack([&] { made = services.make_configuration(); });

@@ -31,6 +31,10 @@ struct ApplicationConfiguration {
   std::string product_name;
   std::string version;
   WindowConfiguration main_window;
+  // The shop's language as a language tag ("pt-BR"): the page's preferred
+  // language, whatever the machine's locale, so its dates and number formats
+  // follow the shop.
+  std::string page_language;
   // Content security policy of the page, before the host completes it for
   // each HTML page with the build's script sources.
   std::string content_security_policy;

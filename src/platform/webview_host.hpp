@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/application_configuration.hpp"
+#include "platform/compositing_choice.hpp"
 
 // The state the program registers at start-up; the host only carries it from
 // the start-up hook to each call, so it needs no more of it than its name.
@@ -90,10 +91,17 @@ struct PageProcessVerdict {
 using PageProcessEndHandler =
     std::function<PageProcessVerdict(PageProcessEnd reason, const std::shared_ptr<AppState>& state)>;
 
+// Called once on the event-loop thread, right after the start-up hook has
+// registered `state`, with what the window chose for compositing from the
+// renderer it found, so the program can keep it in its log.
+using CompositingChosenHandler =
+    std::function<void(const CompositingChoice& choice, const std::shared_ptr<AppState>& state)>;
+
 struct HostBuilder {
   StartupHook setup;
   CommandHandler invoke_handler;
   PageProcessEndHandler on_page_process_end;
+  CompositingChosenHandler on_compositing_chosen;
 };
 
 class WebviewHost {

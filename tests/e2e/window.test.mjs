@@ -124,6 +124,45 @@ describe('window main', () => {
     ]);
   });
 
+  test('keeps the compositing it chose from the renderer once in the local log: off on the virtual display', async () => {
+    const logs = await invoke(session, 'list_local_logs', { limit: 50 });
+    assert.equal(logs.ok, true);
+    const graphics = logs.value.filter((entry) => entry.category === 'graphics');
+    assert.equal(graphics.length, 1, JSON.stringify(graphics));
+    assert.equal(graphics[0].level, 'INFO');
+    const context = JSON.parse(graphics[0].contextJson);
+    assert.equal(typeof context.renderer, 'string');
+    // The virtual display has no GPU: whatever renders there is software.
+    assert.equal(context.acceleratedCompositing, false, context.renderer);
+  });
+
+  test("speaks the shop's language whatever the machine's locale: pt-BR, and Intl's defaults with it", async () => {
+    const seen = await session.execute(`return {
+      language: navigator.language,
+      first: navigator.languages[0],
+      locale: new Intl.DateTimeFormat().resolvedOptions().locale,
+      number: new Intl.NumberFormat().format(1234.5),
+      date: new Date(Date.UTC(2024, 0, 31, 12)).toLocaleDateString(undefined, { timeZone: 'UTC' }),
+    };`);
+    assert.deepEqual(seen, { language: 'pt-BR', first: 'pt-BR', locale: 'pt-BR', number: '1.234,5', date: '31/01/2024' });
+
+    // A number field (the cash float, a payment's amount) takes an amount
+    // typed with the decimal comma, as a cashier types it.
+    await session.execute(`const field = document.createElement('input');
+      field.type = 'number';
+      field.step = '0.01';
+      field.id = 'language-check';
+      document.body.appendChild(field);`);
+    try {
+      await session.type('#language-check', '12,5');
+      const typed = await session.execute(`const field = document.getElementById('language-check');
+        return { value: field.value, bad: field.validity.badInput };`);
+      assert.deepEqual(typed, { value: '12.5', bad: false });
+    } finally {
+      await session.execute(`document.getElementById('language-check')?.remove();`);
+    }
+  });
+
   test('carries calls through the bridge: JSON results parsed, refusals as bare strings', async () => {
     const unknown = await invoke(session, 'no_such_command', {});
     assert.deepEqual(unknown, { ok: false, type: 'string', isError: false, error: 'Command no_such_command not found' });
@@ -202,11 +241,17 @@ describe('window main', () => {
          const answer = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' });
          const again = await fetch('/__bridge/answer/' + encodeURIComponent(kept.longAnswer), { cache: 'no-store' })
            .then((response) => response.ok, () => false);
-         return { kept: Object.keys(kept), same: (await answer.text()) === text, again };
+         return {
+           kept: Object.keys(kept),
+           // The answer's length in UTF-8 bytes, so its reader can size its buffer once.
+           length: answer.headers.get('Content-Length') === String(new TextEncoder().encode(text).length),
+           same: (await answer.text()) === text,
+           again,
+         };
        })().then(done, (error) => done({ failed: String(error) }));`,
       text,
     );
-    assert.deepEqual(outcome, { kept: ['longAnswer'], same: true, again: false });
+    assert.deepEqual(outcome, { kept: ['longAnswer'], length: true, same: true, again: false });
 
     // A short answer still comes as the text itself.
     assert.deepEqual(await invoke(session, 'save_sync_snapshot', { terminalId: 't-token', payloadJson: '{"terminalId":"t-token"}' }), { ok: true, value: null });

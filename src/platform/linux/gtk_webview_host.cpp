@@ -9,6 +9,8 @@
 #include "platform/app_data_folder.hpp"
 #include "platform/asset_server.hpp"
 #include "platform/bridge_call.hpp"
+#include "platform/compositing_choice.hpp"
+#include "platform/gl_renderer_probe.hpp"
 #include "platform/linux/bridge_script.hpp"
 #include "platform/linux/bulk_requests.hpp"
 #include "platform/linux/gobject_ref.hpp"
@@ -56,6 +58,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
       std::fprintf(stderr, "%s\n", ready.error().c_str());
       return 1;
     }
+    if (builder_.on_compositing_chosen) builder_.on_compositing_chosen(compositing_, state_);
     started_ = true;
     gtk_main();
     return 0;
@@ -101,6 +104,11 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   std::expected<void, std::string> create_main_window() {
     const WindowConfiguration& settings = configuration_.main_window;
 
+    // Asked before any web view exists, so the probe's context is gone
+    // before the engine makes its own.
+    compositing_ = choose_compositing(probe_gl_renderer());
+    std::fprintf(stderr, "%s\n", compositing_line(compositing_).c_str());
+
     PDV_TAKE(website_data, make_website_data_manager());
     context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(*website_data));
     g_object_unref(*website_data);
@@ -109,6 +117,10 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPrivateScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPrivateScheme).c_str());
+    // navigator.language and the page's Intl defaults follow the shop, not
+    // the machine's locale.
+    const char* languages[] = {configuration_.page_language.c_str(), nullptr};
+    if (!configuration_.page_language.empty()) webkit_web_context_set_preferred_languages(context_.get(), languages);
     if (options_.allow_automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
       g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkWebviewHost::on_automation_started), this);
@@ -131,6 +143,9 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    if (!compositing_.accelerated_compositing) {
+      webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                              "user-content-manager", content, "settings", web_settings,
@@ -366,6 +381,7 @@ class GtkWebviewHost final : public WebviewHost, public HostApplication, public 
   guint reload_source_ = 0;
   guint expiry_source_ = 0;
   GtkWindow* window_ = nullptr;
+  CompositingChoice compositing_;  // chosen once, as the window is made
   std::shared_ptr<AppState> state_;
   // Long texts of the bridge on their way through the private scheme.
   std::shared_ptr<BulkTexts> bulk_ = std::make_shared<BulkTexts>(system_random());

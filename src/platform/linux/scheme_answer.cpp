@@ -6,8 +6,19 @@
 
 namespace pdv::platform::linux_host {
 
+std::vector<SchemeHeader> answer_headers(std::span<const SchemeHeader> named, std::size_t body_bytes) {
+  std::vector<SchemeHeader> fields;
+  fields.reserve(named.size() + 1);
+  for (const auto& field : named) {
+    if (g_ascii_strcasecmp(field.first.c_str(), "Content-Length") != 0) fields.push_back(field);
+  }
+  fields.emplace_back("Content-Length", std::to_string(body_bytes));
+  return fields;
+}
+
 void finish_with_body(WebKitURISchemeRequest* request, std::string body, const char* media_type,
                       std::span<const SchemeHeader> headers) {
+  const std::vector<SchemeHeader> answer_fields = answer_headers(headers, body.size());
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer held) { delete static_cast<std::string*>(held); }, owned);
@@ -17,9 +28,9 @@ void finish_with_body(WebKitURISchemeRequest* request, std::string body, const c
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), media_type);
-  SoupMessageHeaders* fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : headers) soup_message_headers_append(fields, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), fields);  // takes the headers
+  SoupMessageHeaders* soup_fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer_fields) soup_message_headers_append(soup_fields, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), soup_fields);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -7,17 +7,25 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pdv::platform::linux_host {
 
 using SchemeHeader = std::pair<std::string, std::string>;
 
+// The header fields of a 200 answer: `named` as they are given, then
+// "Content-Length" with the body's exact length in bytes, so a reader (the
+// page's catalogue worker) can size its buffer once. A "Content-Length"
+// among `named` is dropped: the body's own length is the only true one.
+std::vector<SchemeHeader> answer_headers(std::span<const SchemeHeader> named, std::size_t body_bytes);
+
 // Finishes the request with "200 OK", `body` as its bytes (handed to WebKit
-// without a copy), `media_type` as its content type and `headers` (the
-// content policy, Cache-Control …) as they are given.
+// without a copy), `media_type` as its content type, and the header fields
+// of answer_headers.
 void finish_with_body(WebKitURISchemeRequest* request, std::string body, const char* media_type,
                       std::span<const SchemeHeader> headers);
 
