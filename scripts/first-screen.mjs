@@ -15,6 +15,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname } from 'node:path';
 
+import { REPAINT_UNTIL_SCREENSHOT, STOP_REPAINT } from '../tests/e2e/screenshotRepaint.mjs';
+
 const [binary, screenshot] = process.argv.slice(2);
 if (binary === undefined || screenshot === undefined || !process.env.DISPLAY) {
   console.error('usage: DISPLAY=:n node scripts/first-screen.mjs <automation binary> <screenshot.png>');
@@ -100,12 +102,11 @@ for (let start = Date.now(); Date.now() - start < FIRST_SCREEN_LIMIT_MS; await s
   reached = await call('POST', `${session}/execute/sync`, { script: onFirstScreen, args: [] }).catch(() => false);
   if (reached) break;
 }
-// Two frames, so the window has painted what the page drew.
-await call('POST', `${session}/execute/async`, {
-  script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));',
-  args: [],
-}).catch(() => undefined);
-const png = await call('GET', `${session}/screenshot`);
+// The window painted what the page drew, and painting until the picture is taken.
+await call('POST', `${session}/execute/async`, { script: REPAINT_UNTIL_SCREENSHOT, args: [] }).catch(() => undefined);
+const png = await call('GET', `${session}/screenshot`).finally(() =>
+  call('POST', `${session}/execute/sync`, { script: STOP_REPAINT, args: [] }).catch(() => undefined),
+);
 mkdirSync(dirname(screenshot), { recursive: true });
 writeFileSync(screenshot, Buffer.from(png, 'base64'));
 

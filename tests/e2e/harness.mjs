@@ -8,6 +8,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startFakeErp } from '../../web/test/fake-erp/fakeErp.mjs';
+import { REPAINT_UNTIL_SCREENSHOT, STOP_REPAINT } from './screenshotRepaint.mjs';
 
 export { OPERATOR, TERMINAL_ID, COMPANY_ID, BUSINESS_UNIT_ID, TENANT_ID } from '../../web/test/fake-erp/seed.mjs';
 
@@ -240,12 +241,11 @@ export async function newSession(driver, binary, args = []) {
     display: driver.display,
     // A PNG of the window under SCREENSHOT_DIR/<name>.png; gives its path.
     async screenshot(name) {
-      // Let the window paint what the page has just drawn (two frames).
-      await call('POST', `${at}/execute/async`, {
-        script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));',
-        args: [],
-      }).catch(() => {});
-      const png = await call('GET', `${at}/screenshot`);
+      // Let the window paint what the page has just drawn.
+      await call('POST', `${at}/execute/async`, { script: REPAINT_UNTIL_SCREENSHOT, args: [] }).catch(() => {});
+      const png = await call('GET', `${at}/screenshot`).finally(() =>
+        call('POST', `${at}/execute/sync`, { script: STOP_REPAINT, args: [] }).catch(() => {}),
+      );
       mkdirSync(SCREENSHOT_DIR, { recursive: true });
       const file = join(SCREENSHOT_DIR, `${name}.png`);
       writeFileSync(file, Buffer.from(png, 'base64'));
