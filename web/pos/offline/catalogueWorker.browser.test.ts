@@ -142,7 +142,7 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
     const run = (workers: boolean) =>
       page.evaluate(([t, w, a]) => window.catalogueProbe.lookUps(t, 'stored', w, a), [large, workers, asks] as const);
     const inWorker = (await run(true)) as { found: { list: { count: number; windows: { rows: { name: string }[] }[]; last?: { id: string } } }[] };
-    // The catalogue went from the reader to the keeper: the page heard the header, the count and windows of rows.
+    // The catalogue stayed in its worker: the page heard the header, counts and windows of rows.
     expect(await page.evaluate(() => window.catalogueProbe.largestAnswer())).toBeLessThan(64 * 1024);
     expect(inWorker.found.map((result) => result.list.count)).toEqual([100_000, 10_000, 1, 0, 2]);
     const all = inWorker.found[0].list;
@@ -157,8 +157,8 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
 
   it('says the catalogue is unreadable once its worker is ended after the load, until the stored snapshot is read into a new one', async () => {
     const outcome = await page.evaluate(([text]) => window.catalogueProbe.endedAfterLoad(text, ['camiseta', 'CAMISETA']), [SNAPSHOT] as const);
-    // The stored text is read again in a reading worker, then kept by a new keeper.
-    expect(outcome).toEqual({ before: 2, failure: STORED_SNAPSHOT_UNREADABLE_MESSAGE, after: 2, workersStarted: 2 });
+    // The stored text is read again by a new worker, which keeps it.
+    expect(outcome).toEqual({ before: 2, failure: STORED_SNAPSHOT_UNREADABLE_MESSAGE, after: 2, workersStarted: 1 });
   });
 
   it.each([

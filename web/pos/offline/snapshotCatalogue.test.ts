@@ -248,6 +248,13 @@ class StandInWorker extends EventTarget {
   }
 }
 
+/** The last worker started: the one holding the catalogue just loaded. */
+function keepingWorker(): StandInWorker {
+  const worker = StandInWorker.started.at(-1);
+  if (worker === undefined) throw new Error('no worker was started');
+  return worker;
+}
+
 describe('a catalogue whose worker fails after its load', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
@@ -268,10 +275,9 @@ describe('a catalogue whose worker fails after its load', () => {
     const header = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(header!);
     const list = (await catalogueOf(header).lookUp('café', 'café')).list;
-    expect(StandInWorker.started).toHaveLength(2); // the reader, ended, and the keeper
 
     const waiting = catalogueOf(header).lookUp('café', 'café');
-    StandInWorker.started[1].fail();
+    keepingWorker().fail();
     await expect(waiting).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogueOf(header).lookUp('111', '111')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogue.storedForm(header!, false)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
@@ -279,7 +285,6 @@ describe('a catalogue whose worker fails after its load', () => {
     expect(storedSource).toHaveBeenCalledTimes(1);
 
     release();
-    await vi.waitFor(() => expect(StandInWorker.started).toHaveLength(4));
     const found = await vi.waitFor(() => catalogueOf(header).lookUp('111', '111'));
     expect(found.exact?.product.id).toBe('p1');
     // The list drawn before the failure reads its hits again from the new worker.
@@ -291,7 +296,7 @@ describe('a catalogue whose worker fails after its load', () => {
     const catalogue = createSnapshotCatalogue({ storedSource: async () => null });
     const header = await catalogue.load({ text: NEW }, 'answer');
     catalogue.adopt(header!);
-    StandInWorker.started[1].fail();
+    keepingWorker().fail();
     await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
   });

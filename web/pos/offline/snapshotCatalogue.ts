@@ -1,21 +1,22 @@
 // The page's side of the offline catalogue. A snapshot text (38 MB for a
-// large shop) never passes through the page's main thread: a reading worker
-// gets it (the ERP's answer it fetches itself, or the host's long answer by
-// its token), reads it as it arrives, and sends the compact catalogue
-// (compactCatalogue.ts) straight to a keeping worker of its own over a
-// channel the page opened between the two; the page hears only the header
-// from the reader and the count from the keeper, then ends the reader. The
-// keeper answers the counter's searches a window of rows at a time and
-// uploads the text for the host's save itself. The page holds only tokens,
-// headers, counts and the rows it draws.
-// One keeper per snapshot: a refresh reads the new text while the old
+// large shop) never passes through the page's main thread: a worker gets it
+// (the ERP's answer it fetches itself, or the host's long answer by its
+// token), reads it as it arrives, and keeps the compact catalogue
+// (compactCatalogue.ts) it became; the page hears the header, and counts of
+// products read on the way. The worker answers the counter's searches a
+// window of rows at a time and uploads the text for the host's save itself.
+// The page holds only tokens, headers, counts and the rows it draws.
+// One worker reads and keeps: the read builds no tree of the whole text (it
+// streams, a batch of products at a time), so ending a reader for its garbage
+// buys nothing, and handing a catalogue of tens of megabytes from one worker
+// to another costs a copy the engine may make through another process.
+// One worker per snapshot: a refresh reads the new text while the old
 // catalogue still answers, and adopting the new one ends the old worker. A
-// keeper that fails after its load (ended, out of memory) is replaced by
+// worker that fails after its load (ended, out of memory) is replaced by
 // reading the stored snapshot again; until then its searches fail with
 // STORED_SNAPSHOT_UNREADABLE_MESSAGE instead of finding nothing. Where the
-// engine has no workers (the tests' DOM, an odd engine) the same reader and
-// keeper run in the page, still answering asynchronously, so callers meet
-// one behaviour.
+// engine has no workers (the tests' DOM, an odd engine) the same keeper runs
+// in the page, still answering asynchronously, so callers meet one behaviour.
 
 import type { FetchedAnswer } from '../../api/centralApiClient';
 import type { LongAnswer } from '../../native/hostBridge';
@@ -52,6 +53,16 @@ export interface CatalogueReader {
   lookUp(trimmedText: string, code: string): Promise<CatalogueLookUp>;
 }
 
+/**
+ * How far a read of the ERP's snapshot has come: the answer awaited, its
+ * products being read (about `total` in all, undefined while unknown), its
+ * text being handed to the host's store.
+ */
+export type CatalogueProgress =
+  | { stage: 'downloading' }
+  | { stage: 'reading'; products: number; total: number | undefined }
+  | { stage: 'saving' };
+
 export interface SnapshotCatalogue {
   /**
    * Reads a snapshot into a catalogue of its own and answers its header;
@@ -78,6 +89,11 @@ export interface SnapshotCatalogue {
   adopt(header: SnapshotHeader): boolean;
   /** Ends the catalogue of a header that will not be adopted (its save failed); the adopted one stays. */
   discard(header: SnapshotHeader): void;
+  /**
+   * Tells `listener` how far every read and save from now on has come, a few
+   * times a second at most, until the returned function is called.
+   */
+  watchProgress(listener: (progress: CatalogueProgress) => void): () => void;
 }
 
 /** Rows that come with a search's answer, so the list's first rows draw at once. */
@@ -234,6 +250,10 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   let lastId = 0;
   let adopted: LoadedCatalogue | undefined;
   const loadedOf = new WeakMap<SnapshotHeader, LoadedCatalogue>();
+  const watchers = new Set<(progress: CatalogueProgress) => void>();
+  const tell = (progress: CatalogueProgress) => {
+    for (const watcher of watchers) watcher(progress);
+  };
 
   function openPort(deliver: Deliver, broken: () => void): CataloguePort {
     if (workersUsable) {
@@ -245,65 +265,51 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   }
 
   /**
-   * One read: a reader and a keeper started together, the catalogue passed
-   * from one to the other over a channel of their own. The reader is ended
-   * once it has answered and, when it loaded, once the keeper holds the
-   * catalogue; the keeper comes back only then, and is ended otherwise.
+   * One read: a worker gets the request, reads the text and keeps the
+   * catalogue it becomes. It comes back as the keeper when it loaded, and is
+   * ended otherwise. Its reports of progress go to the watchers until it answers.
    */
   function readIntoKeeper(request: ReadRequest): Promise<Read> {
     return new Promise((resolve) => {
       let settled = false;
-      let loaded: Loaded | undefined;
-      let kept = false;
       let deliverLater: Deliver | undefined;
       let brokenLater: (() => void) | undefined;
       let brokeUnattached = false;
-      const settle = (read: Read) => {
-        settled = true;
-        reader.close();
-        if (read.keeper === undefined) keeperPort.close();
-        resolve(read);
-      };
       // A worker that cannot start (its script refused or missing) or ends
-      // before the catalogue is kept: the page reads it itself, and later
-      // reads too.
+      // before its answer: the page reads it itself, and later reads too.
       const readAgainInPage = () => {
-        if (settled) return;
         settled = true;
-        reader.close();
-        keeperPort.close();
+        port.close();
         workersUsable = false;
         void readIntoKeeper(request).then(resolve);
       };
-      const finishIfKept = () => {
-        if (settled || loaded === undefined || !kept) return;
-        const keeper: Keeper = {
-          post: (asked) => keeperPort.post(asked),
-          close: () => keeperPort.close(),
-          attach(deliver, broken) {
-            deliverLater = deliver;
-            brokenLater = broken;
-            if (brokeUnattached) queueMicrotask(broken);
-          },
-        };
-        settle({ answer: loaded, keeper });
-      };
-      const reader = openPort((answer) => {
-        if (settled || !isReadAnswer(answer)) return;
-        if (answer.kind !== 'loaded') {
-          settle({ answer });
-          return;
-        }
-        loaded = answer;
-        finishIfKept();
-      }, readAgainInPage);
-      const keeperPort = openPort(
+      const port = openPort(
         (answer) => {
-          if (answer.kind !== 'kept') deliverLater?.(answer);
-          else if (!settled) {
-            kept = true;
-            finishIfKept();
+          if (settled) {
+            if (answer.kind !== 'progress') deliverLater?.(answer);
+            return;
           }
+          if (answer.kind === 'progress') {
+            tell({ stage: 'reading', products: answer.products, total: answer.total });
+            return;
+          }
+          if (!isReadAnswer(answer)) return;
+          settled = true;
+          if (answer.kind !== 'loaded') {
+            port.close();
+            resolve({ answer });
+            return;
+          }
+          const keeper: Keeper = {
+            post: (asked) => port.post(asked),
+            close: () => port.close(),
+            attach(deliver, broken) {
+              deliverLater = deliver;
+              brokenLater = broken;
+              if (brokeUnattached) queueMicrotask(broken);
+            },
+          };
+          resolve({ answer, keeper });
         },
         () => {
           if (!settled) readAgainInPage();
@@ -311,10 +317,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
           else brokeUnattached = true;
         },
       );
-      const channel = new MessageChannel();
-      keeperPort.post({ kind: 'takeFrom', port: channel.port2 }, [channel.port2]);
-      reader.post({ kind: 'sendTo', port: channel.port1 }, [channel.port1]);
-      reader.post(request);
+      port.post(request);
     });
   }
 
@@ -484,6 +487,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     async fetchAnswer(url, init) {
       lastId += 1;
       const id = lastId;
+      tell({ stage: 'downloading' });
       const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) });
       if (read.keeper !== undefined) return { status: read.answer.status, body: taken(id, read.answer.header, read.keeper) };
       const { answer } = read;
@@ -502,6 +506,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     storedForm(header, host) {
       const loaded = loadedOf.get(header);
       if (loaded === undefined || loaded.closed) return Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
+      tell({ stage: 'saving' });
       return loaded.storedForm(host);
     },
 
@@ -522,6 +527,12 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     discard(header) {
       const loaded = loadedOf.get(header);
       if (loaded !== undefined && loaded !== adopted) loaded.close();
+    },
+
+    watchProgress(listener) {
+      const watcher = (progress: CatalogueProgress) => listener(progress);
+      watchers.add(watcher);
+      return () => watchers.delete(watcher);
     },
   };
 }

@@ -26,6 +26,13 @@ export interface SnapshotStream {
   feed(piece: Uint8Array): void;
   /** Once the last piece is in: the header and the catalogue, or the refusal thrown. */
   finish(): ReadSnapshot;
+  /** How far the walk has come: the products found so far in the last "products" array, and the bytes walked. */
+  walked(): Walked;
+}
+
+export interface Walked {
+  products: number;
+  bytes: number;
 }
 
 interface SnapshotStreamOptions {
@@ -199,6 +206,9 @@ export function createSnapshotStream(origin: SnapshotOrigin, options: SnapshotSt
       } catch {
         throw refused();
       }
+    },
+    walked() {
+      return { products: gathered.bounds.length / 2, bytes: length };
     },
     finish() {
       try {

@@ -1,0 +1,39 @@
+// @vitest-environment node
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createProgressReport, estimatedTotal, REPORT_EVERY_MS } from './readProgress';
+
+describe('the estimated number of products', () => {
+  it.each([
+    ['a quarter of the text holds 25 000', { products: 25_000, bytes: 1_000 }, 4_000, 100_000],
+    ['never fewer than those found', { products: 10, bytes: 999 }, 1_000, 10],
+    ['no length announced', { products: 10, bytes: 100 }, undefined, undefined],
+    ['nothing found yet', { products: 0, bytes: 100 }, 1_000, undefined],
+    ['more bytes than announced (a compressed answer)', { products: 10, bytes: 2_000 }, 1_000, undefined],
+  ])('%s', (_case, walked, totalBytes, expected) => {
+    expect(estimatedTotal(walked, totalBytes)).toBe(expected);
+  });
+});
+
+describe('the progress report', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('sends at once, then at most once a period, the last count of a burst included, and nothing after its end', () => {
+    const sent: number[] = [];
+    const report = createProgressReport((products) => sent.push(products), undefined, () => Date.now());
+    report({ products: 1, bytes: 10 });
+    for (let products = 2; products <= 50; products += 1) report({ products, bytes: products * 10 });
+    expect(sent).toEqual([1]);
+    vi.advanceTimersByTime(REPORT_EVERY_MS);
+    expect(sent).toEqual([1, 50]);
+    vi.advanceTimersByTime(REPORT_EVERY_MS * 5);
+    expect(sent).toEqual([1, 50]);
+    report({ products: 60, bytes: 600 });
+    expect(sent).toEqual([1, 50, 60]);
+    report({ products: 70, bytes: 700 });
+    report.end();
+    vi.advanceTimersByTime(REPORT_EVERY_MS * 5);
+    report({ products: 80, bytes: 800 });
+    expect(sent).toEqual([1, 50, 60]);
+  });
+});
