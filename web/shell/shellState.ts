@@ -16,7 +16,7 @@ import type {
   SyncStatus,
   TerminalConfiguration,
 } from '../native/types';
-import type { SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
+import type { CatalogueProgress, SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import type { BarcodeEvent } from '../pos/workspace/workspaceTypes';
 import type { ScreenStore } from '../ui/screenStore';
 import type { UpdateCheckResult } from '../update/updateChecker';
@@ -45,8 +45,8 @@ export interface ShellState {
   snapshot: SnapshotHeader | undefined;
   failures: SyncEvent[];
   syncMetrics: SyncMetrics;
-  /** An activation is downloading and reading the terminal's catalogue. */
-  catalogueLoading: boolean;
+  /** An activation is downloading, reading and saving the terminal's catalogue: how far it has come; false otherwise. */
+  catalogueLoading: CatalogueProgress | false;
   isFullscreen: boolean;
 }
 
