@@ -11,6 +11,7 @@
 // The worker entry (catalogueWorker.ts) and the in-page stand-in of engines
 // without workers both run this, so both answer the same.
 
+import { failureText } from '../../api/failureText';
 import type { Product } from '../../api/records';
 import { fetchLongAnswer, LONG_TEXT_LOST_MESSAGE, uploadBytes } from '../../native/longTexts';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
@@ -67,10 +68,6 @@ type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
 
 /** How many searches' hits a keeper holds for their lists' later windows (the list on screen is the last one). */
 const LISTS_KEPT = 8;
-
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** The size a response announces for its body, when it does. */
 function announcedLength(response: Response): number | undefined {
@@ -143,7 +140,7 @@ async function read(request: ReadRequest, answer: Answer): Promise<Read | undefi
   try {
     response = await fetch(request.url, request.init);
   } catch (failure) {
-    answer({ kind: 'unreachable', message: messageOf(failure) });
+    answer({ kind: 'unreachable', message: failureText(failure, '') });
     return undefined;
   }
   if (response.status < 200 || response.status > 299) {
@@ -173,7 +170,7 @@ function originOf(request: ReadRequest): SnapshotOrigin {
 }
 
 /** A worker's handler of requests; answers go to `answer`, in the order asked for each kind of work. */
-export function createCatalogueKeeper(answer: Answer): (request: CatalogueRequest) => void {
+export function createCatalogueHandler(answer: Answer): (request: CatalogueRequest) => void {
   let catalogue: CompactCatalogue | undefined;
   const lists = new Map<number, Int32Array>();
 
@@ -231,7 +228,7 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
     });
   };
 
-  const handle = (request: CatalogueRequest): void => {
+  const handle = (request: Exclude<CatalogueRequest, { kind: 'hold' }>): void => {
     switch (request.kind) {
       case 'load':
       case 'loadLong':
@@ -242,16 +239,13 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
             catalogue = done.snapshot.catalogue;
             answer({ kind: 'loaded', status: done.status, header: done.snapshot.header });
           },
-          (failure: unknown) => {
-            const message = messageOf(failure);
-            answer({ kind: 'refused', message: message === '' ? refusalOf(originOf(request)) : message });
-          },
+          (failure: unknown) => answer({ kind: 'refused', message: failureText(failure, refusalOf(originOf(request))) }),
         );
         return;
-      case 'hold':
-        return;
       default:
-        ask(request).then(answer, (failure: unknown) => answer({ kind: 'failed', ask: request.ask, message: messageOf(failure) }));
+        ask(request).then(answer, (failure: unknown) =>
+          answer({ kind: 'failed', ask: request.ask, message: failureText(failure, STORED_SNAPSHOT_UNREADABLE_MESSAGE) }),
+        );
     }
   };
 

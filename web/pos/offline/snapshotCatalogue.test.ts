@@ -10,7 +10,7 @@ import { createServer, type Server } from 'node:http';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
-import { createCatalogueKeeper, type CatalogueAnswer } from './catalogueKeeper';
+import { createCatalogueHandler, type CatalogueAnswer } from './catalogueKeeper';
 import { partJoiner, type CatalogueMessage } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
 import type { ResultList } from './resultList';
@@ -221,7 +221,7 @@ class StandInWorker extends EventTarget {
   static started: StandInWorker[] = [];
   private ended = false;
   private readonly receive = partJoiner(
-    createCatalogueKeeper((answer: CatalogueAnswer, transfer) => {
+    createCatalogueHandler((answer: CatalogueAnswer, transfer) => {
       const data = structuredClone(answer, { transfer });
       setImmediate(() => {
         if (!this.ended) this.dispatchEvent(new MessageEvent('message', { data }));

@@ -22,7 +22,7 @@ import type { FetchedAnswer } from '../../api/centralApiClient';
 import type { LongAnswer } from '../../native/hostBridge';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
 import {
-  createCatalogueKeeper,
+  createCatalogueHandler,
   type AskAnswer,
   type CatalogueAnswer,
   type CatalogueRequest,
@@ -122,7 +122,7 @@ const NOTHING_FOUND: CatalogueLookUp = { exact: undefined, list: EMPTY_RESULT_LI
 
 function inPagePort(deliver: Deliver): CataloguePort {
   let open = true;
-  const keep = createCatalogueKeeper((answer) => {
+  const keep = createCatalogueHandler((answer) => {
     if (open) deliver(answer);
   });
   return {
