@@ -1,7 +1,8 @@
 // How a worker tells the page how far the read of a snapshot has come: the
 // products read so far and about how many the whole text holds, estimated
-// from the bytes read against the length the answer announced (a snapshot
-// does not say its count before its end). A report goes at most every
+// from the bytes the products found so far take against those left of the
+// length the answer announced (a snapshot does not say its count before its
+// end; its other members are few bytes beside its products). A report goes at most every
 // REPORT_EVERY_MS, and the last count of a burst still goes when the burst
 // ends, so the page draws a number a few times a second whatever the pace
 // of the pieces, and the page's work does not grow with the catalogue.
@@ -18,13 +19,15 @@ export interface ProgressReport {
 
 /**
  * About how many products a text of `totalBytes` holds when `walked.products`
- * were found in its first `walked.bytes`; never fewer than those found.
- * Undefined while the length is unknown, nothing is found yet, or the text
- * runs past the length announced (a compressed answer announces fewer bytes).
+ * took `walked.bytes` after `walked.before` bytes of the rest; never fewer
+ * than those found. Undefined while the length is unknown, nothing is found
+ * yet, or the text runs past the length announced (a compressed answer
+ * announces fewer bytes).
  */
 export function estimatedTotal(walked: Walked, totalBytes: number | undefined): number | undefined {
-  if (totalBytes === undefined || walked.products === 0 || walked.bytes === 0 || walked.bytes > totalBytes) return undefined;
-  return Math.max(walked.products, Math.round((walked.products * totalBytes) / walked.bytes));
+  const { products, bytes, before } = walked;
+  if (totalBytes === undefined || products === 0 || bytes === 0 || before + bytes > totalBytes) return undefined;
+  return Math.max(products, Math.round((products * (totalBytes - before)) / bytes));
 }
 
 /** `send` hears the products read and the estimated total, at most every REPORT_EVERY_MS. */

@@ -21,16 +21,9 @@
 import type { FetchedAnswer } from '../../api/centralApiClient';
 import type { LongAnswer } from '../../native/hostBridge';
 import type { SnapshotHeader } from '../../native/snapshotRecords';
-import {
-  createCatalogueHandler,
-  type AskAnswer,
-  type CatalogueAnswer,
-  type CatalogueRequest,
-  type ReadAnswer,
-  type ReadRequest,
-  type StoredForm,
-} from './catalogueKeeper';
-import { partedSender } from './catalogueWire';
+import type { AskAnswer, CatalogueRequest, ReadAnswer, ReadRequest, StoredForm } from './catalogueKeeper';
+import { moveCatalogue, type CatalogueState } from './catalogueLife';
+import { inPagePort, isReadAnswer, workerPort, type CataloguePort, type Deliver, type Keeper } from './cataloguePorts';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { EMPTY_RESULT_LIST, type ResultList, type ResultRow } from './resultList';
 
@@ -99,101 +92,12 @@ export interface SnapshotCatalogue {
 /** Rows that come with a search's answer, so the list's first rows draw at once. */
 export const FIRST_ROWS = 64;
 
-interface CataloguePort {
-  post(request: CatalogueRequest, transfer?: Transferable[]): void;
-  close(): void;
-}
-
-type Deliver = (answer: CatalogueAnswer) => void;
-
-/** A keeper holding its catalogue; where its answers and its failure go is told when it is put to use. */
-interface Keeper {
-  post(request: CatalogueRequest): void;
-  close(): void;
-  attach(deliver: Deliver, broken: () => void): void;
-}
-
 type Loaded = Extract<ReadAnswer, { kind: 'loaded' }>;
 
 /** A read's answer, with the keeper of its catalogue when it loaded. */
 type Read = { answer: Loaded; keeper: Keeper } | { answer: Exclude<ReadAnswer, Loaded>; keeper?: undefined };
 
 const NOTHING_FOUND: CatalogueLookUp = { exact: undefined, list: EMPTY_RESULT_LIST };
-
-function inPagePort(deliver: Deliver): CataloguePort {
-  let open = true;
-  const keep = createCatalogueHandler((answer) => {
-    if (open) deliver(answer);
-  });
-  return {
-    post(request) {
-      void Promise.resolve().then(() => {
-        if (open) keep(request);
-      });
-    },
-    close() {
-      open = false;
-    },
-  };
-}
-
-function lockName(): string {
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  return `pdv-catalogue-${Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')}`;
-}
-
-/**
- * A worker on the built page's own asset; undefined where the engine has
- * none. `broken` is told once when it fails or ends without being closed: by
- * its error event, or (however it ended) when the lock it holds is let go.
- */
-function workerPort(deliver: Deliver, broken: () => void): CataloguePort | undefined {
-  if (typeof Worker === 'undefined') return undefined;
-  let worker: Worker;
-  try {
-    worker = new Worker(new URL('./catalogueWorker.ts', import.meta.url), { type: 'module', name: 'catalogue' });
-  } catch {
-    return undefined;
-  }
-  let open = true;
-  const fail = () => {
-    if (!open) return;
-    open = false;
-    worker.terminate();
-    broken();
-  };
-  const lock = lockName();
-  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-  worker.addEventListener('message', (event: MessageEvent<CatalogueAnswer>) => {
-    if (event.data.kind === 'holding') void locks?.request(lock, fail);
-    else if (open) deliver(event.data);
-  });
-  worker.addEventListener('error', (event) => {
-    event.preventDefault();
-    fail();
-  });
-  worker.addEventListener('messageerror', fail);
-  if (locks !== undefined) worker.postMessage({ kind: 'hold', lock } satisfies CatalogueRequest);
-  const sendParted = partedSender(
-    (message) => worker.postMessage(message),
-    () => open,
-  );
-  return {
-    post(request, transfer) {
-      if (request.kind === 'load') sendParted(request);
-      else if (open) worker.postMessage(request, transfer ?? []);
-    },
-    close() {
-      open = false;
-      worker.terminate();
-    },
-  };
-}
-
-function isReadAnswer(answer: CatalogueAnswer): answer is ReadAnswer {
-  return ['loaded', 'refused', 'empty', 'fetched', 'unreachable'].includes(answer.kind);
-}
 
 function readRequestOf(source: SnapshotSource, origin: SnapshotOrigin): ReadRequest {
   return 'text' in source ? { kind: 'load', text: source.text, origin } : { kind: 'loadLong', token: source.longAnswer, origin };
@@ -271,21 +175,21 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
    */
   function readIntoKeeper(request: ReadRequest): Promise<Read> {
     return new Promise((resolve) => {
-      let settled = false;
+      let state: CatalogueState = 'reading';
       let deliverLater: Deliver | undefined;
       let brokenLater: (() => void) | undefined;
       let brokeUnattached = false;
       // A worker that cannot start (its script refused or missing) or ends
       // before its answer: the page reads it itself, and later reads too.
       const readAgainInPage = () => {
-        settled = true;
+        state = moveCatalogue(state, 'closed');
         port.close();
         workersUsable = false;
         void readIntoKeeper(request).then(resolve);
       };
       const port = openPort(
         (answer) => {
-          if (settled) {
+          if (state !== 'reading') {
             if (answer.kind !== 'progress') deliverLater?.(answer);
             return;
           }
@@ -294,12 +198,13 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
             return;
           }
           if (!isReadAnswer(answer)) return;
-          settled = true;
           if (answer.kind !== 'loaded') {
+            state = moveCatalogue(state, 'closed');
             port.close();
             resolve({ answer });
             return;
           }
+          state = moveCatalogue(state, 'ready');
           const keeper: Keeper = {
             post: (asked) => port.post(asked),
             close: () => port.close(),
@@ -312,7 +217,8 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
           resolve({ answer, keeper });
         },
         () => {
-          if (!settled) readAgainInPage();
+          if (state === 'reading') readAgainInPage();
+          else if (state === 'closed') return;
           else if (brokenLater !== undefined) brokenLater();
           else brokeUnattached = true;
         },
@@ -324,7 +230,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   function startKeeper(id: number, first: Keeper): LoadedCatalogue {
     const asks = new Map<number, Pending>();
     let nextAsk = 0;
-    let state: 'ready' | 'gone' | 'closed' = 'ready';
+    let state: CatalogueState = 'ready';
     let generation = 0;
     let port = first;
     let recovering = false;
@@ -338,7 +244,6 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       generation += 1;
       const mine = generation;
       port = keeper;
-      state = 'ready';
       const deliver: Deliver = (answer) => {
         if (mine !== generation || !('ask' in answer)) return;
         const waiting = asks.get(answer.ask);
@@ -348,7 +253,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       };
       const broken = () => {
         if (mine !== generation || state !== 'ready') return;
-        state = 'gone';
+        state = moveCatalogue(state, 'gone');
         failAll();
         recover();
       };
@@ -363,8 +268,10 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
           const stored = await source();
           if (stored === null || state !== 'gone') return;
           const { keeper } = await readIntoKeeper(readRequestOf(stored, 'stored'));
-          if (state === 'gone' && keeper !== undefined) takeKeeper(keeper);
-          else keeper?.close();
+          if (state === 'gone' && keeper !== undefined) {
+            state = moveCatalogue(state, 'ready');
+            takeKeeper(keeper);
+          } else keeper?.close();
         } catch {
           // Still gone: the next search tries again.
         } finally {
@@ -443,7 +350,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       },
       close(successor) {
         if (state === 'closed') return;
-        state = 'closed';
+        state = moveCatalogue(state, 'closed');
         port.close();
         for (const waiting of asks.values()) {
           if (waiting.handOver === undefined) waiting.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
