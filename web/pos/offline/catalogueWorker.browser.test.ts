@@ -189,8 +189,20 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
     const size = Math.ceil(bytes.length / PIECES);
     held.pieces = Array.from({ length: PIECES }, (_, index) => bytes.subarray(index * size, (index + 1) * size));
     held.sent = 0;
+    await page.addStyleTag({ content: readFileSync(join(web, 'styles', 'app.css'), 'utf8') });
     const counted = page.evaluate((url) => window.catalogueProbe.fetchWithProgress(url), `${served.url}held-snapshot`);
     await page.waitForFunction(() => document.querySelector('#progress')?.textContent?.includes('Baixando o catálogo…'));
+    // The line and the screen's error in the message colours of the style sheet, not the lead paragraph's.
+    const colours = await page.evaluate(() =>
+      ['.setup-shell #progress > .form-notice', '.setup-shell section > .form-error'].map((selector) => {
+        const style = getComputedStyle(document.querySelector(selector)!);
+        return [style.color, style.backgroundColor];
+      }),
+    );
+    expect(colours).toEqual([
+      ['rgb(11, 121, 84)', 'rgb(237, 249, 244)'],
+      ['rgb(184, 57, 57)', 'rgb(255, 240, 240)'],
+    ]);
     const seen: number[] = [];
     for (let piece = 0; piece < PIECES - 1; piece += 1) {
       releasePiece();

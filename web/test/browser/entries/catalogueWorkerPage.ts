@@ -89,9 +89,19 @@ window.catalogueProbe = {
   },
   async fetchWithProgress(url) {
     const catalogue = createSnapshotCatalogue();
+    // Where the setup screen draws it, so the style sheet's rules for that screen apply.
+    const screen = document.createElement('main');
+    screen.className = 'setup-shell';
+    const section = document.createElement('section');
     const host = document.createElement('div');
     host.id = 'progress';
-    document.body.append(host);
+    host.style.display = 'contents';
+    const error = document.createElement('p');
+    error.className = 'form-error';
+    error.textContent = 'Falha ao registrar terminal';
+    section.append(host, error);
+    screen.append(section);
+    document.body.append(screen);
     const root = createRoot(host);
     const stop = catalogue.watchProgress((progress) => flushSync(() => root.render(createElement(CatalogueLoading, { progress }))));
     try {
