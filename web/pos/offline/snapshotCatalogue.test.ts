@@ -208,6 +208,25 @@ describe('the ERP answer fetched by the catalogue', () => {
     expect(await catalogue.storedForm(header!, false)).toEqual({ text: EMOJI });
   });
 
+  it('tells its watchers how far the answer and its save have come, and nothing of a stored text read', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const heard: unknown[] = [];
+    const stop = catalogue.watchProgress((progress) => heard.push(progress));
+    await catalogue.load({ text: OLD }, 'stored');
+    expect(heard).toEqual([]);
+    const answer = await catalogue.fetchAnswer(`${base}/ok`, {});
+    const header = 'body' in answer ? answer.body : null;
+    await catalogue.storedForm(header!, false);
+    stop();
+    await catalogue.fetchAnswer(`${base}/ok`, {});
+    expect(heard.at(0)).toEqual({ stage: 'downloading' });
+    // The first piece is told at once; later ones at most a few times a second.
+    const reading = heard.slice(1, -1);
+    expect(reading.length).toBeGreaterThan(0);
+    expect(reading).toEqual(reading.map(() => expect.objectContaining({ stage: 'reading', total: undefined })));
+    expect(heard.at(-1)).toEqual({ stage: 'saving' });
+  });
+
   it('refuses a malformed body with the answer\'s message, and fails as fetch does when the ERP is not reached', async () => {
     const catalogue = createSnapshotCatalogue();
     await expect(catalogue.fetchAnswer(`${base}/malformed`, {})).rejects.toThrow(INVALID_ANSWER_MESSAGE);

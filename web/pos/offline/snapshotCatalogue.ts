@@ -83,8 +83,10 @@ export interface SnapshotCatalogue {
   /** Ends the catalogue of a header that will not be adopted (its save failed); the adopted one stays. */
   discard(header: SnapshotHeader): void;
   /**
-   * Tells `listener` how far every read and save from now on has come, a few
-   * times a second at most, until the returned function is called.
+   * Tells `listener` how far every read of the ERP's answer (fetchAnswer) and
+   * every save (storedForm) from now on has come, a few times a second at
+   * most, until the returned function is called. The stored snapshot's read
+   * at start is not told: nothing waits on it with a line of progress.
    */
   watchProgress(listener: (progress: CatalogueProgress) => void): () => void;
 }
@@ -171,9 +173,9 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   /**
    * One read: a worker gets the request, reads the text and keeps the
    * catalogue it becomes. It comes back as the keeper when it loaded, and is
-   * ended otherwise. Its reports of progress go to the watchers until it answers.
+   * ended otherwise. Its reports of progress go to `report` until it answers.
    */
-  function readIntoKeeper(request: ReadRequest): Promise<Read> {
+  function readIntoKeeper(request: ReadRequest, report?: (progress: CatalogueProgress) => void): Promise<Read> {
     return new Promise((resolve) => {
       let state: CatalogueState = 'reading';
       let deliverLater: Deliver | undefined;
@@ -185,7 +187,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
         state = moveCatalogue(state, 'closed');
         port.close();
         workersUsable = false;
-        void readIntoKeeper(request).then(resolve);
+        void readIntoKeeper(request, report).then(resolve);
       };
       const port = openPort(
         (answer) => {
@@ -194,7 +196,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
             return;
           }
           if (answer.kind === 'progress') {
-            tell({ stage: 'reading', products: answer.products, total: answer.total });
+            report?.({ stage: 'reading', products: answer.products, total: answer.total });
             return;
           }
           if (!isReadAnswer(answer)) return;
@@ -395,7 +397,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       lastId += 1;
       const id = lastId;
       tell({ stage: 'downloading' });
-      const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) });
+      const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) }, tell);
       if (read.keeper !== undefined) return { status: read.answer.status, body: taken(id, read.answer.header, read.keeper) };
       const { answer } = read;
       switch (answer.kind) {
