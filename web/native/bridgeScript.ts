@@ -18,7 +18,7 @@
 // since UTF-8 cannot carry it.
 
 import type { HostBridge, InvokeOptions, LongAnswer } from './hostBridge';
-import { LONG_TEXT, readLongAnswer, uploadText } from './longTexts';
+import { isLongText, readLongAnswer, uploadText } from './longTexts';
 
 declare global {
   interface String {
@@ -47,15 +47,14 @@ const isPlainObject = (value: unknown): value is Record<string, unknown> =>
 const asText = (error: unknown): string =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
 
-const isLongText = (value: unknown): value is string =>
-  typeof value === 'string' && value.length >= LONG_TEXT && value.isWellFormed();
+const crossesByScheme = (value: unknown): value is string => typeof value === 'string' && isLongText(value) && value.isWellFormed();
 
 async function messageOf(command: unknown, args: unknown, options: InvokeOptions | undefined): Promise<PostedMessage> {
   const call = { command: String(command), args: args === undefined ? {} : args };
   if (!isPlainObject(args)) return JSON.stringify(call);
   const uploaded = options?.uploadedTexts ?? {};
   const longTexts = Object.entries(args).filter(
-    (entry): entry is [string, string] => !Object.hasOwn(uploaded, entry[0]) && isLongText(entry[1]),
+    (entry): entry is [string, string] => !Object.hasOwn(uploaded, entry[0]) && crossesByScheme(entry[1]),
   );
   const uploadedNames = Object.keys(uploaded);
   if (longTexts.length === 0 && uploadedNames.length === 0) return JSON.stringify(call);
