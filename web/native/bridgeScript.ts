@@ -19,7 +19,7 @@
 
 import { failureMessage } from './failureMessage';
 import type { HostBridge, InvokeOptions, LongAnswer } from './hostBridge';
-import { LONG_TEXT, readLongAnswer, uploadText } from './longTexts';
+import { isLongText, readLongAnswer, uploadText } from './longTexts';
 
 declare global {
   interface String {
@@ -45,15 +45,14 @@ const INVALID_REPLY_MESSAGE = 'invalid reply from the host';
 const isPlainObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
 
-const isLongText = (value: unknown): value is string =>
-  typeof value === 'string' && value.length >= LONG_TEXT && value.isWellFormed();
+const crossesByScheme = (value: unknown): value is string => typeof value === 'string' && isLongText(value) && value.isWellFormed();
 
 async function messageOf(command: unknown, args: unknown, options: InvokeOptions | undefined): Promise<PostedMessage> {
   const call = { command: String(command), args: args === undefined ? {} : args };
   if (!isPlainObject(args)) return JSON.stringify(call);
   const uploaded = options?.uploadedTexts ?? {};
   const longTexts = Object.entries(args).filter(
-    (entry): entry is [string, string] => !Object.hasOwn(uploaded, entry[0]) && isLongText(entry[1]),
+    (entry): entry is [string, string] => !Object.hasOwn(uploaded, entry[0]) && crossesByScheme(entry[1]),
   );
   const uploadedNames = Object.keys(uploaded);
   if (longTexts.length === 0 && uploadedNames.length === 0) return JSON.stringify(call);

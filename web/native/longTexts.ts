@@ -1,6 +1,6 @@
 // Long texts between the page and the host, by the private scheme. A script
 // message carries a string by converting it whole on the window's main
-// thread, so a text of 64 Ki UTF-16 units or more crosses as ordinary
+// thread, so a text of 64 KiB of UTF-8 or more crosses as ordinary
 // requests of the page's own origin instead, named by a one-use token: an
 // answer the host parked is fetched (GET ANSWER_PATH + token); an argument is
 // uploaded as UTF-8 in pieces (POST UPLOAD_PATH with the first piece, answered
@@ -10,8 +10,24 @@
 // No window here: the bridge script and the offline catalogue's worker both
 // use these, each from its own thread.
 
-/** Texts at least this long (UTF-16 units) cross by the scheme; shorter ones ride in the script message. */
+/** Texts of at least this many UTF-8 bytes (the host's measure too) cross by the scheme; shorter ones ride in the script message. */
 export const LONG_TEXT = 65536;
+
+/**
+ * Whether a text's UTF-8 runs to LONG_TEXT bytes or more, counted only where
+ * its length leaves it open: a UTF-16 unit is one to three bytes (a
+ * surrogate pair four).
+ */
+export function isLongText(text: string): boolean {
+  if (text.length >= LONG_TEXT) return true;
+  if (text.length * 3 < LONG_TEXT) return false;
+  let bytes = 0;
+  for (let index = 0; index < text.length && bytes < LONG_TEXT; index += 1) {
+    const unit = text.charCodeAt(index);
+    bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xd800 && unit <= 0xdfff) ? 2 : 3;
+  }
+  return bytes >= LONG_TEXT;
+}
 export const UPLOAD_PATH = '/__bridge/upload';
 export const ANSWER_PATH = '/__bridge/answer/';
 /**

@@ -2,6 +2,8 @@
 
 import { useState } from 'react';
 import type { BusinessUnit, Company } from '../api/records';
+import type { CatalogueProgress } from '../pos/offline/snapshotCatalogue';
+import { CatalogueLoading } from './CatalogueLoading';
 import { TerminalBrand } from './widgets';
 
 export interface SetupScreenProps {
@@ -10,13 +12,11 @@ export interface SetupScreenProps {
   deviceId: string;
   error: string;
   notice: string;
-  /** The activation is loading the terminal's catalogue: a status line says so. */
-  catalogueLoading?: boolean;
+  /** The activation is loading the terminal's catalogue: a status line says how far it has come. */
+  catalogueLoading?: CatalogueProgress | false;
   onActivate: (companyId: string, businessUnitId: string, terminalId: string) => Promise<unknown>;
   onLogout: () => unknown;
 }
-
-export const CATALOGUE_LOADING_TEXT = 'Carregando o catálogo de produtos…';
 
 export function SetupScreen({ companies, units, deviceId, error, notice, catalogueLoading = false, onActivate, onLogout }: SetupScreenProps) {
   const [companyId, setCompanyId] = useState('');
@@ -112,11 +112,7 @@ export function SetupScreen({ companies, units, deviceId, error, notice, catalog
         >
           Ativar este terminal
         </button>
-        {catalogueLoading && (
-          <p className="form-notice" role="status">
-            {CATALOGUE_LOADING_TEXT}
-          </p>
-        )}
+        {catalogueLoading !== false && <CatalogueLoading progress={catalogueLoading} />}
         <small>Identificador local: {deviceId}</small>
       </section>
     </main>

@@ -11,7 +11,9 @@ import { INVALID_ANSWER_MESSAGE } from '../api/centralApiError';
 import { localStore } from '../native/localStore';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
+import type { CatalogueProgress } from '../pos/offline/snapshotCatalogue';
 import { activatedNotice, activateTerminal } from './activation';
+import { catalogueProgressText, catalogueProgressValue } from './catalogueProgressText';
 import { boot } from './boot';
 import { signIn } from './session';
 import { SetupScreen } from './SetupScreen';
@@ -77,23 +79,43 @@ describe('activateTerminal', () => {
     expect((await localStore.loadBootstrap()).configuration.terminalId).toBeUndefined();
   });
 
-  it('says it is loading the catalogue while the snapshot is downloaded, read and stored', async () => {
+  it('says how far the catalogue has come while the snapshot is downloaded, read and stored', async () => {
     let release = () => undefined as void;
     const held = new Promise<void>((resolve) => {
       release = resolve;
     });
     erp.script('GET', '/sync/bootstrap/terminal-1', { heldUntil: held, passThrough: true });
     const activation = activateTerminal(context, 'company-1', 'unit-1', 'terminal-1');
+    const seen: unknown[] = [];
+    const stop = context.shell.subscribe(() => {
+      const { catalogueLoading } = context.shell.get();
+      if (catalogueLoading !== false && seen.at(-1) !== catalogueLoading) seen.push(catalogueLoading);
+    });
     await expect.poll(() => erp.requestsTo('GET', '/sync/bootstrap/terminal-1').length).toBe(1);
-    expect(context.current.catalogueLoading).toBe(true);
+    expect(context.current.catalogueLoading).toEqual({ stage: 'downloading' });
     release();
     await activation;
+    stop();
+    expect(seen.at(0)).toEqual({ stage: 'downloading' });
+    expect(seen.at(-1)).toEqual({ stage: 'saving' });
     expect(context.current).toMatchObject({ catalogueLoading: false, screen: 'WORKSPACE' });
     expect(context.current.snapshot?.productCount).toBe(2);
   });
 
   it('counts products with Brazilian digit grouping', () => {
     expect(activatedNotice('Caixa 1', 1500)).toBe('Caixa 1 ativado. 1.500 produtos foram salvos para operação offline.');
+  });
+});
+
+describe('the catalogue line', () => {
+  it.each<[string, CatalogueProgress, string, { value: number; max: number } | undefined]>([
+    ['awaiting the answer', { stage: 'downloading' }, 'Baixando o catálogo…', undefined],
+    ['reading, the whole estimated', { stage: 'reading', products: 12_345, total: 100_000 }, 'Lendo produtos: 12.345 de cerca de 100.000', { value: 12_345, max: 100_000 }],
+    ['reading, the length unknown', { stage: 'reading', products: 1_500, total: undefined }, 'Lendo produtos: 1.500', undefined],
+    ['saving', { stage: 'saving' }, 'Salvando o catálogo…', undefined],
+  ])('%s', (_case, progress, text, value) => {
+    expect(catalogueProgressText(progress)).toBe(text);
+    expect(catalogueProgressValue(progress)).toEqual(value);
   });
 });
 
@@ -152,11 +174,17 @@ describe('SetupScreen', () => {
     expect(activateButton().disabled).toBe(true);
   });
 
-  it('a status line says the catalogue is loading while the activation loads it', () => {
-    const view = render(
-      <SetupScreen companies={companies} units={units} deviceId="this-device" error="" notice="" catalogueLoading onActivate={async () => {}} onLogout={() => {}} />,
+  it('a status line says the catalogue is loading, with how far it has come, while the activation loads it', () => {
+    const loading = (progress: CatalogueProgress) => (
+      <SetupScreen companies={companies} units={units} deviceId="this-device" error="" notice="" catalogueLoading={progress} onActivate={async () => {}} onLogout={() => {}} />
     );
+    const view = render(loading({ stage: 'downloading' }));
     expect(screen.getByRole('status').textContent).toBe('Carregando o catálogo de produtos…');
+    expect(screen.getByText('Baixando o catálogo…')).toBeTruthy();
+    expect(screen.getByRole('progressbar').hasAttribute('value')).toBe(false);
+    view.rerender(loading({ stage: 'reading', products: 12_345, total: 100_000 }));
+    const bar = screen.getByRole<HTMLProgressElement>('progressbar', { name: 'Progresso do catálogo' });
+    expect([bar.value, bar.max, bar.getAttribute('aria-valuetext')]).toEqual([12_345, 100_000, 'Lendo produtos: 12.345 de cerca de 100.000']);
     view.rerender(
       <SetupScreen companies={companies} units={units} deviceId="this-device" error="" notice="" catalogueLoading={false} onActivate={async () => {}} onLogout={() => {}} />,
     );

@@ -37,10 +37,12 @@ export async function activateTerminal(
   try {
     await client.selectContext(company.id, unit.id);
     await client.registerTerminal(terminal.id, REGISTRATION_APP_VERSION);
-    applyChange(context, { catalogueLoading: true });
+    applyChange(context, { catalogueLoading: { stage: 'downloading' } });
+    const stopWatching = context.catalogue.watchProgress((progress) => applyChange(context, { catalogueLoading: progress }));
     try {
       snapshot = await downloadSnapshot(context, client, terminal.id);
     } finally {
+      stopWatching();
       applyChange(context, { catalogueLoading: false });
     }
     const withContext = {

@@ -56,6 +56,7 @@ function watchedCatalogue() {
     fetchAnswer: (url, init) => catalogue.fetchAnswer(url, init),
     storedForm: (header, host) => catalogue.storedForm(header, host),
     discard: (header) => catalogue.discard(header),
+    watchProgress: (listener) => catalogue.watchProgress(listener),
     adopt: (header) => {
       const taken = catalogue.adopt(header);
       adoptions.push(taken);

@@ -16,7 +16,7 @@ import type {
   SyncStatus,
   TerminalConfiguration,
 } from '../native/types';
-import type { SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
+import type { CatalogueProgress, SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import type { BarcodeEvent } from '../pos/workspace/workspaceTypes';
 import { onlyFields, screenChanges } from '../ui/screenChanges';
 import type { ScreenStore } from '../ui/screenStore';
@@ -46,8 +46,8 @@ export interface ShellState {
   snapshot: SnapshotHeader | undefined;
   failures: SyncEvent[];
   syncMetrics: SyncMetrics;
-  /** An activation is downloading and reading the terminal's catalogue. */
-  catalogueLoading: boolean;
+  /** An activation is downloading, reading and saving the terminal's catalogue: how far it has come; false otherwise. */
+  catalogueLoading: CatalogueProgress | false;
   isFullscreen: boolean;
 }
 

@@ -1,23 +1,24 @@
-// What a catalogue's worker does, as plain functions over its messages. A
-// worker is started for one of two jobs:
-//   - reading: it gets one snapshot text (posted, a host's long answer by its
-//     token, or the ERP's answer it fetches itself), reads it as it arrives
-//     (snapshotStream.ts), sends the compact catalogue straight to its
-//     keeper over the port the page handed it (moved by transfer), and
-//     answers the page only the header; the page then ends it;
-//   - keeping: it takes the compact catalogue from its port and answers the
-//     counter's searches with windows of rows, a chosen hit's product, and
-//     the text in the form the host stores (uploaded from here by its token).
-// So nothing that grows with the catalogue crosses the page's main thread.
+// What a catalogue's worker does, as plain functions over its messages. One
+// worker holds one snapshot's catalogue from its first byte to its end: it
+// gets the text (posted, a host's long answer by its token, or the ERP's
+// answer it fetches itself), reads it as it arrives (snapshotStream.ts),
+// reporting how many products it has read a few times a second, answers the
+// page the header, and keeps the compact catalogue where it was built,
+// answering the counter's searches with windows of rows, a chosen hit's
+// product, and the text in the form the host stores (uploaded from here by
+// its token). So nothing that grows with the catalogue crosses the page's
+// main thread, and the catalogue is never moved between threads either.
 // The worker entry (catalogueWorker.ts) and the in-page stand-in of engines
 // without workers both run this, so both answer the same.
 
+import { failureText } from '../../api/failureText';
 import type { Product } from '../../api/records';
 import { fetchLongAnswer, LONG_TEXT_LOST_MESSAGE, uploadBytes } from '../../native/longTexts';
 import type { SnapshotForStore, SnapshotHeader } from '../../native/snapshotRecords';
-import { productAt, productCountOf, searchCompact, transferablesOf, type CompactCatalogue } from './compactCatalogue';
+import { productAt, searchCompact, type CompactCatalogue } from './compactCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { rowOf, type ResultRow } from './resultList';
+import { createProgressReport, type ProgressReport } from './readProgress';
 import { createSnapshotStream, readSnapshotBytes, refusalOf, type ReadSnapshot, type SnapshotStream } from './snapshotStream';
 
 /** What the page hands a reader: a text, a host's long answer, or an ERP request to make. */
@@ -28,24 +29,15 @@ export type ReadRequest =
 
 export type CatalogueRequest =
   | ReadRequest
-  /** To a reader: the port its catalogue goes out by. */
-  | { kind: 'sendTo'; port: MessagePort }
-  /** To a keeper: the port its catalogue comes in by. */
-  | { kind: 'takeFrom'; port: MessagePort }
   | { kind: 'hold'; lock: string }
   | { kind: 'lookUp'; ask: number; text: string; code: string; rows: number }
   | { kind: 'rows'; ask: number; list: number; start: number; end: number }
   | { kind: 'product'; ask: number; list: number; index: number }
   | { kind: 'storedForm'; ask: number; host: boolean };
 
-/** What crosses from a reader to its keeper. */
-interface CatalogueHandOver {
-  catalogue: CompactCatalogue;
-}
-
-/** A reader's one answer. */
+/** A read's one answer. */
 export type ReadAnswer =
-  /** The catalogue is on its way to the keeper. */
+  /** The catalogue is read and kept by this worker. */
   | { kind: 'loaded'; status: number; header: SnapshotHeader }
   | { kind: 'refused'; message: string }
   /** A fetched 2xx answer with an empty body. */
@@ -66,17 +58,13 @@ export type CatalogueAnswer =
   | ReadAnswer
   | AskAnswer
   | { kind: 'holding' }
-  /** A keeper's: its catalogue came in, of so many products. */
-  | { kind: 'kept'; count: number };
+  /** While a text is read: products read so far, and about how many the whole holds (undefined while its length is unknown). */
+  | { kind: 'progress'; products: number; total: number | undefined };
 
 type Answer = (answer: CatalogueAnswer, transfer?: Transferable[]) => void;
 
 /** How many searches' hits a keeper holds for their lists' later windows (the list on screen is the last one). */
 const LISTS_KEPT = 8;
-
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** The size a response announces for its body, when it does. */
 function announcedLength(response: Response): number | undefined {
@@ -90,7 +78,7 @@ function announcedLength(response: Response): number | undefined {
  * text that cannot be a snapshot is refused with the stream's message (as
  * soon as it shows); 'lost' when the body stopped on its way.
  */
-async function receive(response: Response, stream: SnapshotStream): Promise<{ length: number } | 'lost'> {
+async function receive(response: Response, stream: SnapshotStream, report: ProgressReport): Promise<{ length: number } | 'lost'> {
   const reader = response.body?.getReader();
   if (reader === undefined) {
     const bytes = new Uint8Array(await response.arrayBuffer());
@@ -113,48 +101,65 @@ async function receive(response: Response, stream: SnapshotStream): Promise<{ le
       void reader.cancel().catch(() => undefined);
       throw refusal;
     }
+    report(stream.walked());
   }
 }
 
-/** Sends the read catalogue to the keeper and answers the page its header. */
-function handOver(answer: Answer, port: MessagePort | undefined, status: number, { header, catalogue }: ReadSnapshot): void {
-  if (port === undefined) throw new Error('a reader was started without its keeper');
-  port.postMessage({ catalogue } satisfies CatalogueHandOver, transferablesOf(catalogue));
-  answer({ kind: 'loaded', status, header });
+/** A text read whole and kept, with the status of the answer it came in. */
+interface Read {
+  status: number;
+  snapshot: ReadSnapshot;
 }
 
-async function read(request: ReadRequest, port: MessagePort | undefined, answer: Answer): Promise<void> {
-  if (request.kind === 'load') {
-    handOver(answer, port, 0, readSnapshotBytes(new TextEncoder().encode(request.text), request.origin));
-    return;
-  }
+/** The stream of a response's body, its buffer sized once by the length the response announces. */
+function streamOf(response: Response, origin: SnapshotOrigin, answer: Answer) {
+  const expectedLength = announcedLength(response);
+  return {
+    stream: createSnapshotStream(origin, { skipByteOrderMark: true, expectedLength }),
+    report: createProgressReport((products, total) => answer({ kind: 'progress', products, total }), expectedLength),
+  };
+}
+
+/** Reads the request's text; undefined when there is none to keep (its answer given already). */
+async function read(request: ReadRequest, answer: Answer): Promise<Read | undefined> {
+  if (request.kind === 'load') return { status: 0, snapshot: readSnapshotBytes(new TextEncoder().encode(request.text), request.origin) };
   if (request.kind === 'loadLong') {
     const response = await fetchLongAnswer(request.token);
-    const stream = createSnapshotStream(request.origin, { skipByteOrderMark: true, expectedLength: announcedLength(response) });
-    if ((await receive(response, stream)) === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
-    handOver(answer, port, 0, stream.finish());
-    return;
+    const { stream, report } = streamOf(response, request.origin, answer);
+    try {
+      if ((await receive(response, stream, report)) === 'lost') throw new Error(LONG_TEXT_LOST_MESSAGE);
+      return { status: 0, snapshot: stream.finish() };
+    } finally {
+      report.end();
+    }
   }
   let response: Response;
   try {
     response = await fetch(request.url, request.init);
   } catch (failure) {
-    answer({ kind: 'unreachable', message: messageOf(failure) });
-    return;
+    answer({ kind: 'unreachable', message: failureText(failure, '') });
+    return undefined;
   }
   if (response.status < 200 || response.status > 299) {
     answer({ kind: 'fetched', status: response.status, text: response.status === 304 ? '' : await response.text() });
-    return;
+    return undefined;
   }
-  const stream = createSnapshotStream('answer', { skipByteOrderMark: true, expectedLength: announcedLength(response) });
-  const received = await receive(response, stream);
-  if (received === 'lost') {
-    // As the page's own fetch fails when a body stops on its way.
-    answer({ kind: 'unreachable', message: 'the answer was cut on its way' });
-    return;
+  const { stream, report } = streamOf(response, 'answer', answer);
+  try {
+    const received = await receive(response, stream, report);
+    if (received === 'lost') {
+      // As the page's own fetch fails when a body stops on its way.
+      answer({ kind: 'unreachable', message: 'the answer was cut on its way' });
+      return undefined;
+    }
+    if (received.length === 0) {
+      answer({ kind: 'empty', status: response.status });
+      return undefined;
+    }
+    return { status: response.status, snapshot: stream.finish() };
+  } finally {
+    report.end();
   }
-  if (received.length === 0) answer({ kind: 'empty', status: response.status });
-  else handOver(answer, port, response.status, stream.finish());
 }
 
 function originOf(request: ReadRequest): SnapshotOrigin {
@@ -162,19 +167,9 @@ function originOf(request: ReadRequest): SnapshotOrigin {
 }
 
 /** A worker's handler of requests; answers go to `answer`, in the order asked for each kind of work. */
-export function createCatalogueKeeper(answer: Answer): (request: CatalogueRequest) => void {
+export function createCatalogueHandler(answer: Answer): (request: CatalogueRequest) => void {
   let catalogue: CompactCatalogue | undefined;
-  /** A reader's: where its catalogue goes. */
-  let sendTo: MessagePort | undefined;
   const lists = new Map<number, Int32Array>();
-
-  const takeFrom = (port: MessagePort) => {
-    port.onmessage = (event: MessageEvent<CatalogueHandOver>) => {
-      port.close();
-      catalogue = event.data.catalogue;
-      answer({ kind: 'kept', count: productCountOf(catalogue) });
-    };
-  };
 
   const hitsOf = (list: number): Int32Array => {
     const hits = lists.get(list);
@@ -188,7 +183,7 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
     return rows;
   };
 
-  const ask = async (request: Exclude<CatalogueRequest, ReadRequest | { kind: 'sendTo' | 'takeFrom' | 'hold' }>): Promise<AskAnswer> => {
+  const ask = async (request: Exclude<CatalogueRequest, ReadRequest | { kind: 'hold' }>): Promise<AskAnswer> => {
     if (catalogue === undefined) throw new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     switch (request.kind) {
       case 'lookUp': {
@@ -230,26 +225,24 @@ export function createCatalogueKeeper(answer: Answer): (request: CatalogueReques
     });
   };
 
-  const handle = (request: CatalogueRequest): void => {
+  const handle = (request: Exclude<CatalogueRequest, { kind: 'hold' }>): void => {
     switch (request.kind) {
       case 'load':
       case 'loadLong':
       case 'fetch':
-        read(request, sendTo, answer).catch((failure: unknown) => {
-          const message = messageOf(failure);
-          answer({ kind: 'refused', message: message === '' ? refusalOf(originOf(request)) : message });
-        });
-        return;
-      case 'sendTo':
-        sendTo = request.port;
-        return;
-      case 'takeFrom':
-        takeFrom(request.port);
-        return;
-      case 'hold':
+        read(request, answer).then(
+          (done) => {
+            if (done === undefined) return;
+            catalogue = done.snapshot.catalogue;
+            answer({ kind: 'loaded', status: done.status, header: done.snapshot.header });
+          },
+          (failure: unknown) => answer({ kind: 'refused', message: failureText(failure, refusalOf(originOf(request))) }),
+        );
         return;
       default:
-        ask(request).then(answer, (failure: unknown) => answer({ kind: 'failed', ask: request.ask, message: messageOf(failure) }));
+        ask(request).then(answer, (failure: unknown) =>
+          answer({ kind: 'failed', ask: request.ask, message: failureText(failure, STORED_SNAPSHOT_UNREADABLE_MESSAGE) }),
+        );
     }
   };
 

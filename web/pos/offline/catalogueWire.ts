@@ -7,6 +7,7 @@
 // load. Requests keep their order: one posted while a text is on its way
 // waits for it.
 
+import { nextTurn } from '../../native/longTexts';
 import type { CatalogueRequest } from './catalogueKeeper';
 
 /** What the worker receives: a request, or one part of the next load's text. */
@@ -14,18 +15,6 @@ export type CatalogueMessage = CatalogueRequest | { kind: 'part'; text: string }
 
 /** The length of one part (UTF-16 units; a part may end inside a surrogate pair, joining mends it). */
 export const TEXT_PART = 1 << 21;
-
-// A turn of the event loop without a timer's clamp (timers nested deeper than
-// five wait at least 4 ms each, which over a large text adds up).
-const nextTurn = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 
 /** A sender over `post` that splits long load texts into parts and keeps every request in order. */
 export function partedSender(post: (message: CatalogueMessage) => void, isOpen: () => boolean): (request: CatalogueRequest) => void {

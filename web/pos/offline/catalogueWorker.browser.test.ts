@@ -36,9 +36,27 @@ async function buildProbe(folder: string): Promise<void> {
   });
 }
 
+/** A large snapshot answered in pieces, each sent when the test releases it, with its length announced. */
+const held = { pieces: [] as Buffer[], sent: 0, waiting: undefined as (() => void) | undefined };
+function releasePiece(): void {
+  held.sent += 1;
+  held.waiting?.();
+}
+
 function serve(folder: string): Promise<{ server: Server; url: string }> {
   const server = createServer((request, response) => {
     const path = new URL(request.url ?? '/', 'http://probe').pathname;
+    if (path === '/held-snapshot') {
+      response.writeHead(200, { 'content-type': 'application/json', 'content-length': held.pieces.reduce((sum, piece) => sum + piece.length, 0) });
+      let written = 0;
+      const writeReleased = () => {
+        while (written < held.sent && written < held.pieces.length) response.write(held.pieces[written++]);
+        if (written === held.pieces.length) response.end();
+      };
+      held.waiting = writeReleased;
+      writeReleased();
+      return;
+    }
     if (path === '/') {
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end('<!doctype html><html><head><meta charset="utf-8"></head><body><script type="module" src="/probe.js"></script></body></html>');
@@ -142,7 +160,7 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
     const run = (workers: boolean) =>
       page.evaluate(([t, w, a]) => window.catalogueProbe.lookUps(t, 'stored', w, a), [large, workers, asks] as const);
     const inWorker = (await run(true)) as { found: { list: { count: number; windows: { rows: { name: string }[] }[]; last?: { id: string } } }[] };
-    // The catalogue went from the reader to the keeper: the page heard the header, the count and windows of rows.
+    // The catalogue stayed in its worker: the page heard the header, counts and windows of rows.
     expect(await page.evaluate(() => window.catalogueProbe.largestAnswer())).toBeLessThan(64 * 1024);
     expect(inWorker.found.map((result) => result.list.count)).toEqual([100_000, 10_000, 1, 0, 2]);
     const all = inWorker.found[0].list;
@@ -157,8 +175,52 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
 
   it('says the catalogue is unreadable once its worker is ended after the load, until the stored snapshot is read into a new one', async () => {
     const outcome = await page.evaluate(([text]) => window.catalogueProbe.endedAfterLoad(text, ['camiseta', 'CAMISETA']), [SNAPSHOT] as const);
-    // The stored text is read again in a reading worker, then kept by a new keeper.
-    expect(outcome).toEqual({ before: 2, failure: STORED_SNAPSHOT_UNREADABLE_MESSAGE, after: 2, workersStarted: 2 });
+    // The stored text is read again by a new worker, which keeps it.
+    expect(outcome).toEqual({ before: 2, failure: STORED_SNAPSHOT_UNREADABLE_MESSAGE, after: 2, workersStarted: 1 });
+  });
+
+  it('shows the products read growing while a large answer arrives, then its whole count', async () => {
+    const large = Array.from({ length: 40_000 }, (_, index) => {
+      const number = String(index).padStart(6, '0');
+      return { id: `g${number}`, name: `Produto ${number}`, sku: `G${number}`, barcodes: [{ code: `2${number}` }], suggestedPrice: '1.5', baseUnitId: 'UN' };
+    });
+    const bytes = Buffer.from(JSON.stringify({ terminalId: 'terminal-1', generatedAt: '2026-12-16T10:00:00.000Z', products: large }));
+    const PIECES = 5;
+    const size = Math.ceil(bytes.length / PIECES);
+    held.pieces = Array.from({ length: PIECES }, (_, index) => bytes.subarray(index * size, (index + 1) * size));
+    held.sent = 0;
+    await page.addStyleTag({ content: readFileSync(join(web, 'styles', 'app.css'), 'utf8') });
+    const counted = page.evaluate((url) => window.catalogueProbe.fetchWithProgress(url), `${served.url}held-snapshot`);
+    await page.waitForFunction(() => document.querySelector('#progress')?.textContent?.includes('Baixando o catálogo…'));
+    // The line and the screen's error in the message colours of the style sheet, not the lead paragraph's.
+    const colours = await page.evaluate(() =>
+      ['.setup-shell #progress > .form-notice', '.setup-shell section > .form-error'].map((selector) => {
+        const style = getComputedStyle(document.querySelector(selector)!);
+        return [style.color, style.backgroundColor];
+      }),
+    );
+    expect(colours).toEqual([
+      ['rgb(11, 121, 84)', 'rgb(237, 249, 244)'],
+      ['rgb(184, 57, 57)', 'rgb(255, 240, 240)'],
+    ]);
+    const seen: number[] = [];
+    for (let piece = 0; piece < PIECES - 1; piece += 1) {
+      releasePiece();
+      const previous = seen.at(-1) ?? 0;
+      const handle = await page.waitForFunction((before) => {
+        const bar = document.querySelector<HTMLProgressElement>('#progress progress');
+        return bar !== null && bar.hasAttribute('value') && bar.value > before ? [bar.value, bar.max, bar.getAttribute('aria-valuetext')] : false;
+      }, previous);
+      const [value, max, text] = (await handle.jsonValue()) as [number, number, string];
+      seen.push(value);
+      // The whole is estimated from the announced length: near the real count from the first piece on.
+      expect(Math.abs(max - 40_000)).toBeLessThan(400);
+      expect(text).toBe(`Lendo produtos: ${value.toLocaleString('pt-BR')} de cerca de ${max.toLocaleString('pt-BR')}`);
+    }
+    releasePiece();
+    expect(await counted).toBe(40_000);
+    expect(seen.length).toBe(PIECES - 1);
+    expect(errors).toEqual([]);
   });
 
   it.each([

@@ -8,7 +8,7 @@ import { describe, expect, it } from 'vitest';
 import type { Product } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { productAt, searchCompact, type CompactCatalogue } from './compactCatalogue';
-import { codeKey, lowerNameOf, variantWithCode, type CatalogueMatch } from './offlineCatalogue';
+import type { CatalogueMatch } from './offlineCatalogue';
 import { createSnapshotStream, readSnapshotBytes } from './snapshotStream';
 
 const readCompact = (bytes: Uint8Array, origin: 'answer' | 'stored', skipByteOrderMark = false) =>
@@ -24,17 +24,26 @@ const codesOf = (entry: Product): unknown[] => [
   ...(entry.variants ?? []).flatMap((variant) => [variant.sku, ...(variant.barcodes ?? []).map((barcode) => barcode.code)]),
 ];
 
+// The rules as the counter states them, written here on their own so the
+// oracle shares no code with what it checks: two codes are one when equal
+// once cleaned and upper-cased by the pt-BR rules; names compare lower-cased.
+const keyOf = (code: string) => sanitizeScannedCode(code).toLocaleUpperCase('pt-BR');
+const carries = (carried: unknown, key: string) => typeof carried === 'string' && keyOf(carried) === key;
+const searchedName = (entry: Product) => (typeof entry.name === 'string' ? entry.name.toLowerCase() : '');
+const variantCarrying = (entry: Product, key: string) =>
+  (entry.variants ?? []).find((variant) => carries(variant.sku, key) || (variant.barcodes ?? []).some((barcode) => carries(barcode.code, key)));
+
 /**
  * The counter's offline search over parsed products: the first product, in
  * catalogue order, carrying the code's key, with the variant carrying it;
  * else every product whose lower-cased name holds the text.
  */
 function expectedLookUp(all: Product[], text: string, code: string): { exact: CatalogueMatch | undefined; list: Product[] } {
-  const key = code === '' ? '' : codeKey(code);
-  const carrier = key === '' ? undefined : all.find((entry) => codesOf(entry).some((carried) => typeof carried === 'string' && codeKey(carried) === key));
-  if (carrier !== undefined) return { exact: { product: carrier, variant: variantWithCode(carrier, key) }, list: [] };
+  const key = code === '' ? '' : keyOf(code);
+  const carrier = key === '' ? undefined : all.find((entry) => codesOf(entry).some((carried) => carries(carried, key)));
+  if (carrier !== undefined) return { exact: { product: carrier, variant: variantCarrying(carrier, key) }, list: [] };
   const fragment = text.toLowerCase();
-  return { exact: undefined, list: all.filter((entry) => lowerNameOf(entry).includes(fragment)) };
+  return { exact: undefined, list: all.filter((entry) => searchedName(entry).includes(fragment)) };
 }
 
 const product = (id: string, name: unknown, extra: Partial<Product> = {}): Product =>

@@ -3,9 +3,8 @@
 // lower-cased names joined in one string, and the code index. A product is
 // parsed again only when it is added or its row is drawn, so 100 000
 // products cost about their text, not a parsed object each (about 2.6 KB a
-// product). Everything but two strings is a typed array, so the catalogue
-// moves from the worker that read it to the one that keeps it by transfer.
-// A search finds in catalogue order; codes compare by the keys of
+// product). Everything but two strings is a typed array, so it holds a few
+// large objects rather than one per product. A search finds in catalogue order; codes compare by the keys of
 // offlineCatalogue.ts.
 
 import type { Product } from '../../api/records';
@@ -26,14 +25,6 @@ export interface CompactCatalogue {
 
 /** What ends each name in the joined names. */
 export const NAME_END = '\u0000';
-
-/** The buffers a catalogue moves with, each once. */
-export function transferablesOf(catalogue: CompactCatalogue): ArrayBuffer[] {
-  const { text, bounds, nameStart, byCode } = catalogue;
-  return [...new Set([text.buffer, bounds.buffer, nameStart.buffer, byCode.keyStart.buffer, byCode.positions.buffer, byCode.table.buffer])].filter(
-    (buffer): buffer is ArrayBuffer => buffer instanceof ArrayBuffer,
-  );
-}
 
 export function productCountOf(catalogue: CompactCatalogue): number {
   return catalogue.nameStart.length - 1;

@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Product } from '../../api/records';
 import type { StoredSnapshot } from '../../native/snapshotRecords';
-import { createCatalogueKeeper, type CatalogueAnswer } from './catalogueKeeper';
+import { createCatalogueHandler, type CatalogueAnswer } from './catalogueKeeper';
 import { partJoiner, type CatalogueMessage } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
 import type { ResultList } from './resultList';
@@ -209,6 +209,25 @@ describe('the ERP answer fetched by the catalogue', () => {
     expect(await catalogue.storedForm(header!, false)).toEqual({ text: EMOJI });
   });
 
+  it('tells its watchers how far the answer and its save have come, and nothing of a stored text read', async () => {
+    const catalogue = createSnapshotCatalogue();
+    const heard: unknown[] = [];
+    const stop = catalogue.watchProgress((progress) => heard.push(progress));
+    await catalogue.load({ text: OLD }, 'stored');
+    expect(heard).toEqual([]);
+    const answer = await catalogue.fetchAnswer(`${base}/ok`, {});
+    const header = 'body' in answer ? answer.body : null;
+    await catalogue.storedForm(header!, false);
+    stop();
+    await catalogue.fetchAnswer(`${base}/ok`, {});
+    expect(heard.at(0)).toEqual({ stage: 'downloading' });
+    // The first piece is told at once; later ones at most a few times a second.
+    const reading = heard.slice(1, -1);
+    expect(reading.length).toBeGreaterThan(0);
+    expect(reading).toEqual(reading.map(() => expect.objectContaining({ stage: 'reading', total: undefined })));
+    expect(heard.at(-1)).toEqual({ stage: 'saving' });
+  });
+
   it('refuses a malformed body with the answer\'s message, and fails as fetch does when the ERP is not reached', async () => {
     const catalogue = createSnapshotCatalogue();
     await expect(catalogue.fetchAnswer(`${base}/malformed`, {})).rejects.toThrow(INVALID_ANSWER_MESSAGE);
@@ -222,7 +241,7 @@ class StandInWorker extends EventTarget {
   static started: StandInWorker[] = [];
   private ended = false;
   private readonly receive = partJoiner(
-    createCatalogueKeeper((answer: CatalogueAnswer, transfer) => {
+    createCatalogueHandler((answer: CatalogueAnswer, transfer) => {
       const data = structuredClone(answer, { transfer });
       setImmediate(() => {
         if (!this.ended) this.dispatchEvent(new MessageEvent('message', { data }));
@@ -249,6 +268,13 @@ class StandInWorker extends EventTarget {
   }
 }
 
+/** The last worker started: the one holding the catalogue just loaded. */
+function keepingWorker(): StandInWorker {
+  const worker = StandInWorker.started.at(-1);
+  if (worker === undefined) throw new Error('no worker was started');
+  return worker;
+}
+
 describe('a catalogue whose worker fails after its load', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
@@ -269,10 +295,9 @@ describe('a catalogue whose worker fails after its load', () => {
     const header = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(header!);
     const list = (await catalogueOf(header).lookUp('café', 'café')).list;
-    expect(StandInWorker.started).toHaveLength(2); // the reader, ended, and the keeper
 
     const waiting = catalogueOf(header).lookUp('café', 'café');
-    StandInWorker.started[1].fail();
+    keepingWorker().fail();
     await expect(waiting).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogueOf(header).lookUp('111', '111')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogue.storedForm(header!, false)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
@@ -280,7 +305,6 @@ describe('a catalogue whose worker fails after its load', () => {
     expect(storedSource).toHaveBeenCalledTimes(1);
 
     release();
-    await vi.waitFor(() => expect(StandInWorker.started).toHaveLength(4));
     const found = await vi.waitFor(() => catalogueOf(header).lookUp('111', '111'));
     expect(found.exact?.product.id).toBe('p1');
     // The list drawn before the failure reads its hits again from the new worker.
@@ -292,7 +316,7 @@ describe('a catalogue whose worker fails after its load', () => {
     const catalogue = createSnapshotCatalogue({ storedSource: async () => null });
     const header = await catalogue.load({ text: NEW }, 'answer');
     catalogue.adopt(header!);
-    StandInWorker.started[1].fail();
+    keepingWorker().fail();
     await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
   });

@@ -1,33 +1,28 @@
 // The page's side of the offline catalogue. A snapshot text (38 MB for a
-// large shop) never passes through the page's main thread: a reading worker
-// gets it (the ERP's answer it fetches itself, or the host's long answer by
-// its token), reads it as it arrives, and sends the compact catalogue
-// (compactCatalogue.ts) straight to a keeping worker of its own over a
-// channel the page opened between the two; the page hears only the header
-// from the reader and the count from the keeper, then ends the reader. The
-// keeper answers the counter's searches a window of rows at a time and
-// uploads the text for the host's save itself. The page holds only tokens,
-// headers, counts and the rows it draws.
-// One keeper per snapshot: a refresh reads the new text while the old
+// large shop) never passes through the page's main thread: a worker gets it
+// (the ERP's answer it fetches itself, or the host's long answer by its
+// token), reads it as it arrives, and keeps the compact catalogue
+// (compactCatalogue.ts) it became; the page hears the header, and counts of
+// products read on the way. The worker answers the counter's searches a
+// window of rows at a time and uploads the text for the host's save itself.
+// The page holds only tokens, headers, counts and the rows it draws.
+// One worker reads and keeps: the read builds no tree of the whole text (it
+// streams, a batch of products at a time), so ending a reader for its garbage
+// buys nothing, and handing a catalogue of tens of megabytes from one worker
+// to another costs a copy the engine may make through another process.
+// One worker per snapshot: a refresh reads the new text while the old
 // catalogue still answers, and adopting the new one ends the old worker. A
-// keeper that fails after its load (ended, out of memory) is replaced by
+// worker that fails after its load (ended, out of memory) is replaced by
 // reading the stored snapshot again; until then its searches fail with
 // STORED_SNAPSHOT_UNREADABLE_MESSAGE instead of finding nothing. Where the
-// engine has no workers (the tests' DOM, an odd engine) the same reader and
-// keeper run in the page, still answering asynchronously, so callers meet
-// one behaviour.
+// engine has no workers (the tests' DOM, an odd engine) the same keeper runs
+// in the page, still answering asynchronously, so callers meet one behaviour.
 
 import type { FetchedAnswer } from '../../api/centralApiClient';
 import type { SnapshotForStore, SnapshotHeader, StoredSnapshot } from '../../native/snapshotRecords';
-import {
-  createCatalogueKeeper,
-  type AskAnswer,
-  type CatalogueAnswer,
-  type CatalogueRequest,
-  type ReadAnswer,
-  type ReadRequest,
-} from './catalogueKeeper';
-import { partedSender } from './catalogueWire';
+import type { AskAnswer, CatalogueRequest, ReadAnswer, ReadRequest } from './catalogueKeeper';
+import { moveCatalogue, type CatalogueState } from './catalogueLife';
+import { inPagePort, isReadAnswer, workerPort, type CataloguePort, type Deliver, type Keeper } from './cataloguePorts';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE, type CatalogueMatch, type SnapshotOrigin } from './offlineCatalogue';
 import { EMPTY_RESULT_LIST, type ResultList, type ResultRow } from './resultList';
 
@@ -44,6 +39,16 @@ export interface CatalogueLookUp {
 export interface CatalogueReader {
   lookUp(trimmedText: string, code: string): Promise<CatalogueLookUp>;
 }
+
+/**
+ * How far a read of the ERP's snapshot has come: the answer awaited, its
+ * products being read (about `total` in all, undefined while unknown), its
+ * text being handed to the host's store.
+ */
+export type CatalogueProgress =
+  | { stage: 'downloading' }
+  | { stage: 'reading'; products: number; total: number | undefined }
+  | { stage: 'saving' };
 
 export interface SnapshotCatalogue {
   /**
@@ -71,24 +76,17 @@ export interface SnapshotCatalogue {
   adopt(header: SnapshotHeader): boolean;
   /** Ends the catalogue of a header that will not be adopted (its save failed); the adopted one stays. */
   discard(header: SnapshotHeader): void;
+  /**
+   * Tells `listener` how far every read of the ERP's answer (fetchAnswer) and
+   * every save (storedForm) from now on has come, a few times a second at
+   * most, until the returned function is called. The stored snapshot's read
+   * at start is not told: nothing waits on it with a line of progress.
+   */
+  watchProgress(listener: (progress: CatalogueProgress) => void): () => void;
 }
 
 /** Rows that come with a search's answer, so the list's first rows draw at once. */
 export const FIRST_ROWS = 64;
-
-interface CataloguePort {
-  post(request: CatalogueRequest, transfer?: Transferable[]): void;
-  close(): void;
-}
-
-type Deliver = (answer: CatalogueAnswer) => void;
-
-/** A keeper holding its catalogue; where its answers and its failure go is told when it is put to use. */
-interface Keeper {
-  post(request: CatalogueRequest): void;
-  close(): void;
-  attach(deliver: Deliver, broken: () => void): void;
-}
 
 type Loaded = Extract<ReadAnswer, { kind: 'loaded' }>;
 
@@ -96,81 +94,6 @@ type Loaded = Extract<ReadAnswer, { kind: 'loaded' }>;
 type Read = { answer: Loaded; keeper: Keeper } | { answer: Exclude<ReadAnswer, Loaded>; keeper?: undefined };
 
 const NOTHING_FOUND: CatalogueLookUp = { exact: undefined, list: EMPTY_RESULT_LIST };
-
-function inPagePort(deliver: Deliver): CataloguePort {
-  let open = true;
-  const keep = createCatalogueKeeper((answer) => {
-    if (open) deliver(answer);
-  });
-  return {
-    post(request) {
-      void Promise.resolve().then(() => {
-        if (open) keep(request);
-      });
-    },
-    close() {
-      open = false;
-    },
-  };
-}
-
-function lockName(): string {
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  return `pdv-catalogue-${Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')}`;
-}
-
-/**
- * A worker on the built page's own asset; undefined where the engine has
- * none. `broken` is told once when it fails or ends without being closed: by
- * its error event, or (however it ended) when the lock it holds is let go.
- */
-function workerPort(deliver: Deliver, broken: () => void): CataloguePort | undefined {
-  if (typeof Worker === 'undefined') return undefined;
-  let worker: Worker;
-  try {
-    worker = new Worker(new URL('./catalogueWorker.ts', import.meta.url), { type: 'module', name: 'catalogue' });
-  } catch {
-    return undefined;
-  }
-  let open = true;
-  const fail = () => {
-    if (!open) return;
-    open = false;
-    worker.terminate();
-    broken();
-  };
-  const lock = lockName();
-  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-  worker.addEventListener('message', (event: MessageEvent<CatalogueAnswer>) => {
-    if (event.data.kind === 'holding') void locks?.request(lock, fail);
-    else if (open) deliver(event.data);
-  });
-  worker.addEventListener('error', (event) => {
-    event.preventDefault();
-    fail();
-  });
-  worker.addEventListener('messageerror', fail);
-  if (locks !== undefined) worker.postMessage({ kind: 'hold', lock } satisfies CatalogueRequest);
-  const sendParted = partedSender(
-    (message) => worker.postMessage(message),
-    () => open,
-  );
-  return {
-    post(request, transfer) {
-      if (request.kind === 'load') sendParted(request);
-      else if (open) worker.postMessage(request, transfer ?? []);
-    },
-    close() {
-      open = false;
-      worker.terminate();
-    },
-  };
-}
-
-function isReadAnswer(answer: CatalogueAnswer): answer is ReadAnswer {
-  return ['loaded', 'refused', 'empty', 'fetched', 'unreachable'].includes(answer.kind);
-}
 
 function readRequestOf(source: StoredSnapshot, origin: SnapshotOrigin): ReadRequest {
   return 'text' in source ? { kind: 'load', text: source.text, origin } : { kind: 'loadLong', token: source.longAnswer, origin };
@@ -227,6 +150,10 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   let lastId = 0;
   let adopted: LoadedCatalogue | undefined;
   const loadedOf = new WeakMap<SnapshotHeader, LoadedCatalogue>();
+  const watchers = new Set<(progress: CatalogueProgress) => void>();
+  const tell = (progress: CatalogueProgress) => {
+    for (const watcher of watchers) watcher(progress);
+  };
 
   function openPort(deliver: Deliver, broken: () => void): CataloguePort {
     if (workersUsable) {
@@ -238,83 +165,68 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   }
 
   /**
-   * One read: a reader and a keeper started together, the catalogue passed
-   * from one to the other over a channel of their own. The reader is ended
-   * once it has answered and, when it loaded, once the keeper holds the
-   * catalogue; the keeper comes back only then, and is ended otherwise.
+   * One read: a worker gets the request, reads the text and keeps the
+   * catalogue it becomes. It comes back as the keeper when it loaded, and is
+   * ended otherwise. Its reports of progress go to `report` until it answers.
    */
-  function readIntoKeeper(request: ReadRequest): Promise<Read> {
+  function readIntoKeeper(request: ReadRequest, report?: (progress: CatalogueProgress) => void): Promise<Read> {
     return new Promise((resolve) => {
-      let settled = false;
-      let loaded: Loaded | undefined;
-      let kept = false;
+      let state: CatalogueState = 'reading';
       let deliverLater: Deliver | undefined;
       let brokenLater: (() => void) | undefined;
       let brokeUnattached = false;
-      const settle = (read: Read) => {
-        settled = true;
-        reader.close();
-        if (read.keeper === undefined) keeperPort.close();
-        resolve(read);
-      };
       // A worker that cannot start (its script refused or missing) or ends
-      // before the catalogue is kept: the page reads it itself, and later
-      // reads too.
+      // before its answer: the page reads it itself, and later reads too.
       const readAgainInPage = () => {
-        if (settled) return;
-        settled = true;
-        reader.close();
-        keeperPort.close();
+        state = moveCatalogue(state, 'closed');
+        port.close();
         workersUsable = false;
-        void readIntoKeeper(request).then(resolve);
+        void readIntoKeeper(request, report).then(resolve);
       };
-      const finishIfKept = () => {
-        if (settled || loaded === undefined || !kept) return;
-        const keeper: Keeper = {
-          post: (asked) => keeperPort.post(asked),
-          close: () => keeperPort.close(),
-          attach(deliver, broken) {
-            deliverLater = deliver;
-            brokenLater = broken;
-            if (brokeUnattached) queueMicrotask(broken);
-          },
-        };
-        settle({ answer: loaded, keeper });
-      };
-      const reader = openPort((answer) => {
-        if (settled || !isReadAnswer(answer)) return;
-        if (answer.kind !== 'loaded') {
-          settle({ answer });
-          return;
-        }
-        loaded = answer;
-        finishIfKept();
-      }, readAgainInPage);
-      const keeperPort = openPort(
+      const port = openPort(
         (answer) => {
-          if (answer.kind !== 'kept') deliverLater?.(answer);
-          else if (!settled) {
-            kept = true;
-            finishIfKept();
+          if (state !== 'reading') {
+            if (answer.kind !== 'progress') deliverLater?.(answer);
+            return;
           }
+          if (answer.kind === 'progress') {
+            report?.({ stage: 'reading', products: answer.products, total: answer.total });
+            return;
+          }
+          if (!isReadAnswer(answer)) return;
+          if (answer.kind !== 'loaded') {
+            state = moveCatalogue(state, 'closed');
+            port.close();
+            resolve({ answer });
+            return;
+          }
+          state = moveCatalogue(state, 'ready');
+          const keeper: Keeper = {
+            post: (asked) => port.post(asked),
+            close: () => port.close(),
+            attach(deliver, broken) {
+              deliverLater = deliver;
+              brokenLater = broken;
+              if (brokeUnattached) queueMicrotask(broken);
+            },
+          };
+          resolve({ answer, keeper });
         },
         () => {
-          if (!settled) readAgainInPage();
+          if (state === 'reading') readAgainInPage();
+          else if (state === 'closed') return;
           else if (brokenLater !== undefined) brokenLater();
           else brokeUnattached = true;
         },
       );
-      const channel = new MessageChannel();
-      keeperPort.post({ kind: 'takeFrom', port: channel.port2 }, [channel.port2]);
-      reader.post({ kind: 'sendTo', port: channel.port1 }, [channel.port1]);
-      reader.post(request);
+      port.post(request);
     });
   }
 
   function startKeeper(id: number, first: Keeper): LoadedCatalogue {
     const asks = new Map<number, Pending>();
     let nextAsk = 0;
-    let state: 'ready' | 'gone' | 'closed' = 'ready';
+    let state: CatalogueState = 'ready';
     let generation = 0;
     let port = first;
     let recovering = false;
@@ -328,7 +240,6 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       generation += 1;
       const mine = generation;
       port = keeper;
-      state = 'ready';
       const deliver: Deliver = (answer) => {
         if (mine !== generation || !('ask' in answer)) return;
         const waiting = asks.get(answer.ask);
@@ -338,7 +249,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       };
       const broken = () => {
         if (mine !== generation || state !== 'ready') return;
-        state = 'gone';
+        state = moveCatalogue(state, 'gone');
         failAll();
         recover();
       };
@@ -353,8 +264,10 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
           const stored = await source();
           if (stored === null || state !== 'gone') return;
           const { keeper } = await readIntoKeeper(readRequestOf(stored, 'stored'));
-          if (state === 'gone' && keeper !== undefined) takeKeeper(keeper);
-          else keeper?.close();
+          if (state === 'gone' && keeper !== undefined) {
+            state = moveCatalogue(state, 'ready');
+            takeKeeper(keeper);
+          } else keeper?.close();
         } catch {
           // Still gone: the next search tries again.
         } finally {
@@ -433,7 +346,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
       },
       close(successor) {
         if (state === 'closed') return;
-        state = 'closed';
+        state = moveCatalogue(state, 'closed');
         port.close();
         for (const waiting of asks.values()) {
           if (waiting.handOver === undefined) waiting.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
@@ -477,7 +390,8 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     async fetchAnswer(url, init) {
       lastId += 1;
       const id = lastId;
-      const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) });
+      tell({ stage: 'downloading' });
+      const read = await readIntoKeeper({ kind: 'fetch', url, init: crossingInit(init) }, tell);
       if (read.keeper !== undefined) return { status: read.answer.status, body: taken(id, read.answer.header, read.keeper) };
       const { answer } = read;
       switch (answer.kind) {
@@ -495,6 +409,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     storedForm(header, host) {
       const loaded = loadedOf.get(header);
       if (loaded === undefined || loaded.closed) return Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE));
+      tell({ stage: 'saving' });
       return loaded.storedForm(host);
     },
 
@@ -515,6 +430,12 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
     discard(header) {
       const loaded = loadedOf.get(header);
       if (loaded !== undefined && loaded !== adopted) loaded.close();
+    },
+
+    watchProgress(listener) {
+      const watcher = (progress: CatalogueProgress) => listener(progress);
+      watchers.add(watcher);
+      return () => watchers.delete(watcher);
     },
   };
 }

@@ -26,6 +26,17 @@ export interface SnapshotStream {
   feed(piece: Uint8Array): void;
   /** Once the last piece is in: the header and the catalogue, or the refusal thrown. */
   finish(): ReadSnapshot;
+  /** How far the walk has come in the last "products" array. */
+  walked(): Walked;
+}
+
+export interface Walked {
+  /** Products found so far. */
+  products: number;
+  /** The bytes from the first one's start to the last one's end (0 before the first). */
+  bytes: number;
+  /** The bytes before the first one (the text's other members, so far). */
+  before: number;
 }
 
 interface SnapshotStreamOptions {
@@ -199,6 +210,11 @@ export function createSnapshotStream(origin: SnapshotOrigin, options: SnapshotSt
       } catch {
         throw refused();
       }
+    },
+    walked() {
+      const { bounds } = gathered;
+      if (bounds.length === 0) return { products: 0, bytes: 0, before: length };
+      return { products: bounds.length / 2, bytes: bounds.at(bounds.length - 1) - bounds.at(0), before: bounds.at(0) };
     },
     finish() {
       try {

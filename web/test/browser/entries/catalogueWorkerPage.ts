@@ -2,7 +2,11 @@
 // workers, and the same client kept in the page, over one snapshot text.
 // Sets window.catalogueProbe for the test to call.
 
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { flushSync } from 'react-dom';
 import { catalogueOf, createSnapshotCatalogue } from '../../../pos/offline/snapshotCatalogue';
+import { CatalogueLoading } from '../../../shell/CatalogueLoading';
 import type { SnapshotOrigin } from '../../../pos/offline/offlineCatalogue';
 import type { ResultList } from '../../../pos/offline/resultList';
 
@@ -23,6 +27,8 @@ declare global {
       /** The longest answer any worker has sent the page, as JSON text. */
       largestAnswer: () => number;
       endedAfterLoad(text: string, asks: [string, string]): Promise<unknown>;
+      /** Fetches the ERP's answer at the address with the line of an activation drawn in #progress; answers its product count. */
+      fetchWithProgress(url: string): Promise<unknown>;
     };
   }
 }
@@ -79,6 +85,30 @@ window.catalogueProbe = {
       return { header, found };
     } catch (failure) {
       return { refused: failure instanceof Error ? failure.message : String(failure) };
+    }
+  },
+  async fetchWithProgress(url) {
+    const catalogue = createSnapshotCatalogue();
+    // Where the setup screen draws it, so the style sheet's rules for that screen apply.
+    const screen = document.createElement('main');
+    screen.className = 'setup-shell';
+    const section = document.createElement('section');
+    const host = document.createElement('div');
+    host.id = 'progress';
+    host.style.display = 'contents';
+    const error = document.createElement('p');
+    error.className = 'form-error';
+    error.textContent = 'Falha ao registrar terminal';
+    section.append(host, error);
+    screen.append(section);
+    document.body.append(screen);
+    const root = createRoot(host);
+    const stop = catalogue.watchProgress((progress) => flushSync(() => root.render(createElement(CatalogueLoading, { progress }))));
+    try {
+      const answer = await catalogue.fetchAnswer(url, {});
+      return 'body' in answer ? answer.body?.productCount : answer;
+    } finally {
+      stop();
     }
   },
   workerSeen: () => started.length > 0,
