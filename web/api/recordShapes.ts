@@ -29,17 +29,7 @@ import type {
   SignedAccount,
 } from './records';
 import { isCustomer, isSeller, isTerminalRecord } from '../native/snapshotShapes';
-import {
-  isObject,
-  listOf,
-  objectWith,
-  optional,
-  optionalDecimal,
-  optionalFlag,
-  optionalText,
-  text,
-  type Check,
-} from './recordChecks';
+import { isObject, listOf, objectWith, optional, optionalDecimal, optionalFlag, optionalText, text, type Check } from './recordChecks';
 import type { SyncEventResult, SyncEventsResponse } from './syncRecords';
 
 export {

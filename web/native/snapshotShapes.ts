@@ -8,17 +8,7 @@
 // the page only compares pass as they came, and a member nobody reads is not
 // looked at: a snapshot refused for one would stop the shop selling offline.
 
-import {
-  anything,
-  listOf,
-  numeric,
-  objectWith,
-  optional,
-  optionalDecimal,
-  optionalFlag,
-  optionalText,
-  text,
-} from './recordChecks';
+import { anything, listOf, numeric, objectWith, optional, optionalDecimal, optionalFlag, optionalText, text } from './recordChecks';
 import type {
   Barcode,
   CashSession,
