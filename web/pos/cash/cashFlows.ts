@@ -17,10 +17,14 @@ function typedAmount(text: string): number {
   return centsToNumber(centsOr(text));
 }
 
-/** The drawer opens at every opening and withdrawal; its simulator never fails, a real one tells why. */
-async function openDrawer(context: CounterContext): Promise<void> {
+/**
+ * The drawer opens at every opening and withdrawal; its simulator never
+ * fails, a real one tells why: the change that shows its words, or nothing.
+ */
+async function openDrawer(context: CounterContext): Promise<CounterChange> {
   const { cashDrawer } = context.counter.get().devices;
-  await context.run(() => cashDrawer.open());
+  const opened = await context.run(() => cashDrawer.open());
+  return opened.ok ? {} : { error: opened.error };
 }
 
 /** "Abrir caixa": the session opened becomes the counter's. */
@@ -50,10 +54,10 @@ export async function openCashSession(context: CounterContext, form: { warehouse
         aggregate: session,
       }),
     );
-    if (stored === undefined) return {};
-    await openDrawer(context);
+    if (!stored.ok) return { error: stored.error };
+    const drawer = await openDrawer(context);
     const warehouse = context.counter.get().posContext?.warehouses?.find((entry) => entry.id === warehouseId)?.name ?? 'depósito local';
-    return { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.` };
+    return { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.`, ...drawer };
   }
   const session = await context.run(() =>
     context.api.openCash({
@@ -63,9 +67,10 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       idempotencyKey: context.newId(),
     }),
   );
-  if (!session) return {};
-  await openDrawer(context);
-  return { cashSession: session, notice: 'Caixa aberto com sucesso.' };
+  if (!session.ok) return { error: session.error };
+  if (!session.value) return {};
+  const drawer = await openDrawer(context);
+  return { cashSession: session.value, notice: 'Caixa aberto com sucesso.', ...drawer };
 }
 
 /**
@@ -97,9 +102,9 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
         payload: cashMovementPayload(session.id, amount, reason),
       }),
     );
-    if (stored === undefined) return {};
-    if (kind === 'withdrawal') await openDrawer(context);
-    return { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.` };
+    if (!stored.ok) return { error: stored.error };
+    const drawer = kind === 'withdrawal' ? await openDrawer(context) : {};
+    return { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.`, ...drawer };
   }
   const answer = await context.run(() =>
     context.api.cashMovement(session.id, kind, {
@@ -108,9 +113,11 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
       idempotencyKey: context.newId(),
     }),
   );
-  if (answer === undefined || answer === null) return {};
-  if (kind === 'withdrawal') await openDrawer(context);
-  return loadCounter(context);
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
+  const drawer = kind === 'withdrawal' ? await openDrawer(context) : {};
+  // A drawer that failed stays told unless the reload fails after it.
+  return { ...drawer, ...(await loadCounter(context)) };
 }
 
 /**
@@ -132,8 +139,8 @@ export async function closeCashSession(context: CounterContext): Promise<Counter
       idempotencyKey: context.newId(),
     }),
   }));
-  if (!closed) return {};
-  applyChange(context, cashSessionClosed(closedCashNotice(closed.differenceAmount)));
+  if (!closed.ok) return { error: closed.error };
+  applyChange(context, cashSessionClosed(closedCashNotice(closed.value.differenceAmount)));
   return loadCounter(context);
 }
 
@@ -149,7 +156,8 @@ export async function changeCashOperator(context: CounterContext, operatorId: st
   const answer = await context.run(() =>
     context.api.switchCashOperator(session.id, operatorId, 'Troca solicitada no terminal'),
   );
-  if (answer === undefined || answer === null) return {};
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
   applyChange(context, tell('Operador do caixa alterado.'));
   return loadCounter(context);
 }

@@ -24,7 +24,7 @@ import {
   showFinalizingCover,
 } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
-import { readCounterLists } from '../workspace/loadPosContext';
+import { loadCounter } from '../workspace/loadPosContext';
 import { checkOfflineCompletion } from './offlinePolicy';
 import { checkPayerGuard } from './payerGuard';
 import { loadPayerAttempt } from './payerAttempt';
@@ -119,10 +119,12 @@ async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark):
         cardType: row.cardType || 'DEBIT',
       }),
     );
-    if (!authorization) return {};
+    // The rows authorised before this one keep their references.
+    if (!authorization.ok) return { error: authorization.error };
+    const authorized = authorization.value;
     working = working.map((candidate, position) =>
       position === index
-        ? { ...candidate, reference: authorization.transactionId, metadata: tefMetadata(candidate, authorization, payer) }
+        ? { ...candidate, reference: authorized.transactionId, metadata: tefMetadata(candidate, authorized, payer) }
         : candidate,
     );
     drawRows(context, working);
@@ -166,7 +168,7 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
       { aggregateType: 'Sale', aggregateId: sale.id, eventType: 'SALE_COMPLETED', payload, aggregate: finished },
     ),
   );
-  if (stored === undefined) return {};
+  if (!stored.ok) return { error: stored.error };
   let outcome = record(
     mark,
     finished,
@@ -191,20 +193,20 @@ function fiscalNotice(sale: Sale): string {
 }
 
 async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalization): Promise<CounterChange> {
-  const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
-  if (answer === undefined) return {};
+  const finalized = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
+  if (!finalized.ok) return { error: finalized.error };
+  const answer = finalized.value;
   // An empty answer confirms nothing: the card may be charged, so the
   // operator is told to look before pressing again.
   if (answer === null || answer.status !== 'FINALIZED') {
     return { error: 'O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.' };
   }
   let outcome = record(mark, answer, `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`);
+  // From here each step that fails puts its words in the outcome in place of
+  // an earlier step's, and the steps go on.
   if (isPayerTef(tef) && rows.some((row) => row.method === 'CARD_TEF')) {
-    const completed = await context.run(async () => {
-      await tef.completeSale(sale.id);
-      return true;
-    });
-    if (!completed) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
+    const completed = await context.run(() => tef.completeSale(sale.id));
+    if (!completed.ok) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
   }
 
   const printing = context.counter.get().configuration;
@@ -213,23 +215,13 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
     : printing.autoPrintNonFiscal;
   if (printReceipt) {
     const receipt = await context.run(() => context.api.saleReceipt(answer.id));
-    if (receipt === undefined) outcome = shownByRun(outcome);
-    else if (receipt) outcome = { ...outcome, ...(await printWithCopies(context, receipt)) };
+    if (!receipt.ok) outcome = { ...outcome, error: receipt.error };
+    else if (receipt.value) outcome = { ...outcome, ...(await printWithCopies(context, receipt.value)) };
   }
   const payments = Array.isArray(answer.payments) ? answer.payments : [];
   if (hasSignedAccountPayment(payments)) outcome = { ...outcome, ...(await printSignedAccountReceipt(context, answer, true)) };
   await openDrawerForCash(context, payments.map((payment) => payment.method));
-  const lists = await readCounterLists(context);
-  return lists === undefined ? shownByRun(outcome) : { ...outcome, ...lists };
-}
-
-/**
- * A call that failed after an earlier step's failure: run has put its words
- * on the error bar, the last thing that failed, and the earlier words must
- * not cover them when the outcome is applied.
- */
-function shownByRun({ error: _covered, ...outcome }: CounterChange): CounterChange {
-  return outcome;
+  return { ...outcome, ...(await loadCounter(context)) };
 }
 
 /**

@@ -16,7 +16,7 @@ export const PAYER_SETTLED_NOTICE = 'Pagamento Payer já gravado nesta venda. Co
 /**
  * A finished sale whose payments carry the approved Payer transaction: the
  * attempt is marked used without a new charge, and the notice says so. A
- * failure is left on the error bar and the caller goes on.
+ * failure hands back its words and the caller goes on.
  */
 async function settlePayerAttempt(
   context: Pick<CounterContext, 'counter' | 'run'>,
@@ -32,7 +32,8 @@ async function settlePayerAttempt(
     await tef.completeSale(sale.id);
     return true;
   });
-  return settled === true ? { notice: PAYER_SETTLED_NOTICE } : {};
+  if (!settled.ok) return { error: settled.error };
+  return settled.value ? { notice: PAYER_SETTLED_NOTICE } : {};
 }
 
 /**
@@ -40,8 +41,10 @@ async function settlePayerAttempt(
  * settled on the way when it is finished; nothing when there is none to show.
  */
 export async function readSaleAgain(context: CounterContext, saleId: string, show: (sale: Sale) => CounterChange): Promise<CounterChange> {
-  const sale = await context.run(() => context.api.sale(saleId));
-  if (sale === undefined || sale === null) return {};
+  const answer = await context.run(() => context.api.sale(saleId));
+  if (!answer.ok) return { error: answer.error };
+  const sale = answer.value;
+  if (sale === null) return {};
   const settled = sale.status === 'FINALIZED' ? await settlePayerAttempt(context, sale) : {};
   return { ...settled, ...show(sale) };
 }
