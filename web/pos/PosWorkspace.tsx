@@ -21,6 +21,7 @@ import { closeErrorBar, showCalculator } from './workspace/counterChanges';
 import type { CounterState } from './workspace/counterState';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { showCounterView } from './workspace/loadPosContext';
+import { useShellFact, type ShellFacts } from './workspace/shellFacts';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
@@ -33,8 +34,11 @@ const frameSlice = (state: CounterState) => ({
   view: state.view,
   cashSession: state.cashSession,
   errorText: state.errorText,
-  payerButtonShown: state.configuration.tefMode === 'PAYER' || state.pendingPayerAttempt !== null,
+  payerAttemptPending: state.pendingPayerAttempt !== null,
 });
+
+const tefModeOf = (facts: ShellFacts) => facts.configuration.tefMode;
+const onlineOf = (facts: ShellFacts) => facts.online;
 
 /** The frame's buttons, made once for the context. */
 function frameHandlers(context: CounterContext, onNotice: (text: string) => void) {
@@ -57,10 +61,11 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const { notice, onNotice } = props;
   const context = useCounter(props);
   const frame = useScreenSlice(context.counter, frameSlice);
+  const payerButtonShown = useShellFact(context.shell, tefModeOf) === 'PAYER' || frame.payerAttemptPending;
   const handlers = useMemo(() => frameHandlers(context, onNotice), [context, onNotice]);
   const payerButton = useMemo(() => <PayerButton context={context} />, [context]);
   useNoticeTimer(notice, onNotice);
-  useOfflineNotice(props.online, onNotice);
+  useOfflineNotice(useShellFact(context.shell, onlineOf), onNotice);
   useWorkspaceKeys(context);
 
   return (
@@ -70,7 +75,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       {frame.view === 'SALE' && <CounterSale context={context} />}
       {frame.view === 'CASH' && <CashView context={context} />}
       {frame.view === 'HISTORY' && <HistoryView context={context} />}
-      <Diagnostics {...props.diagnostics} payerButton={frame.payerButtonShown ? payerButton : null} />
+      <Diagnostics {...props.diagnostics} payerButton={payerButtonShown ? payerButton : null} />
       <CounterOverlays context={context} onCloseCalculator={handlers.onCloseCalculator} />
     </div>
   );

@@ -136,11 +136,11 @@ describe('movements', () => {
     ['refuses movements: the policy\'s text', false, '', 'Movimentação de caixa offline bloqueada pela política local.'],
   ])('the connection drops while the reason prompt is open and the policy %s', async (_name, allowed, notice, error) => {
     const snapshot = offlineSnapshot();
-    const { context, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
+    const { context, shell, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
     const recorded = perform(context, recordCashMovement, 'supply');
     answerPrompt(context, '12');
     await vi.waitFor(() => expect(context.counter.get().prompt?.title).toBe('Justificativa da movimentação'));
-    context.counter.apply({ online: false });
+    shell.apply({ online: false });
     answerPrompt(context, 'troco');
     await recorded;
     const events = await localStore.getDueSyncEvents();

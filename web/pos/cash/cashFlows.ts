@@ -22,7 +22,7 @@ function typedAmount(text: string): number {
  * fails, a real one tells why: the change that shows its words, or nothing.
  */
 async function openDrawer(context: CounterContext): Promise<CounterChange> {
-  const { cashDrawer } = context.counter.get().devices;
+  const { cashDrawer } = context.shell.get().devices;
   const opened = await context.run(() => cashDrawer.open());
   return opened.ok ? {} : { error: opened.error };
 }
@@ -31,7 +31,7 @@ async function openDrawer(context: CounterContext): Promise<CounterChange> {
 export async function openCashSession(context: CounterContext, form: { warehouseId: string; amount: string }): Promise<CounterChange> {
   const { warehouseId, amount } = form;
   if (warehouseId === '' || amount.trim() === '') return {};
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     const policy = snapshot?.policy;
     if (!snapshot || policy?.enabled !== true || policy.allowCashOpen !== true) {
@@ -46,7 +46,7 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       openedAt: context.now().toISOString(),
     });
     const stored = await context.run(() =>
-      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
+      enqueueOfflineEvent(offlineEventContext(context, context.shell.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: 'CASH_OPENED',
@@ -89,13 +89,13 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
   });
   if (amount === null || amount === '') return {};
   const reason = await context.askPrompt({ title: 'Justificativa da movimentação', label: 'Motivo', required: false });
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     if (!snapshot || snapshot.policy?.allowCashMovements !== true) {
       return { error: 'Movimentação de caixa offline bloqueada pela política local.' };
     }
     const stored = await context.run(() =>
-      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
+      enqueueOfflineEvent(offlineEventContext(context, context.shell.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: kind === 'supply' ? 'CASH_SUPPLY_RECORDED' : 'CASH_WITHDRAWAL_RECORDED',
@@ -126,9 +126,9 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
  * dropped without asking the ERP.
  */
 export async function closeCashSession(context: CounterContext): Promise<CounterChange> {
-  const { cashSession: session, online } = context.counter.get();
+  const session = context.counter.get().cashSession;
   if (!session) return {};
-  if (!online) return { error: 'Fechamento de caixa exige conexão nesta versão.' };
+  if (!context.shell.get().online) return { error: 'Fechamento de caixa exige conexão nesta versão.' };
   const counted = await context.askPrompt({ title: 'Conferência de caixa', label: 'Valor contado', type: 'number', required: true });
   if (counted === null || counted === '') return {};
   const note = await context.askPrompt({ title: 'Fechamento de caixa', label: 'Observação do fechamento', required: false });
@@ -150,9 +150,9 @@ export function closedCashNotice(differenceAmount: Decimal | undefined): string 
 
 /** The operator picked in the session's list. */
 export async function changeCashOperator(context: CounterContext, operatorId: string): Promise<CounterChange> {
-  const { cashSession: session, online } = context.counter.get();
+  const session = context.counter.get().cashSession;
   if (!session || operatorId === '') return {};
-  if (!online) return { error: 'Troca de operador exige conexão.' };
+  if (!context.shell.get().online) return { error: 'Troca de operador exige conexão.' };
   const answer = await context.run(() =>
     context.api.switchCashOperator(session.id, operatorId, 'Troca solicitada no terminal'),
   );

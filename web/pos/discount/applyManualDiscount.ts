@@ -32,7 +32,7 @@ const MANUAL_TYPES = new Set(['MANUAL_AMOUNT', 'MANUAL_PERCENTAGE']);
 function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountRequest): ManualDiscount | string {
   const discount = computeManualDiscount(discountBase(sale), request);
   if (typeof discount === 'string' || currentSaleOnline(context)) return discount;
-  const cap = Number(context.counter.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
+  const cap = Number(context.shell.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
   const share = checkOfflineDiscountCap(discount.amount, centsOr(sale.originalSubtotal), cap);
   return typeof share === 'string' ? share : discount;
 }

@@ -293,7 +293,7 @@ describe('confirmation offline', () => {
   it('asks the policy again when the connection dropped during the authorisation', async () => {
     const built = setup({ snapshot: offlineSnapshot() });
     built.authorize.mockImplementationOnce(async (request) => {
-      built.counter.apply({ online: false });
+      built.shell.apply({ online: false });
       return { transactionId: `T-${request.idempotencyKey}`, authorizationCode: '1' };
     });
     await built.confirm(mixedRows());

@@ -86,7 +86,7 @@ async function refusalBeforeCharge(context: CounterContext, sale: Sale, rows: Pa
   if (signed) return signed;
   // Offline, the policy is asked before a card is charged: a sale it refuses
   // must not leave an authorised card behind.
-  if (!currentSaleOnline(context)) return checkOfflineCompletion(context.counter.get().snapshot, sale.total, rows, context.now());
+  if (!currentSaleOnline(context)) return checkOfflineCompletion(context.shell.get().snapshot, sale.total, rows, context.now());
   return null;
 }
 
@@ -96,7 +96,8 @@ async function refusalBeforeCharge(context: CounterContext, sale: Sale, rows: Pa
  * confirmPayment shows.
  */
 async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark): Promise<CounterChange> {
-  const { sale, payment, devices } = context.counter.get();
+  const { sale, payment } = context.counter.get();
+  const { devices } = context.shell.get();
   if (!sale) return {};
   const manual = withManualCardMetadata(payment.rows);
   if (typeof manual === 'string') throw new Error(manual);
@@ -144,13 +145,14 @@ function record(mark: FinalizeMark, sale: Sale, notice: string): CounterChange {
 
 /** The drawer opened after a sale paid partly in cash, when configured. */
 async function openDrawerForCash(context: CounterContext, methods: readonly unknown[]): Promise<void> {
-  const { configuration, devices } = context.counter.get();
+  const { configuration, devices } = context.shell.get();
   if (configuration.openDrawerOnCash && methods.includes('CASH')) await devices.cashDrawer.open();
 }
 
 async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalization): Promise<CounterChange> {
   // Asked again: the connection may have dropped while a card was authorised.
-  const { snapshot, cashSession, posContext } = context.counter.get();
+  const { snapshot } = context.shell.get();
+  const { cashSession, posContext } = context.counter.get();
   const refusal = checkOfflineCompletion(snapshot, sale.total, rows, context.now());
   if (refusal || !snapshot) return { error: refusal ?? 'Vendas offline estão desabilitadas para esta unidade.' };
   const finished = finishedLocalSale(sale, rows, context.now().toISOString());
@@ -176,7 +178,7 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
       ? `Venda ${finished.number} concluída offline. A NFC-e será solicitada após a sincronização.`
       : `Venda ${finished.number} concluída offline e pendente de sincronização.`,
   );
-  if (context.counter.get().configuration.autoPrintNonFiscal) {
+  if (context.shell.get().configuration.autoPrintNonFiscal) {
     outcome = { ...outcome, ...(await printWithCopies(context, provisionalReceipt(finished, issueFiscal))) };
   }
   await openDrawerForCash(context, rows.map((row) => row.method));
@@ -209,7 +211,7 @@ async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal
     if (!completed.ok) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
   }
 
-  const printing = context.counter.get().configuration;
+  const printing = context.shell.get().configuration;
   const printReceipt = issueFiscal
     ? printing.autoPrintFiscal && answer.fiscalRequest?.status === 'AUTHORIZED'
     : printing.autoPrintNonFiscal;

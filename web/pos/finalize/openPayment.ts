@@ -22,7 +22,8 @@ export const NO_CASH_SESSION_TEXT = 'Abra o caixa antes de finalizar a venda.';
  * kept: building new ones would give the card a new key and charge it again.
  */
 export async function openPaymentDialog(context: CounterContext): Promise<CounterChange> {
-  const { sale, cashSession, devices } = context.counter.get();
+  const { sale, cashSession } = context.counter.get();
+  const { devices } = context.shell.get();
   if (!sale || sale.items.length === 0) return { error: 'Inclua itens antes de finalizar' };
   if (!cashSession) return { error: NO_CASH_SESSION_TEXT };
   if (!saleIsEditable(sale)) return { error: 'Esta venda não está aberta para pagamento.' };

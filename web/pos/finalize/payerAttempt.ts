@@ -14,11 +14,11 @@ import type { CounterChange } from '../workspace/counterState';
 
 export const PAYER_READ_FAILED_TEXT = 'Não foi possível ler a pendência local. Abra a consulta Payer para verificar.';
 
-type AttemptContext = Pick<CounterContext, 'counter' | 'readUnsettledPayerAttempt' | 'showNotice'>;
+type AttemptContext = Pick<CounterContext, 'counter' | 'shell' | 'readUnsettledPayerAttempt' | 'showNotice'>;
 
 /** Reads the unsettled attempt into the screen's state and answers it; a failure is passed on. */
 export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAttempt | null> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   const attempt = isPayerTef(tef) ? await tef.unsettled() : await context.readUnsettledPayerAttempt();
   applyChange(context, pendingPayerAttempt(attempt));
   return attempt;
@@ -31,7 +31,7 @@ export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAt
  */
 export function readPendingPayerAttempt(context: AttemptContext): () => void {
   let current = true;
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   const read = isPayerTef(tef) ? tef.unsettled() : context.readUnsettledPayerAttempt();
   read.then(
     (attempt) => {
@@ -72,7 +72,7 @@ interface PayerConsultation {
  * its words are shown.
  */
 export async function consultPayer(context: CounterContext): Promise<CounterChange> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   if (!isPayerTef(tef)) {
     return payerRecoveryMessage('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   }

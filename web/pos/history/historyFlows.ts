@@ -27,7 +27,7 @@ export const EXCHANGE_DONE = 'Troca concluída e vinculada à nova venda.';
  * is shown.
  */
 export async function openSaleSummary(context: CounterContext, listed: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return showSaleSummary(listed);
+  if (!context.shell.get().online) return showSaleSummary(listed);
   return readSaleAgain(context, listed.id, showSaleSummary);
 }
 
@@ -41,14 +41,14 @@ export async function continueSale(context: CounterContext, sale: Sale): Promise
  * the failure when it did not (a document that cannot be built too).
  */
 async function printAndTell(context: CounterContext, document: () => PrintDocument, notice: string): Promise<CounterChange> {
-  const { thermalPrinter } = context.counter.get().devices;
+  const { thermalPrinter } = context.shell.get().devices;
   const printed = await context.run(() => thermalPrinter.print(document()));
   return printed.ok ? { notice } : { error: printed.error };
 }
 
 /** Prints the ERP's receipt of the sale once, as the ERP sent it. */
 export async function printSecondCopy(context: CounterContext, sale: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: SECOND_COPY_OFFLINE };
+  if (!context.shell.get().online) return { error: SECOND_COPY_OFFLINE };
   const receipt = await context.run(async () => requireRecord(await context.api.saleReceipt(sale.id)));
   if (!receipt.ok) return { error: receipt.error };
   return printAndTell(context, () => receipt.value, `Segunda via da venda ${sale.number} enviada para impressão.`);
@@ -57,7 +57,7 @@ export async function printSecondCopy(context: CounterContext, sale: Sale): Prom
 /** Prints the copy built on the terminal: from the ERP's current record, or offline from the listed one. */
 export async function printNonFiscalCopy(context: CounterContext, sale: Sale): Promise<CounterChange> {
   let record: Sale = sale;
-  if (context.counter.get().online) {
+  if (context.shell.get().online) {
     const answer = await context.run(() => context.api.sale(sale.id));
     if (!answer.ok) return { error: answer.error };
     // An empty answer names no sale to print: the client's own words, as for an unreadable one.
@@ -69,7 +69,7 @@ export async function printNonFiscalCopy(context: CounterContext, sale: Sale): P
 
 /** "Trocar/devolver": the sale is read again for the return dialog. */
 export async function openReturn(context: CounterContext, sale: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: RETURN_OFFLINE };
+  if (!context.shell.get().online) return { error: RETURN_OFFLINE };
   const loaded = await context.run(() => context.api.sale(sale.id));
   if (!loaded.ok) return { error: loaded.error };
   return loaded.value === null ? {} : showReturnDialog(loaded.value);

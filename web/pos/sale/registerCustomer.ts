@@ -47,7 +47,7 @@ export function withCustomer(list: readonly Customer[], customer: Customer): Cus
 
 /** Registers the customer of the form; once registered the dialog closes, else it stays with the form as typed. */
 export async function registerCustomer(context: CounterContext, form: CustomerForm): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: CUSTOMER_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: CUSTOMER_NEEDS_CONNECTION_MESSAGE };
   if (context.companyId === '') return { error: COMPANY_UNKNOWN_MESSAGE };
   const request = customerRequest(context.companyId, form);
   const created = await context.run(() => context.api.createPosCustomer(request));

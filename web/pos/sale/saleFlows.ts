@@ -64,7 +64,7 @@ async function find(context: CounterContext, text: string): Promise<Found> {
   const code = sanitizeScannedCode(trimmed);
   context.holders.searchesStarted += 1;
 
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
     let found: CatalogueLookUp;

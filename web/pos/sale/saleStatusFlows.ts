@@ -40,7 +40,7 @@ export async function markCurrentAsPreSale(context: CounterContext): Promise<Cou
 
 /** Brings a suspended sale back from the history onto the sale view; it replaces whatever sale is on the screen. */
 export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: RECOVER_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: RECOVER_NEEDS_CONNECTION_MESSAGE };
   const answer = await context.run(() => context.api.recoverSale(saleId));
   if (!answer.ok) return { error: answer.error };
   return answer.value === null ? {} : resumedSale(answer.value);

@@ -12,6 +12,7 @@ import { screenChanges } from '../../ui/screenChanges';
 import { operationEnded, operationStarted } from './counterChanges';
 import type { CounterChange, CounterState, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
+import type { ShellFactsReader } from './shellFacts';
 import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
 
 /** Guards read synchronously before a flow's first wait; changing them draws nothing. */
@@ -43,6 +44,8 @@ export interface CounterPorts {
   companyId: string;
   businessUnitId: string;
   identity: OfflineIdentity;
+  /** The shell's connection, snapshot, devices and configuration, read where they are used. */
+  shell: ShellFactsReader;
   /** The shell's notice bar. */
   showNotice: (text: string) => void;
   /** Puts the cursor in the search field once the screen has drawn. */
@@ -126,11 +129,11 @@ export function saleIsEditable(sale: Pick<Sale, 'status'> | undefined): boolean 
  * Whether an action on the sale takes the offline branch: offline, or a local
  * sale whatever the connection says (the ERP never heard of its id or lines).
  */
-export function worksOffline(context: Pick<CounterContext, 'holders' | 'counter'>, sale: Sale | undefined): boolean {
-  return !context.counter.get().online || saleIsLocal(context, sale);
+export function worksOffline(context: Pick<CounterContext, 'holders' | 'shell'>, sale: Sale | undefined): boolean {
+  return !context.shell.get().online || saleIsLocal(context, sale);
 }
 
 /** Whether the current sale takes the ERP's branch, read now. */
-export function currentSaleOnline(context: Pick<CounterContext, 'holders' | 'counter'>): boolean {
+export function currentSaleOnline(context: Pick<CounterContext, 'holders' | 'counter' | 'shell'>): boolean {
   return !worksOffline(context, context.counter.get().sale);
 }

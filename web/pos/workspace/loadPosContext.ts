@@ -72,7 +72,8 @@ export function posContextFromSnapshot(
  * stays as it was.
  */
 export async function loadCounter(context: CounterContext): Promise<CounterChange> {
-  const { online, snapshot, cashSession } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
+  const { cashSession } = context.counter.get();
   if (!online) {
     const loaded = posContextFromSnapshot(snapshot, cashSession);
     return loaded === undefined ? { error: NO_LOCAL_CATALOGUE_MESSAGE } : loadedChange(loaded);

@@ -19,10 +19,10 @@ export const PAYER_SETTLED_NOTICE = 'Pagamento Payer já gravado nesta venda. Co
  * failure hands back its words and the caller goes on.
  */
 async function settlePayerAttempt(
-  context: Pick<CounterContext, 'counter' | 'run'>,
+  context: Pick<CounterContext, 'shell' | 'run'>,
   sale: { id: string; payments?: { reference?: string | null }[] | null },
 ): Promise<CounterChange> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   if (!isPayerTef(tef)) return {};
   const settled = await context.run(async () => {
     const attempt = await tef.unsettled();
@@ -54,6 +54,6 @@ export async function readSaleAgain(context: CounterContext, saleId: string, sho
  * whatever sale is there; any other opens in the history's summary.
  */
 export async function resumeOpenSale(context: CounterContext, saleId: string): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: DETAIL_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: DETAIL_NEEDS_CONNECTION_MESSAGE };
   return readSaleAgain(context, saleId, (answer) => (saleIsEditable(answer) ? resumedSale(answer) : showSaleSummary(answer)));
 }
