@@ -21,7 +21,7 @@ import { closeErrorBar, showCalculator } from './workspace/counterChanges';
 import type { CounterState } from './workspace/counterState';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { showCounterView } from './workspace/loadPosContext';
-import { useShellFact, type ShellFacts } from './workspace/shellFacts';
+import { shellFact, useShellFact } from './workspace/shellFacts';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
@@ -36,9 +36,6 @@ const frameSlice = (state: CounterState) => ({
   errorText: state.errorText,
   payerAttemptPending: state.pendingPayerAttempt !== null,
 });
-
-const tefModeOf = (facts: ShellFacts) => facts.configuration.tefMode;
-const onlineOf = (facts: ShellFacts) => facts.online;
 
 /** The frame's buttons, made once for the context. */
 function frameHandlers(context: CounterContext, onNotice: (text: string) => void) {
@@ -61,11 +58,12 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const { notice, onNotice } = props;
   const context = useCounter(props);
   const frame = useScreenSlice(context.counter, frameSlice);
-  const payerButtonShown = useShellFact(context.shell, tefModeOf) === 'PAYER' || frame.payerAttemptPending;
+  const online = useShellFact(context.shell, shellFact.online);
+  const payerButtonShown = useShellFact(context.shell, shellFact.tefMode) === 'PAYER' || frame.payerAttemptPending;
   const handlers = useMemo(() => frameHandlers(context, onNotice), [context, onNotice]);
   const payerButton = useMemo(() => <PayerButton context={context} />, [context]);
   useNoticeTimer(notice, onNotice);
-  useOfflineNotice(useShellFact(context.shell, onlineOf), onNotice);
+  useOfflineNotice(online, onNotice);
   useWorkspaceKeys(context);
 
   return (

@@ -12,16 +12,12 @@ import { createScanQueue } from './sale/scanQueue';
 import { createCounterContext, createCounterHolders, type CounterContext } from './workspace/counterContext';
 import { createCounterStore } from './workspace/counterState';
 import { reloadCounter } from './workspace/loadPosContext';
-import { useShellFact, type ShellFacts } from './workspace/shellFacts';
+import { shellFact, useShellFact } from './workspace/shellFacts';
 import type { PosWorkspaceProps } from './workspace/workspaceTypes';
 
 const focusSearch = () => requestAnimationFrame(() => document.getElementById('pos-search')?.focus());
 const now = () => new Date();
 const newId = () => crypto.randomUUID();
-const onlineOf = (facts: ShellFacts) => facts.online;
-const snapshotOf = (facts: ShellFacts) => facts.snapshot;
-const tefOf = (facts: ShellFacts) => facts.devices.tef;
-
 export function useCounter(props: PosWorkspaceProps): CounterContext {
   const { api, store, onNotice, shell } = props;
   const { terminalId, companyId, businessUnitId } = props.ids;
@@ -37,9 +33,9 @@ export function useCounter(props: PosWorkspaceProps): CounterContext {
       ),
     [api, store, terminalId, companyId, businessUnitId, userId, deviceId, shell, onNotice, counter, holders],
   );
-  const online = useShellFact(shell, onlineOf);
-  const snapshot = useShellFact(shell, snapshotOf);
-  const tef = useShellFact(shell, tefOf);
+  const online = useShellFact(shell, shellFact.online);
+  const snapshot = useShellFact(shell, shellFact.snapshot);
+  const tef = useShellFact(shell, shellFact.tef);
 
   // Deferred, so a burst of changes loads once.
   useEffect(() => {

@@ -7,7 +7,7 @@ import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { changePayment, closePaymentDialog, showCalculator } from '../workspace/counterChanges';
 import { resumeOpenSale } from '../workspace/resumeSale';
-import { useShellFact, type ShellFacts } from '../workspace/shellFacts';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { confirmPayment } from './finalizeSale';
 import { FinalizingOverlay } from './FinalizingOverlay';
 import { closeRecovery, consultPayer, openPayerRecovery } from './payerAttempt';
@@ -17,14 +17,11 @@ interface CounterProps {
   context: CounterContext;
 }
 
-const onlineOf = (facts: ShellFacts) => facts.online;
-const tefModeOf = (facts: ShellFacts) => facts.configuration.tefMode;
-
 export function CounterPaymentDialog({ context }: CounterProps) {
   const { counter } = context;
   const state = useScreenStore(counter);
-  const online = useShellFact(context.shell, onlineOf);
-  const tefMode = useShellFact(context.shell, tefModeOf);
+  const online = useShellFact(context.shell, shellFact.online);
+  const tefMode = useShellFact(context.shell, shellFact.tefMode);
   const { sale, payment } = state;
   if (!state.paymentDialogOpen || !sale) return null;
   return (
@@ -74,7 +71,7 @@ export function CounterFinalizingCover({ context }: CounterProps) {
 /** Shown with the Payer adapter configured, or while an attempt of an earlier configuration is pending. */
 export function PayerButton({ context }: CounterProps) {
   const state = useScreenStore(context.counter);
-  const tefMode = useShellFact(context.shell, tefModeOf);
+  const tefMode = useShellFact(context.shell, shellFact.tefMode);
   if (tefMode !== 'PAYER' && state.pendingPayerAttempt === null) return null;
   return (
     <button type="button" disabled={state.busy} onClick={() => void perform(context, openPayerRecovery)}>

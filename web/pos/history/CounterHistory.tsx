@@ -7,16 +7,14 @@ import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { chooseReturnType, closeReturnDialog, closeSaleSummary } from '../workspace/counterChanges';
 import { reloadCounter } from '../workspace/loadPosContext';
-import { useShellFact, type ShellFacts } from '../workspace/shellFacts';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { HistoryScreen } from './HistoryScreen';
 import { continueSale, openReturn, openSaleSummary, printNonFiscalCopy, printSecondCopy, submitReturn } from './historyFlows';
 import { ReturnDialog } from './ReturnDialog';
 
-const onlineOf = (facts: ShellFacts) => facts.online;
-
 export function CounterHistory({ context }: { context: CounterContext }) {
   const state = useScreenStore(context.counter);
-  const online = useShellFact(context.shell, onlineOf);
+  const online = useShellFact(context.shell, shellFact.online);
   return (
     <HistoryScreen
       sales={state.salesHistory}

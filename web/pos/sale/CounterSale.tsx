@@ -14,7 +14,7 @@ import { applyChange, perform, type CounterContext } from '../workspace/counterC
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import type { CounterState } from '../workspace/counterState';
 import { startNewSale } from '../workspace/newSale';
-import { useShellFact, type ShellFacts } from '../workspace/shellFacts';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { CartTable } from './CartTable';
 import { ProductResults } from './ProductResults';
 import { addChosenHit, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
@@ -83,10 +83,8 @@ const summarySlice = (state: CounterState) => ({
   sellers: state.sellers,
 });
 
-const onlineOf = (facts: ShellFacts) => facts.online;
-
 function SaleSummaryPart({ context, handlers }: PartProps) {
-  const online = useShellFact(context.shell, onlineOf);
+  const online = useShellFact(context.shell, shellFact.online);
   return <SaleSummary {...useScreenSlice(context.counter, summarySlice)} online={online} {...handlers} />;
 }
 

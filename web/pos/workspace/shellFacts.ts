@@ -23,6 +23,14 @@ export interface ShellFactsReader {
   subscribe: (listener: () => void) => () => void;
 }
 
+/** The values parts of the screen draw or follow, one each: values the shell holds, never a new object. */
+export const shellFact = {
+  online: (facts: ShellFacts) => facts.online,
+  snapshot: (facts: ShellFacts) => facts.snapshot,
+  tef: (facts: ShellFacts) => facts.devices.tef,
+  tefMode: (facts: ShellFacts) => facts.configuration.tefMode,
+};
+
 /**
  * One fact for drawing, picked by `select`, which answers a value the shell
  * holds (a flag, a text, an object of its state), never a new object: the
