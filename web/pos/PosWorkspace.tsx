@@ -21,6 +21,7 @@ import { closeErrorBar, showCalculator } from './workspace/counterChanges';
 import type { CounterState } from './workspace/counterState';
 import { DiagnosticsStrip } from './workspace/DiagnosticsStrip';
 import { showCounterView } from './workspace/loadPosContext';
+import { shellFact, useShellFact } from './workspace/shellFacts';
 import { MessageBars } from './workspace/MessageBars';
 import { NavigationBar } from './workspace/NavigationBar';
 import { useNoticeTimer, useOfflineNotice } from './workspace/useNotices';
@@ -33,7 +34,7 @@ const frameSlice = (state: CounterState) => ({
   view: state.view,
   cashSession: state.cashSession,
   errorText: state.errorText,
-  payerButtonShown: state.configuration.tefMode === 'PAYER' || state.pendingPayerAttempt !== null,
+  payerAttemptPending: state.pendingPayerAttempt !== null,
 });
 
 /** The frame's buttons, made once for the context. */
@@ -57,10 +58,12 @@ export function PosWorkspace(props: PosWorkspaceProps) {
   const { notice, onNotice } = props;
   const context = useCounter(props);
   const frame = useScreenSlice(context.counter, frameSlice);
+  const online = useShellFact(context.shell, shellFact.online);
+  const payerButtonShown = useShellFact(context.shell, shellFact.tefMode) === 'PAYER' || frame.payerAttemptPending;
   const handlers = useMemo(() => frameHandlers(context, onNotice), [context, onNotice]);
   const payerButton = useMemo(() => <PayerButton context={context} />, [context]);
   useNoticeTimer(notice, onNotice);
-  useOfflineNotice(props.online, onNotice);
+  useOfflineNotice(online, onNotice);
   useWorkspaceKeys(context);
 
   return (
@@ -70,7 +73,7 @@ export function PosWorkspace(props: PosWorkspaceProps) {
       {frame.view === 'SALE' && <CounterSale context={context} />}
       {frame.view === 'CASH' && <CashView context={context} />}
       {frame.view === 'HISTORY' && <HistoryView context={context} />}
-      <Diagnostics {...props.diagnostics} payerButton={frame.payerButtonShown ? payerButton : null} />
+      <Diagnostics {...props.diagnostics} payerButton={payerButtonShown ? payerButton : null} />
       <CounterOverlays context={context} onCloseCalculator={handlers.onCloseCalculator} />
     </div>
   );

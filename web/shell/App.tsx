@@ -8,6 +8,7 @@ import { createDeviceSet, INITIAL_DEVICE_CONFIGURATION } from '../devices/device
 import { localStore } from '../native/localStore';
 import { createSnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import { PosWorkspace } from '../pos/PosWorkspace';
+import type { ShellFactsReader } from '../pos/workspace/shellFacts';
 import { createScreenStore, useScreenStore } from '../ui/screenStore';
 import { DeviceCenter } from '../settings/DeviceCenter';
 import { UpdateChecker, updateLabel } from '../update/updateChecker';
@@ -21,7 +22,7 @@ import { receiveBarcode } from './scannerHandler';
 import { SetupScreen } from './SetupScreen';
 import { signIn, signOut, signOutFromScreen } from './session';
 import { namesTerminal } from './sharedOperations';
-import { applyChange, initialHolders, initialShellState, type ShellContext } from './shellState';
+import { applyChange, configurationOf, initialHolders, initialShellState, type ShellContext, type ShellStore } from './shellState';
 import { handleShortcut } from './shortcuts';
 import { startSyncLoop, syncLoopWanted } from './syncLoop';
 import { changeTerminal, resetAsNew } from './terminalRelease';
@@ -48,6 +49,24 @@ export const DEFAULT_SERVICES: ShellServices = {
   makeUpdateChecker: (apiBaseUrl) => new UpdateChecker(apiBaseUrl),
 };
 
+/**
+ * What the counter reads of the shell's state, read from the shell's store
+ * each time, so the counter keeps no copy. The counter is drawn only once a
+ * configuration is held, and the shell never lets go of one, so every read
+ * finds it.
+ */
+function counterShellFacts(shell: ShellStore): ShellFactsReader {
+  return {
+    subscribe: shell.subscribe,
+    get: () => {
+      const state = shell.get();
+      const configuration = configurationOf(state);
+      if (configuration === undefined) throw new Error('Banco local indisponível');
+      return { online: state.connectivity === 'ONLINE', snapshot: state.snapshot, devices: state.devices, configuration };
+    },
+  };
+}
+
 function useShellContext(services: Partial<ShellServices> | undefined) {
   const [made] = useState(() => {
     const all: ShellServices = { ...DEFAULT_SERVICES, ...services };
@@ -63,14 +82,14 @@ function useShellContext(services: Partial<ShellServices> | undefined) {
       alert: all.alert,
       reload: all.reload,
     };
-    return { context, makeUpdateChecker: all.makeUpdateChecker };
+    return { context, makeUpdateChecker: all.makeUpdateChecker, counterFacts: counterShellFacts(context.shell) };
   });
   const state = useScreenStore(made.context.shell);
   return { ...made, state };
 }
 
 export function App({ services }: { services?: Partial<ShellServices> } = {}) {
-  const { context, state, makeUpdateChecker } = useShellContext(services);
+  const { context, state, makeUpdateChecker, counterFacts } = useShellContext(services);
   const bootStarted = useRef(false);
   const { bootstrapResult, devices, connectivity, screen, user } = state;
   // One function for the whole life of the page: the counter keeps its flows' context while it is the same.
@@ -184,10 +203,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
           companyId: configuration.companyId || state.snapshot?.companyId || '',
         }}
         identity={{ userId: user?.id ?? '', deviceId }}
-        online={connectivity === 'ONLINE'}
-        snapshot={state.snapshot}
-        devices={devices}
-        configuration={configuration}
+        shell={counterFacts}
         barcodeEvent={state.barcodeEvent}
         diagnostics={{ sync: state.sync, updateLabel: updateLabel(state.updateResult), deviceHealth: state.deviceHealth }}
         notice={state.notice}

@@ -136,11 +136,11 @@ describe('movements', () => {
     ['refuses movements: the policy\'s text', false, '', 'Movimentação de caixa offline bloqueada pela política local.'],
   ])('the connection drops while the reason prompt is open and the policy %s', async (_name, allowed, notice, error) => {
     const snapshot = offlineSnapshot();
-    const { context, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
+    const { context, shell, record } = cashContext(true, 'left open', { ...snapshot, policy: { ...snapshot.policy, allowCashMovements: allowed } }, session);
     const recorded = perform(context, recordCashMovement, 'supply');
     answerPrompt(context, '12');
     await vi.waitFor(() => expect(context.counter.get().prompt?.title).toBe('Justificativa da movimentação'));
-    context.counter.apply({ online: false });
+    shell.apply({ online: false });
     answerPrompt(context, 'troco');
     await recorded;
     const events = await localStore.getDueSyncEvents();
@@ -166,6 +166,24 @@ describe('movements', () => {
     expect(drawer.openCount).toBe(1);
     expect(record.reloads()).toBe(1);
     expect(record.notices).toEqual([]);
+  });
+
+  // The ERP has recorded the step when the drawer fails: the step stands, and
+  // the drawer's words stay on the bar once the lists have loaded again.
+  it.each([
+    ['an opening', 0],
+    ['a withdrawal', 1],
+  ] as const)('online: a drawer that fails after %s is told, and the step stands', async (name, reloads) => {
+    const opening = name === 'an opening';
+    const open = opening
+      ? undefined
+      : requireRecord(await api.openCash({ terminalId: TERMINAL_ID, warehouseId: 'warehouse-1', openingAmount: 0, idempotencyKey: 'k' }));
+    const { context, record, drawer } = cashContext(true, ['40', null], offlineSnapshot(), open);
+    vi.spyOn(drawer, 'open').mockRejectedValueOnce(new Error('Gaveta travada'));
+    if (opening) await perform(context, openCashSession, { warehouseId: 'warehouse-1', amount: '0' });
+    else await perform(context, recordCashMovement, 'withdrawal');
+    expect(context.counter.get()).toMatchObject({ errorText: 'Gaveta travada', busy: false, cashSession: { status: 'OPEN' } });
+    expect(record.reloads()).toBe(reloads);
   });
 });
 

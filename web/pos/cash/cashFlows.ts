@@ -17,17 +17,21 @@ function typedAmount(text: string): number {
   return centsToNumber(centsOr(text));
 }
 
-/** The drawer opens at every opening and withdrawal; its simulator never fails, a real one tells why. */
-async function openDrawer(context: CounterContext): Promise<void> {
-  const { cashDrawer } = context.counter.get().devices;
-  await context.run(() => cashDrawer.open());
+/**
+ * The drawer opens at every opening and withdrawal; its simulator never
+ * fails, a real one tells why: the change that shows its words, or nothing.
+ */
+async function openDrawer(context: CounterContext): Promise<CounterChange> {
+  const { cashDrawer } = context.shell.get().devices;
+  const opened = await context.run(() => cashDrawer.open());
+  return opened.ok ? {} : { error: opened.error };
 }
 
 /** "Abrir caixa": the session opened becomes the counter's. */
 export async function openCashSession(context: CounterContext, form: { warehouseId: string; amount: string }): Promise<CounterChange> {
   const { warehouseId, amount } = form;
   if (warehouseId === '' || amount.trim() === '') return {};
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     const policy = snapshot?.policy;
     if (!snapshot || policy?.enabled !== true || policy.allowCashOpen !== true) {
@@ -42,7 +46,7 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       openedAt: context.now().toISOString(),
     });
     const stored = await context.run(() =>
-      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
+      enqueueOfflineEvent(offlineEventContext(context, context.shell.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: 'CASH_OPENED',
@@ -50,10 +54,10 @@ export async function openCashSession(context: CounterContext, form: { warehouse
         aggregate: session,
       }),
     );
-    if (stored === undefined) return {};
-    await openDrawer(context);
+    if (!stored.ok) return { error: stored.error };
+    const drawer = await openDrawer(context);
     const warehouse = context.counter.get().posContext?.warehouses?.find((entry) => entry.id === warehouseId)?.name ?? 'depósito local';
-    return { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.` };
+    return { cashSession: session, notice: `Caixa offline aberto em ${warehouse}.`, ...drawer };
   }
   const session = await context.run(() =>
     context.api.openCash({
@@ -63,9 +67,10 @@ export async function openCashSession(context: CounterContext, form: { warehouse
       idempotencyKey: context.newId(),
     }),
   );
-  if (!session) return {};
-  await openDrawer(context);
-  return { cashSession: session, notice: 'Caixa aberto com sucesso.' };
+  if (!session.ok) return { error: session.error };
+  if (!session.value) return {};
+  const drawer = await openDrawer(context);
+  return { cashSession: session.value, notice: 'Caixa aberto com sucesso.', ...drawer };
 }
 
 /**
@@ -84,22 +89,22 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
   });
   if (amount === null || amount === '') return {};
   const reason = await context.askPrompt({ title: 'Justificativa da movimentação', label: 'Motivo', required: false });
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     if (!snapshot || snapshot.policy?.allowCashMovements !== true) {
       return { error: 'Movimentação de caixa offline bloqueada pela política local.' };
     }
     const stored = await context.run(() =>
-      enqueueOfflineEvent(offlineEventContext(context, context.counter.get().snapshot), {
+      enqueueOfflineEvent(offlineEventContext(context, context.shell.get().snapshot), {
         aggregateType: 'CashSession',
         aggregateId: session.id,
         eventType: kind === 'supply' ? 'CASH_SUPPLY_RECORDED' : 'CASH_WITHDRAWAL_RECORDED',
         payload: cashMovementPayload(session.id, amount, reason),
       }),
     );
-    if (stored === undefined) return {};
-    if (kind === 'withdrawal') await openDrawer(context);
-    return { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.` };
+    if (!stored.ok) return { error: stored.error };
+    const drawer = kind === 'withdrawal' ? await openDrawer(context) : {};
+    return { notice: `${kind === 'supply' ? 'Suprimento' : 'Sangria'} registrado offline.`, ...drawer };
   }
   const answer = await context.run(() =>
     context.api.cashMovement(session.id, kind, {
@@ -108,9 +113,11 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
       idempotencyKey: context.newId(),
     }),
   );
-  if (answer === undefined || answer === null) return {};
-  if (kind === 'withdrawal') await openDrawer(context);
-  return loadCounter(context);
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
+  const drawer = kind === 'withdrawal' ? await openDrawer(context) : {};
+  // A drawer that failed stays told unless the reload fails after it.
+  return { ...drawer, ...(await loadCounter(context)) };
 }
 
 /**
@@ -119,9 +126,9 @@ export async function recordCashMovement(context: CounterContext, kind: CashMove
  * dropped without asking the ERP.
  */
 export async function closeCashSession(context: CounterContext): Promise<CounterChange> {
-  const { cashSession: session, online } = context.counter.get();
+  const session = context.counter.get().cashSession;
   if (!session) return {};
-  if (!online) return { error: 'Fechamento de caixa exige conexão nesta versão.' };
+  if (!context.shell.get().online) return { error: 'Fechamento de caixa exige conexão nesta versão.' };
   const counted = await context.askPrompt({ title: 'Conferência de caixa', label: 'Valor contado', type: 'number', required: true });
   if (counted === null || counted === '') return {};
   const note = await context.askPrompt({ title: 'Fechamento de caixa', label: 'Observação do fechamento', required: false });
@@ -132,8 +139,8 @@ export async function closeCashSession(context: CounterContext): Promise<Counter
       idempotencyKey: context.newId(),
     }),
   }));
-  if (!closed) return {};
-  applyChange(context, cashSessionClosed(closedCashNotice(closed.differenceAmount)));
+  if (!closed.ok) return { error: closed.error };
+  applyChange(context, cashSessionClosed(closedCashNotice(closed.value.differenceAmount)));
   return loadCounter(context);
 }
 
@@ -143,13 +150,14 @@ export function closedCashNotice(differenceAmount: Decimal | undefined): string 
 
 /** The operator picked in the session's list. */
 export async function changeCashOperator(context: CounterContext, operatorId: string): Promise<CounterChange> {
-  const { cashSession: session, online } = context.counter.get();
+  const session = context.counter.get().cashSession;
   if (!session || operatorId === '') return {};
-  if (!online) return { error: 'Troca de operador exige conexão.' };
+  if (!context.shell.get().online) return { error: 'Troca de operador exige conexão.' };
   const answer = await context.run(() =>
     context.api.switchCashOperator(session.id, operatorId, 'Troca solicitada no terminal'),
   );
-  if (answer === undefined || answer === null) return {};
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
   applyChange(context, tell('Operador do caixa alterado.'));
   return loadCounter(context);
 }

@@ -12,7 +12,7 @@ import type { CounterChange } from '../workspace/counterState';
 import type { DiscountRequest } from '../workspace/workspaceTypes';
 import { checkOfflineDiscountCap, computeManualDiscount, discountBase, type ManualDiscount } from './manualDiscount';
 
-type DialogContext = Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>;
+type DialogContext = Pick<CounterContext, 'counter' | 'showNotice'>;
 
 /** Opens the discount dialog over the base and waits for the cashier (null on "Cancelar"). */
 function askDiscount(context: DialogContext, base: Cents): Promise<DiscountRequest | null> {
@@ -32,7 +32,7 @@ const MANUAL_TYPES = new Set(['MANUAL_AMOUNT', 'MANUAL_PERCENTAGE']);
 function checkedDiscount(context: CounterContext, sale: Sale, request: DiscountRequest): ManualDiscount | string {
   const discount = computeManualDiscount(discountBase(sale), request);
   if (typeof discount === 'string' || currentSaleOnline(context)) return discount;
-  const cap = Number(context.counter.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
+  const cap = Number(context.shell.get().snapshot?.policy?.maxOfflineDiscountPct ?? 0);
   const share = checkOfflineDiscountCap(discount.amount, centsOr(sale.originalSubtotal), cap);
   return typeof share === 'string' ? share : discount;
 }
@@ -60,8 +60,9 @@ export async function applyManualDiscount(context: CounterContext): Promise<Coun
   if (!pin) return {};
 
   if (!currentSaleOnline(context)) {
-    const approval = await context.run(() => context.store.verifyAdministrativePin(pin));
-    if (!approval) return {};
+    const approved = await context.run(() => context.store.verifyAdministrativePin(pin));
+    if (!approved.ok) return { error: approved.error };
+    const approval = approved.value;
     // Worked out on the sale as it is once approved, so a line scanned while
     // the manager typed is kept; the cap is checked again on that sale.
     const current = context.counter.get().sale;
@@ -90,12 +91,12 @@ export async function applyManualDiscount(context: CounterContext): Promise<Coun
   const authorizationId = await context.run(async () =>
     requireRecord((await context.api.authorizeSaleDiscount(taken.id, { pin, value: request.value, reason })) ?? null),
   );
-  if (authorizationId === undefined) return {};
+  if (!authorizationId.ok) return { error: authorizationId.error };
   // The discount is given once the ERP answers; an empty answer has no sale to show.
   const discounted = await context.run(async () =>
     requireRecord(
-      await context.api.applySaleDiscount(taken.id, { type: request.type, value: request.value, reason, authorizationId }),
+      await context.api.applySaleDiscount(taken.id, { type: request.type, value: request.value, reason, authorizationId: authorizationId.value }),
     ),
   );
-  return discounted === undefined ? {} : answeredSale(discounted);
+  return discounted.ok ? answeredSale(discounted.value) : { error: discounted.error };
 }

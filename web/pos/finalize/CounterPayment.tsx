@@ -7,6 +7,7 @@ import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { changePayment, closePaymentDialog, showCalculator } from '../workspace/counterChanges';
 import { resumeOpenSale } from '../workspace/resumeSale';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { confirmPayment } from './finalizeSale';
 import { FinalizingOverlay } from './FinalizingOverlay';
 import { closeRecovery, consultPayer, openPayerRecovery } from './payerAttempt';
@@ -19,6 +20,8 @@ interface CounterProps {
 export function CounterPaymentDialog({ context }: CounterProps) {
   const { counter } = context;
   const state = useScreenStore(counter);
+  const online = useShellFact(context.shell, shellFact.online);
+  const tefMode = useShellFact(context.shell, shellFact.tefMode);
   const { sale, payment } = state;
   if (!state.paymentDialogOpen || !sale) return null;
   return (
@@ -32,8 +35,8 @@ export function CounterPaymentDialog({ context }: CounterProps) {
       pendingPayerAttempt={state.pendingPayerAttempt}
       issueFiscal={payment.issueFiscal}
       onIssueFiscalChange={(issueFiscal) => applyChange(context, changePayment(counter.get(), { issueFiscal }))}
-      online={state.online}
-      tefMode={state.configuration.tefMode}
+      online={online}
+      tefMode={tefMode}
       newId={context.newId}
       onConfirm={() => void perform(context, confirmPayment)}
       onClose={() => applyChange(context, closePaymentDialog())}
@@ -68,7 +71,8 @@ export function CounterFinalizingCover({ context }: CounterProps) {
 /** Shown with the Payer adapter configured, or while an attempt of an earlier configuration is pending. */
 export function PayerButton({ context }: CounterProps) {
   const state = useScreenStore(context.counter);
-  if (state.configuration.tefMode !== 'PAYER' && state.pendingPayerAttempt === null) return null;
+  const tefMode = useShellFact(context.shell, shellFact.tefMode);
+  if (tefMode !== 'PAYER' && state.pendingPayerAttempt === null) return null;
   return (
     <button type="button" disabled={state.busy} onClick={() => void perform(context, openPayerRecovery)}>
       Consultar pendência Payer

@@ -16,6 +16,7 @@ import type { PaymentState } from '../workspace/counterState';
 import { offlineSnapshot, paymentFixture, saleOnFakeErp, type SaleOnErp } from './testing/finalizeFixture';
 import { confirmPayment } from './finalizeSale';
 import { printSignedAccountReceipt } from './printing';
+import { scanCode, scanHeldBackMessage } from '../sale/saleFlows';
 import { NO_CASH_SESSION_TEXT, openPaymentDialog } from './openPayment';
 
 let erp: SaleOnErp;
@@ -157,6 +158,24 @@ describe('confirmation online', () => {
     expect(heldBack()).toEqual([false, false]);
   });
 
+  it('keeps the words of a code scanned while it runs through its later steps', async () => {
+    const { context, confirm, state, finished } = setup();
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    erp.erp.script('POST', `/pos/sales/${erp.sale.id}/finalize`, { heldUntil: held, passThrough: true });
+    const run = confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]);
+    await vi.waitFor(() => expect(finalizeCalls()).toHaveLength(1));
+    await scanCode(context, '789');
+    expect(state().errorText).toBe(scanHeldBackMessage('789'));
+    // The lists load again after the sale is recorded: that step leaves the bar as it is.
+    release();
+    await run;
+    expect(finished()).toEqual(['1001']);
+    expect(state().errorText).toBe(scanHeldBackMessage('789'));
+  });
+
   it('two presses in the same moment send one finalize call', async () => {
     const { confirm } = setup();
     await Promise.all([confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')]), confirm([newPaymentRow('a', 'PIX_MANUAL', '37.80')])]);
@@ -274,7 +293,7 @@ describe('confirmation offline', () => {
   it('asks the policy again when the connection dropped during the authorisation', async () => {
     const built = setup({ snapshot: offlineSnapshot() });
     built.authorize.mockImplementationOnce(async (request) => {
-      built.counter.apply({ online: false });
+      built.shell.apply({ online: false });
       return { transactionId: `T-${request.idempotencyKey}`, authorizationCode: '1' };
     });
     await built.confirm(mixedRows());

@@ -24,7 +24,7 @@ import {
   showFinalizingCover,
 } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
-import { readCounterLists } from '../workspace/loadPosContext';
+import { loadCounter } from '../workspace/loadPosContext';
 import { checkOfflineCompletion } from './offlinePolicy';
 import { checkPayerGuard } from './payerGuard';
 import { loadPayerAttempt } from './payerAttempt';
@@ -86,7 +86,7 @@ async function refusalBeforeCharge(context: CounterContext, sale: Sale, rows: Pa
   if (signed) return signed;
   // Offline, the policy is asked before a card is charged: a sale it refuses
   // must not leave an authorised card behind.
-  if (!currentSaleOnline(context)) return checkOfflineCompletion(context.counter.get().snapshot, sale.total, rows, context.now());
+  if (!currentSaleOnline(context)) return checkOfflineCompletion(context.shell.get().snapshot, sale.total, rows, context.now());
   return null;
 }
 
@@ -96,7 +96,8 @@ async function refusalBeforeCharge(context: CounterContext, sale: Sale, rows: Pa
  * confirmPayment shows.
  */
 async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark): Promise<CounterChange> {
-  const { sale, payment, devices } = context.counter.get();
+  const { sale, payment } = context.counter.get();
+  const { devices } = context.shell.get();
   if (!sale) return {};
   const manual = withManualCardMetadata(payment.rows);
   if (typeof manual === 'string') throw new Error(manual);
@@ -119,10 +120,12 @@ async function finalizeCurrentSale(context: CounterContext, mark: FinalizeMark):
         cardType: row.cardType || 'DEBIT',
       }),
     );
-    if (!authorization) return {};
+    // The rows authorised before this one keep their references.
+    if (!authorization.ok) return { error: authorization.error };
+    const authorized = authorization.value;
     working = working.map((candidate, position) =>
       position === index
-        ? { ...candidate, reference: authorization.transactionId, metadata: tefMetadata(candidate, authorization, payer) }
+        ? { ...candidate, reference: authorized.transactionId, metadata: tefMetadata(candidate, authorized, payer) }
         : candidate,
     );
     drawRows(context, working);
@@ -142,13 +145,14 @@ function record(mark: FinalizeMark, sale: Sale, notice: string): CounterChange {
 
 /** The drawer opened after a sale paid partly in cash, when configured. */
 async function openDrawerForCash(context: CounterContext, methods: readonly unknown[]): Promise<void> {
-  const { configuration, devices } = context.counter.get();
+  const { configuration, devices } = context.shell.get();
   if (configuration.openDrawerOnCash && methods.includes('CASH')) await devices.cashDrawer.open();
 }
 
 async function finalizeOffline(context: CounterContext, { sale, rows, issueFiscal, mark }: Finalization): Promise<CounterChange> {
   // Asked again: the connection may have dropped while a card was authorised.
-  const { snapshot, cashSession, posContext } = context.counter.get();
+  const { snapshot } = context.shell.get();
+  const { cashSession, posContext } = context.counter.get();
   const refusal = checkOfflineCompletion(snapshot, sale.total, rows, context.now());
   if (refusal || !snapshot) return { error: refusal ?? 'Vendas offline estão desabilitadas para esta unidade.' };
   const finished = finishedLocalSale(sale, rows, context.now().toISOString());
@@ -166,7 +170,7 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
       { aggregateType: 'Sale', aggregateId: sale.id, eventType: 'SALE_COMPLETED', payload, aggregate: finished },
     ),
   );
-  if (stored === undefined) return {};
+  if (!stored.ok) return { error: stored.error };
   let outcome = record(
     mark,
     finished,
@@ -174,7 +178,7 @@ async function finalizeOffline(context: CounterContext, { sale, rows, issueFisca
       ? `Venda ${finished.number} concluída offline. A NFC-e será solicitada após a sincronização.`
       : `Venda ${finished.number} concluída offline e pendente de sincronização.`,
   );
-  if (context.counter.get().configuration.autoPrintNonFiscal) {
+  if (context.shell.get().configuration.autoPrintNonFiscal) {
     outcome = { ...outcome, ...(await printWithCopies(context, provisionalReceipt(finished, issueFiscal))) };
   }
   await openDrawerForCash(context, rows.map((row) => row.method));
@@ -191,45 +195,35 @@ function fiscalNotice(sale: Sale): string {
 }
 
 async function finalizeOnline(context: CounterContext, { sale, rows, issueFiscal, tef, mark }: Finalization): Promise<CounterChange> {
-  const answer = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
-  if (answer === undefined) return {};
+  const finalized = await context.run(() => context.api.finalizeSale(sale.id, rows.map(paymentInput), issueFiscal));
+  if (!finalized.ok) return { error: finalized.error };
+  const answer = finalized.value;
   // An empty answer confirms nothing: the card may be charged, so the
   // operator is told to look before pressing again.
   if (answer === null || answer.status !== 'FINALIZED') {
     return { error: 'O servidor não confirmou a conclusão. Consulte a venda antes de tentar novamente.' };
   }
   let outcome = record(mark, answer, `Venda ${answer.number} finalizada. Troco ${formatMoney(answer.changeAmount)}.${fiscalNotice(answer)}`);
+  // From here each step that fails puts its words in the outcome in place of
+  // an earlier step's, and the steps go on.
   if (isPayerTef(tef) && rows.some((row) => row.method === 'CARD_TEF')) {
-    const completed = await context.run(async () => {
-      await tef.completeSale(sale.id);
-      return true;
-    });
-    if (!completed) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
+    const completed = await context.run(() => tef.completeSale(sale.id));
+    if (!completed.ok) outcome = { ...outcome, error: 'Venda gravada; pagamento Payer precisa de conciliação local. Não repita a cobrança.' };
   }
 
-  const printing = context.counter.get().configuration;
+  const printing = context.shell.get().configuration;
   const printReceipt = issueFiscal
     ? printing.autoPrintFiscal && answer.fiscalRequest?.status === 'AUTHORIZED'
     : printing.autoPrintNonFiscal;
   if (printReceipt) {
     const receipt = await context.run(() => context.api.saleReceipt(answer.id));
-    if (receipt === undefined) outcome = shownByRun(outcome);
-    else if (receipt) outcome = { ...outcome, ...(await printWithCopies(context, receipt)) };
+    if (!receipt.ok) outcome = { ...outcome, error: receipt.error };
+    else if (receipt.value) outcome = { ...outcome, ...(await printWithCopies(context, receipt.value)) };
   }
   const payments = Array.isArray(answer.payments) ? answer.payments : [];
   if (hasSignedAccountPayment(payments)) outcome = { ...outcome, ...(await printSignedAccountReceipt(context, answer, true)) };
   await openDrawerForCash(context, payments.map((payment) => payment.method));
-  const lists = await readCounterLists(context);
-  return lists === undefined ? shownByRun(outcome) : { ...outcome, ...lists };
-}
-
-/**
- * A call that failed after an earlier step's failure: run has put its words
- * on the error bar, the last thing that failed, and the earlier words must
- * not cover them when the outcome is applied.
- */
-function shownByRun({ error: _covered, ...outcome }: CounterChange): CounterChange {
-  return outcome;
+  return { ...outcome, ...(await loadCounter(context)) };
 }
 
 /**

@@ -18,18 +18,18 @@ function twoDecimals(value: unknown): string {
 export const NO_CASH_SESSION_TEXT = 'Abra o caixa antes de finalizar a venda.';
 
 /**
- * Opens the dialog for the current sale, or says on the error bar why payment
- * cannot start. Rows already authorised by a card terminal for this sale are
+ * Opens the dialog for the current sale, or says why payment cannot start. Rows already authorised by a card terminal for this sale are
  * kept: building new ones would give the card a new key and charge it again.
  */
 export async function openPaymentDialog(context: CounterContext): Promise<CounterChange> {
-  const { sale, cashSession, devices } = context.counter.get();
+  const { sale, cashSession } = context.counter.get();
+  const { devices } = context.shell.get();
   if (!sale || sale.items.length === 0) return { error: 'Inclua itens antes de finalizar' };
   if (!cashSession) return { error: NO_CASH_SESSION_TEXT };
   if (!saleIsEditable(sale)) return { error: 'Esta venda não está aberta para pagamento.' };
-  const read = await context.run(async () => ({ attempt: await loadPayerAttempt(context) }));
-  if (!read) return {};
-  const { attempt } = read;
+  const read = await context.run(() => loadPayerAttempt(context));
+  if (!read.ok) return { error: read.error };
+  const attempt = read.value;
   // Judged on the card terminal the attempt was read from.
   if (attempt && attempt.saleId === sale.id && !isPayerTef(devices.tef)) {
     return {

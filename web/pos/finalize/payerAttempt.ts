@@ -14,11 +14,11 @@ import type { CounterChange } from '../workspace/counterState';
 
 export const PAYER_READ_FAILED_TEXT = 'Não foi possível ler a pendência local. Abra a consulta Payer para verificar.';
 
-type AttemptContext = Pick<CounterContext, 'counter' | 'readUnsettledPayerAttempt' | 'showNotice' | 'showError'>;
+type AttemptContext = Pick<CounterContext, 'counter' | 'shell' | 'readUnsettledPayerAttempt' | 'showNotice'>;
 
 /** Reads the unsettled attempt into the screen's state and answers it; a failure is passed on. */
 export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAttempt | null> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   const attempt = isPayerTef(tef) ? await tef.unsettled() : await context.readUnsettledPayerAttempt();
   applyChange(context, pendingPayerAttempt(attempt));
   return attempt;
@@ -31,7 +31,7 @@ export async function loadPayerAttempt(context: AttemptContext): Promise<PayerAt
  */
 export function readPendingPayerAttempt(context: AttemptContext): () => void {
   let current = true;
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   const read = isPayerTef(tef) ? tef.unsettled() : context.readUnsettledPayerAttempt();
   read.then(
     (attempt) => {
@@ -49,12 +49,12 @@ export function readPendingPayerAttempt(context: AttemptContext): () => void {
 /** "Consultar pendência Payer": the recovery dialog, with the attempt read again. */
 export async function openPayerRecovery(context: CounterContext): Promise<CounterChange> {
   applyChange(context, showPayerRecovery());
-  await context.run(() => loadPayerAttempt(context));
-  return {};
+  const read = await context.run(() => loadPayerAttempt(context));
+  return read.ok ? {} : { error: read.error };
 }
 
 /** "Fechar e continuar" and "×" of the recovery dialog. */
-export function closeRecovery(context: Pick<CounterContext, 'counter' | 'showNotice' | 'showError'>): void {
+export function closeRecovery(context: Pick<CounterContext, 'counter' | 'showNotice'>): void {
   applyChange(context, closePayerRecovery());
 }
 
@@ -68,21 +68,21 @@ interface PayerConsultation {
 /**
  * "Consultar resultado na Payer": asks the checkout about the pending
  * attempt and shows what it said; a refused attempt of the current sale drops
- * its rows and the payment dialog. Nothing changes when the step failed (the
- * error bar says why).
+ * its rows and the payment dialog. Nothing else changes when the step failed:
+ * its words are shown.
  */
 export async function consultPayer(context: CounterContext): Promise<CounterChange> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   if (!isPayerTef(tef)) {
     return payerRecoveryMessage('Volte à configuração Payer de origem para consultar esta ordem. Não repita a cobrança.');
   }
   const result = await context.run(async () => {
     const attempt = await tef.reconcilePending();
     await loadPayerAttempt(context);
-    return { attempt };
+    return attempt;
   });
-  if (!result) return {};
-  const consultation = consultationOf(result.attempt, context.counter.get().sale?.id);
+  if (!result.ok) return { error: result.error };
+  const consultation = consultationOf(result.value, context.counter.get().sale?.id);
   return {
     ...(consultation.releaseCurrentSale ? dropPayment() : {}),
     ...payerRecoveryMessage(consultation.message),

@@ -10,11 +10,11 @@ import { formatMoney } from '../../api/decimalText';
 import type { CounterContext } from '../workspace/counterContext';
 import type { CounterChange } from '../workspace/counterState';
 
-type PrintContext = Pick<CounterContext, 'counter'>;
+type PrintContext = Pick<CounterContext, 'shell'>;
 
 /** The configured number of copies, one after the other; the first failure stops them. */
 export async function printWithCopies(context: PrintContext, document: PrintDocument): Promise<CounterChange> {
-  const { configuration, devices } = context.counter.get();
+  const { configuration, devices } = context.shell.get();
   const copies = Math.max(1, Math.trunc(Number(configuration.printCopies)) || 1);
   for (let copy = 0; copy < copies; copy += 1) {
     try {
@@ -34,7 +34,7 @@ export async function printSignedAccountReceipt(
 ): Promise<CounterChange> {
   try {
     const document = requireRecord(await context.api.signedAccountReceipt(sale.id));
-    await context.counter.get().devices.thermalPrinter.print(document);
+    await context.shell.get().devices.thermalPrinter.print(document);
     return afterSale ? {} : { notice: `Comprovante de conta assinada da venda ${sale.number} enviado para impressão.` };
   } catch (failure) {
     const prefix = afterSale ? `Venda ${sale.number} concluída. ` : '';

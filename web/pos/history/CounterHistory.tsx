@@ -7,17 +7,19 @@ import { useScreenStore } from '../../ui/screenStore';
 import { applyChange, perform, type CounterContext } from '../workspace/counterContext';
 import { chooseReturnType, closeReturnDialog, closeSaleSummary } from '../workspace/counterChanges';
 import { reloadCounter } from '../workspace/loadPosContext';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { HistoryScreen } from './HistoryScreen';
 import { continueSale, openReturn, openSaleSummary, printNonFiscalCopy, printSecondCopy, submitReturn } from './historyFlows';
 import { ReturnDialog } from './ReturnDialog';
 
 export function CounterHistory({ context }: { context: CounterContext }) {
   const state = useScreenStore(context.counter);
+  const online = useShellFact(context.shell, shellFact.online);
   return (
     <HistoryScreen
       sales={state.salesHistory}
       busy={state.busy}
-      online={state.online}
+      online={online}
       detail={state.historyDetail}
       onRefresh={() => void reloadCounter(context)}
       onDetail={(sale) => void perform(context, openSaleSummary, sale)}

@@ -6,7 +6,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import type { Sale } from '../../api/records';
 import { SimulatedThermalPrinter, type PrintDocument } from '../../devices';
-import { perform } from '../workspace/counterContext';
+import { applyChange, perform } from '../workspace/counterContext';
+import { closeErrorBar } from '../workspace/counterChanges';
 import { counterFixture } from '../workspace/testing/counterFixture';
 import {
   continueSale,
@@ -66,7 +67,7 @@ describe('failures', () => {
   it('a failed print shows no notice; its message is left to the error bar', async () => {
     const { context: flow, errors, notices } = context(true, { print: 'A impressora X está marcada como offline no Windows.' });
     await perform(flow, printSecondCopy, sale);
-    flow.showError('');
+    applyChange(flow, closeErrorBar());
     await perform(flow, printNonFiscalCopy, sale);
     expect(errors).toEqual(['A impressora X está marcada como offline no Windows.', 'A impressora X está marcada como offline no Windows.']);
     expect(notices).toEqual([]);

@@ -1,7 +1,7 @@
 // The history's actions on one listed sale, over the counter's context: the
 // summary, continuing an open sale, the prints and returns. Each reads the
-// connection and the printer from the store and hands back what it changed;
-// failures of calls are already on the error bar.
+// connection and the printer from the store and hands back what it changed,
+// with the words of a call that failed.
 
 import { INVALID_ANSWER_MESSAGE } from '../../api/centralApiError';
 import { requireRecord } from '../../api/centralApiClient';
@@ -27,7 +27,7 @@ export const EXCHANGE_DONE = 'Troca concluída e vinculada à nova venda.';
  * is shown.
  */
 export async function openSaleSummary(context: CounterContext, listed: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return showSaleSummary(listed);
+  if (!context.shell.get().online) return showSaleSummary(listed);
   return readSaleAgain(context, listed.id, showSaleSummary);
 }
 
@@ -37,44 +37,42 @@ export async function continueSale(context: CounterContext, sale: Sale): Promise
 }
 
 /**
- * Prints on the counter's printer; the notice when it printed, nothing when
- * it failed (the error bar says why, a document that cannot be built too).
+ * Prints on the counter's printer; the notice when it printed, the words of
+ * the failure when it did not (a document that cannot be built too).
  */
 async function printAndTell(context: CounterContext, document: () => PrintDocument, notice: string): Promise<CounterChange> {
-  const { thermalPrinter } = context.counter.get().devices;
-  const printed = await context.run(async () => {
-    await thermalPrinter.print(document());
-    return true;
-  });
-  return printed ? { notice } : {};
+  const { thermalPrinter } = context.shell.get().devices;
+  const printed = await context.run(() => thermalPrinter.print(document()));
+  return printed.ok ? { notice } : { error: printed.error };
 }
 
 /** Prints the ERP's receipt of the sale once, as the ERP sent it. */
 export async function printSecondCopy(context: CounterContext, sale: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: SECOND_COPY_OFFLINE };
+  if (!context.shell.get().online) return { error: SECOND_COPY_OFFLINE };
   const receipt = await context.run(async () => requireRecord(await context.api.saleReceipt(sale.id)));
-  if (receipt === undefined) return {};
-  return printAndTell(context, () => receipt, `Segunda via da venda ${sale.number} enviada para impressão.`);
+  if (!receipt.ok) return { error: receipt.error };
+  return printAndTell(context, () => receipt.value, `Segunda via da venda ${sale.number} enviada para impressão.`);
 }
 
 /** Prints the copy built on the terminal: from the ERP's current record, or offline from the listed one. */
 export async function printNonFiscalCopy(context: CounterContext, sale: Sale): Promise<CounterChange> {
   let record: Sale = sale;
-  if (context.counter.get().online) {
+  if (context.shell.get().online) {
     const answer = await context.run(() => context.api.sale(sale.id));
-    if (answer === undefined) return {};
+    if (!answer.ok) return { error: answer.error };
     // An empty answer names no sale to print: the client's own words, as for an unreadable one.
-    if (answer === null) return { error: INVALID_ANSWER_MESSAGE };
-    record = answer;
+    if (answer.value === null) return { error: INVALID_ANSWER_MESSAGE };
+    record = answer.value;
   }
   return printAndTell(context, () => buildNonFiscalReceipt(record), `Comprovante não fiscal da venda ${sale.number} enviado para impressão.`);
 }
 
 /** "Trocar/devolver": the sale is read again for the return dialog. */
 export async function openReturn(context: CounterContext, sale: Sale): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: RETURN_OFFLINE };
+  if (!context.shell.get().online) return { error: RETURN_OFFLINE };
   const loaded = await context.run(() => context.api.sale(sale.id));
-  return loaded !== undefined && loaded !== null ? showReturnDialog(loaded) : {};
+  if (!loaded.ok) return { error: loaded.error };
+  return loaded.value === null ? {} : showReturnDialog(loaded.value);
 }
 
 /** Sends the return or exchange of the sale in the dialog; once done the dialog closes and the lists load again. */
@@ -84,7 +82,8 @@ export async function submitReturn(context: CounterContext, form: ReturnFormValu
   const built = buildReturnRequest(sale, form);
   if ('error' in built) return { error: built.error };
   const answer = await context.run(() => context.api.createSaleReturn(sale.id, built.request));
-  if (answer === undefined || answer === null) return {};
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
   applyChange(context, returnRecorded(form.type === 'RETURN' ? RETURN_DONE : EXCHANGE_DONE));
   return loadCounter(context);
 }

@@ -14,6 +14,7 @@ import { applyChange, perform, type CounterContext } from '../workspace/counterC
 import { showCustomerDialog, typeSearch } from '../workspace/counterChanges';
 import type { CounterState } from '../workspace/counterState';
 import { startNewSale } from '../workspace/newSale';
+import { shellFact, useShellFact } from '../workspace/shellFacts';
 import { CartTable } from './CartTable';
 import { ProductResults } from './ProductResults';
 import { addChosenHit, changeItemQuantity, lineChangesAllowed, searchProducts, selectCustomer, selectSeller } from './saleFlows';
@@ -77,14 +78,14 @@ function SaleCart({ context, handlers }: PartProps) {
 const summarySlice = (state: CounterState) => ({
   sale: state.sale,
   busy: state.busy,
-  online: state.online,
   hasCashSession: state.cashSession !== undefined,
   customers: state.customers,
   sellers: state.sellers,
 });
 
 function SaleSummaryPart({ context, handlers }: PartProps) {
-  return <SaleSummary {...useScreenSlice(context.counter, summarySlice)} {...handlers} />;
+  const online = useShellFact(context.shell, shellFact.online);
+  return <SaleSummary {...useScreenSlice(context.counter, summarySlice)} online={online} {...handlers} />;
 }
 
 export const CounterSale = memo(function CounterSale({ context }: { context: CounterContext }) {

@@ -47,11 +47,13 @@ export function withCustomer(list: readonly Customer[], customer: Customer): Cus
 
 /** Registers the customer of the form; once registered the dialog closes, else it stays with the form as typed. */
 export async function registerCustomer(context: CounterContext, form: CustomerForm): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: CUSTOMER_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: CUSTOMER_NEEDS_CONNECTION_MESSAGE };
   if (context.companyId === '') return { error: COMPANY_UNKNOWN_MESSAGE };
   const request = customerRequest(context.companyId, form);
-  const customer = await context.run(() => context.api.createPosCustomer(request));
-  if (customer === undefined || customer === null) return {};
+  const created = await context.run(() => context.api.createPosCustomer(request));
+  if (!created.ok) return { error: created.error };
+  const customer = created.value;
+  if (customer === null) return {};
   const customers = withCustomer(context.counter.get().customers, customer);
   const registered = { ...customersChanged(customers), ...tell(`Cliente ${customer.name} cadastrado com sucesso.`) };
   const { sale } = context.counter.get();
@@ -63,5 +65,6 @@ export async function registerCustomer(context: CounterContext, form: CustomerFo
   // The list and the notice are drawn while the sale is named at the ERP.
   applyChange(context, registered);
   const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customer.id));
-  return { ...(answer !== undefined && answer !== null ? answeredSale(answer) : {}), ...showCustomerDialog(null) };
+  const named = answer.ok ? (answer.value === null ? {} : answeredSale(answer.value)) : { error: answer.error };
+  return { ...named, ...showCustomerDialog(null) };
 }

@@ -289,7 +289,7 @@ describe('changing lines', () => {
 
   it('changes a local sale on the screen only, whatever the connection', async () => {
     const fixture = counter({ online: false, snapshot: undefined });
-    fixture.counter.apply({ online: true });
+    fixture.shell.apply({ online: true });
     const local = { ...requireRecord(await api.createSale({ id: 'x', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k3' })), number: 'OFF-ABC' };
     fixture.counter.apply({ sale: { ...local, items: [{ ...requireRecord(await api.addSaleItem('x', { productId: 'product-1', unitId: 'unit-un', quantity: 1 })).items[0] }] } });
     const requests = erp.requests.length;

@@ -25,6 +25,7 @@ import { applyChange, perform, saleIsEditable, saleIsLocal, worksOffline, type C
 import { answeredSale, closeErrorBar, lineAdded, showResults } from '../workspace/counterChanges';
 import type { CounterChange } from '../workspace/counterState';
 import { addsHeldBack } from '../workspace/heldBack';
+import type { Ran } from '../workspace/runOperation';
 import { exactMatchIn } from './productMatch';
 import { parseUnitPrice } from './parseUnitPrice';
 
@@ -63,7 +64,7 @@ async function find(context: CounterContext, text: string): Promise<Found> {
   const code = sanitizeScannedCode(trimmed);
   context.holders.searchesStarted += 1;
 
-  const { online, snapshot } = context.counter.get();
+  const { online, snapshot } = context.shell.get();
   if (!online) {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
     let found: CatalogueLookUp;
@@ -79,8 +80,8 @@ async function find(context: CounterContext, text: string): Promise<Found> {
 
   // The ERP searches names as typed; the cleaned code only decides the exact match.
   const answer = await context.run(() => context.api.searchPosProducts(trimmed, context.businessUnitId));
-  if (answer === undefined) return { change: {} };
-  const products = Array.isArray(answer) ? answer : [];
+  if (!answer.ok) return { change: { error: answer.error } };
+  const products = Array.isArray(answer.value) ? answer.value : [];
   const exact = code === '' ? undefined : exactMatchIn(products, code);
   if (exact !== undefined) return { exact: { product: exact.product, variantId: exact.variant?.id } };
   return { change: showResults(listOfProducts(products)) };
@@ -188,8 +189,8 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     const channel = posContext?.salesChannels?.[0]?.id;
     if (channel !== undefined) request.salesChannelId = channel;
     const created = await context.run(async () => requireRecord(await context.api.createSale(withKeyOrder(request))));
-    if (created === undefined) return {};
-    target = created;
+    if (!created.ok) return { error: created.error };
+    target = created.value;
   }
   const item: AddSaleItemRequest = { productId: product.id, unitId: variant?.unitId ?? product.baseUnitId, quantity: 1 };
   if (variantId !== undefined) item.variantId = variantId;
@@ -200,8 +201,8 @@ async function addToSale(context: CounterContext, product: Product, variantId: s
     await context.holders.saleChange.catch(() => undefined);
   }
   const answer = await changeSale(context, saleId, () => context.api.addSaleItem(saleId, itemKeyOrder(item)));
-  if (answer === undefined || answer === null) return {};
-  return lineAdded(answer, `${product.name} incluído.`);
+  if (!answer.ok) return { error: answer.error };
+  return answer.value === null ? {} : lineAdded(answer.value, `${product.name} incluído.`);
 }
 
 // The bodies go out with their fields in the record's order.
@@ -243,15 +244,17 @@ export async function changeItemQuantity(
   const answer = await changeSale(context, sale.id, () =>
     quantity === undefined ? context.api.removeSaleItem(sale.id, lineId) : context.api.updateSaleItem(sale.id, lineId, quantity),
   );
-  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
+  return saleAnswered(answer);
+}
+
+/** The sale as the ERP answered a change of it; an empty answer changes nothing, a failure shows its words. */
+function saleAnswered(answer: Ran<Sale | null>): CounterChange {
+  if (!answer.ok) return { error: answer.error };
+  return answer.value === null ? {} : answeredSale(answer.value);
 }
 
 /** One change of the sale's lines at the ERP, marked in the holders while it is on its way. */
-async function changeSale(
-  context: CounterContext,
-  saleId: string,
-  call: () => Promise<Sale | null>,
-): Promise<Sale | null | undefined> {
+async function changeSale(context: CounterContext, saleId: string, call: () => Promise<Sale | null>): Promise<Ran<Sale | null>> {
   const change = context.run(call);
   context.holders.changingSaleId = saleId;
   context.holders.saleChange = change;
@@ -277,8 +280,7 @@ export async function selectCustomer(context: CounterContext, customerId: string
     context.holders.localSaleIds.add(sale.id);
     return answeredSale(withLocalCustomer(sale, customers, customerId));
   }
-  const answer = await context.run(() => context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId));
-  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
+  return saleAnswered(await context.run(() => context.api.identifySaleCustomer(sale.id, customerId === '' ? undefined : customerId)));
 }
 
 export async function selectSeller(context: CounterContext, sellerId: string): Promise<CounterChange> {
@@ -288,8 +290,7 @@ export async function selectSeller(context: CounterContext, sellerId: string): P
     context.holders.localSaleIds.add(sale.id);
     return answeredSale(withLocalSeller(sale, sellers, sellerId));
   }
-  const answer = await context.run(() => context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId]));
-  return answer !== undefined && answer !== null ? answeredSale(answer) : {};
+  return saleAnswered(await context.run(() => context.api.identifySaleSellers(sale.id, sellerId === '' ? [] : [sellerId])));
 }
 
 /**

@@ -77,6 +77,8 @@ describe('cancelCurrentSale', () => {
     const { flow, notices } = context(api);
     await perform(flow, cancelCurrentSale, { loadPayerAttempt: () => Promise.reject(new Error('Payer fora do ar')) });
     expect(notices).toEqual([SALE_CANCELLED_NOTICE]);
+    // The notice shows only on an empty error bar: the cancellation is what the cashier is told.
+    expect(flow.counter.get().errorText).toBe('');
   });
 
   it.each([[null], ['']])('does nothing when the reason prompt gives %j', async (prompt) => {

@@ -22,7 +22,8 @@ export async function suspendCurrentSale(context: CounterContext): Promise<Count
   const reason = await context.askPrompt({ title: 'Suspender venda', label: 'Motivo da suspensão', required: false });
   if (reason === null) return {};
   const answer = await context.run(() => context.api.suspendSale(sale.id, reason === '' ? undefined : reason));
-  if (answer === undefined || answer === null || answer === '') return {};
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null || answer.value === '') return {};
   applyChange(context, saleSetAside());
   return loadCounter(context);
 }
@@ -32,15 +33,17 @@ export async function markCurrentAsPreSale(context: CounterContext): Promise<Cou
   if (sale === undefined) return {};
   if (worksOffline(context, sale)) return { error: SUSPEND_NEEDS_CONNECTION_MESSAGE };
   const answer = await context.run(() => context.api.markPreSale(sale.id));
-  if (answer === undefined || answer === null) return {};
-  return { ...answeredSale(answer), notice: 'Venda marcada como pré-venda.' };
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
+  return { ...answeredSale(answer.value), notice: 'Venda marcada como pré-venda.' };
 }
 
 /** Brings a suspended sale back from the history onto the sale view; it replaces whatever sale is on the screen. */
 export async function recoverSuspendedSale(context: CounterContext, saleId: string): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: RECOVER_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: RECOVER_NEEDS_CONNECTION_MESSAGE };
   const answer = await context.run(() => context.api.recoverSale(saleId));
-  return answer === undefined || answer === null ? {} : resumedSale(answer);
+  if (!answer.ok) return { error: answer.error };
+  return answer.value === null ? {} : resumedSale(answer.value);
 }
 
 export interface CancelOptions {
@@ -59,10 +62,14 @@ export async function cancelCurrentSale(context: CounterContext, options: Cancel
   const reason = await context.askPrompt({ title: 'Cancelar venda', label: 'Motivo do cancelamento', required: true });
   if (reason === null || reason === '') return {};
   const answer = await context.run(() => context.api.cancelSale(sale.id, reason));
-  if (answer === undefined || answer === null) return {};
+  if (!answer.ok) return { error: answer.error };
+  if (answer.value === null) return {};
   startNewSale(context);
-  const attempt = options.loadPayerAttempt ? await context.run(options.loadPayerAttempt) : undefined;
-  const cancelledId = typeof answer.id === 'string' ? answer.id : sale.id;
+  // An attempt that cannot be read counts as none: the cancellation is done
+  // and its notice says so; the lists are loaded again whatever it answered.
+  const read = options.loadPayerAttempt ? await context.run(options.loadPayerAttempt) : undefined;
+  const attempt = read?.ok === true ? read.value : undefined;
+  const cancelledId = typeof answer.value.id === 'string' ? answer.value.id : sale.id;
   applyChange(context, tell(attempt && attempt.saleId === cancelledId ? SALE_CANCELLED_PAYER_NOTICE : SALE_CANCELLED_NOTICE));
   return loadCounter(context);
 }

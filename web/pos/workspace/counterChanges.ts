@@ -21,6 +21,13 @@ export const showCustomerDialog = (customerDialog: PersonType | null): CounterCh
 /** The discount dialog while a flow waits for it; null closes it. */
 export const showDiscountDialog = (discountRequest: OpenDiscountRequest | null): CounterChange => ({ discountRequest });
 
+// An operation (an ERP call, a host command) under way.
+
+/** The busy flag, and the error bar emptied unless a finalization keeps what it shows. */
+export const operationStarted = (finalizing: boolean): Partial<CounterState> =>
+  finalizing ? { busy: true } : { busy: true, errorText: '' };
+export const operationEnded = (): Partial<CounterState> => ({ busy: false });
+
 // The sale.
 
 /** The sale as the ERP answered a change of it, or the local copy changed. */

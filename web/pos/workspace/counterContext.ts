@@ -9,8 +9,10 @@ import type { PayerAttempt } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import { isLocalSaleNumber } from '../offline/localSale';
 import { screenChanges } from '../../ui/screenChanges';
+import { operationEnded, operationStarted } from './counterChanges';
 import type { CounterChange, CounterState, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
+import type { ShellFactsReader } from './shellFacts';
 import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
 
 /** Guards read synchronously before a flow's first wait; changing them draws nothing. */
@@ -42,6 +44,8 @@ export interface CounterPorts {
   companyId: string;
   businessUnitId: string;
   identity: OfflineIdentity;
+  /** The shell's connection, snapshot, devices and configuration, read where they are used. */
+  shell: ShellFactsReader;
   /** The shell's notice bar. */
   showNotice: (text: string) => void;
   /** Puts the cursor in the search field once the screen has drawn. */
@@ -56,30 +60,30 @@ export interface CounterContext extends CounterPorts {
   counter: CounterStore;
   holders: CounterHolders;
   /**
-   * Runs an ERP call or a host command with the busy flag and the error bar;
-   * undefined when it failed. The failure's text goes on the bar here rather
-   * than in the flow's change: every call fails the same way, and the flow
-   * only learns that it must stop.
+   * Runs an ERP call or a host command with the busy flag, and hands back its
+   * value or the words of its failure, which the flow puts in the one change
+   * it hands back like any other outcome.
    */
   run: RunOperation;
-  showError: (text: string) => void;
   /** Opens the prompt and waits for the cashier's text (null on "Cancelar"). */
   askPrompt: (request: PromptRequestInput) => Promise<string | null>;
 }
 
 /**
- * The busy flag, the error bar and the prompt are the context's own: they
- * are set here, beneath applyChange.
+ * The busy flag and the prompt are the context's own: they are set here,
+ * beneath applyChange. An operation's start empties the error bar, but not
+ * while a finalization runs: its bar keeps what it shows until the run ends.
  */
 export function createCounterContext(ports: CounterPorts, counter: CounterStore, holders: CounterHolders): CounterContext {
-  const showError = (errorText: string) => counter.apply({ errorText });
+  const frame = {
+    started: () => counter.apply(operationStarted(holders.finalizing)),
+    ended: () => counter.apply(operationEnded()),
+  };
   return {
     ...ports,
     counter,
     holders,
-    run: (task) =>
-      runOperation({ setBusy: (busy) => counter.apply({ busy }), setError: showError, finalizing: () => holders.finalizing }, task),
-    showError,
+    run: (task) => runOperation(frame, task),
     askPrompt: (input) =>
       new Promise<string | null>((resolve) => {
         const request: PromptRequest = { ...input, resolve };
@@ -125,11 +129,11 @@ export function saleIsEditable(sale: Pick<Sale, 'status'> | undefined): boolean 
  * Whether an action on the sale takes the offline branch: offline, or a local
  * sale whatever the connection says (the ERP never heard of its id or lines).
  */
-export function worksOffline(context: Pick<CounterContext, 'holders' | 'counter'>, sale: Sale | undefined): boolean {
-  return !context.counter.get().online || saleIsLocal(context, sale);
+export function worksOffline(context: Pick<CounterContext, 'holders' | 'shell'>, sale: Sale | undefined): boolean {
+  return !context.shell.get().online || saleIsLocal(context, sale);
 }
 
 /** Whether the current sale takes the ERP's branch, read now. */
-export function currentSaleOnline(context: Pick<CounterContext, 'holders' | 'counter'>): boolean {
+export function currentSaleOnline(context: Pick<CounterContext, 'holders' | 'counter' | 'shell'>): boolean {
   return !worksOffline(context, context.counter.get().sale);
 }

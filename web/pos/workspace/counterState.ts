@@ -4,9 +4,7 @@
 // every wait and hand back what changed.
 
 import type { CashSession, Customer, PersonType, PosContext, ReturnType, Sale, Seller } from '../../api/records';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import type { DeviceSet, PayerAttempt } from '../../devices';
-import type { TerminalConfiguration } from '../../native/types';
+import type { PayerAttempt } from '../../devices';
 import type { Cents } from '../../api/decimal';
 import type { PaymentRow } from '../payment/paymentRow';
 import { EMPTY_RESULT_LIST, type ResultList } from '../offline/resultList';
@@ -31,12 +29,6 @@ export interface OpenDiscountRequest {
 }
 
 export interface CounterState {
-  /** The shell's connection (ONLINE), snapshot, device set and configuration, read by flows after every wait. */
-  online: boolean;
-  snapshot: SnapshotHeader | undefined;
-  devices: DeviceSet;
-  configuration: TerminalConfiguration;
-
   view: PosView;
   posContext: PosContext | undefined;
   cashSession: CashSession | undefined;
@@ -74,12 +66,8 @@ export interface CounterState {
 
 export type CounterStore = ScreenStore<CounterState>;
 
-/** What the shell hands down and the counter keeps in step with it. */
-export type ShellFacts = Pick<CounterState, 'online' | 'snapshot' | 'devices' | 'configuration'>;
-
-export function createCounterStore(facts: ShellFacts): CounterStore {
+export function createCounterStore(): CounterStore {
   return createScreenStore<CounterState>({
-    ...facts,
     view: 'SALE',
     posContext: undefined,
     cashSession: undefined,

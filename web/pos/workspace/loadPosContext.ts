@@ -66,23 +66,20 @@ export function posContextFromSnapshot(
 }
 
 /**
- * The counter's context as the ERP has it online, or the snapshot offline
- * (the lists of the cash and history views then keep what they hold);
- * undefined when the ERP failed, and the error bar says why.
+ * Loads the counter's context again: as the ERP has it online, or the
+ * snapshot offline (the lists of the cash and history views then keep what
+ * they hold). When it cannot be read, the words that say why, and every list
+ * stays as it was.
  */
-export async function readCounterLists(context: CounterContext): Promise<CounterChange | undefined> {
-  const { online, snapshot, cashSession } = context.counter.get();
+export async function loadCounter(context: CounterContext): Promise<CounterChange> {
+  const { online, snapshot } = context.shell.get();
+  const { cashSession } = context.counter.get();
   if (!online) {
     const loaded = posContextFromSnapshot(snapshot, cashSession);
     return loaded === undefined ? { error: NO_LOCAL_CATALOGUE_MESSAGE } : loadedChange(loaded);
   }
   const loaded = await context.run(() => fetchPosContext(context.api, context.terminalId, context.businessUnitId));
-  return loaded === undefined ? undefined : loadedChange(loaded);
-}
-
-/** Loads the counter's context again; a failure leaves every list as it was. */
-export async function loadCounter(context: CounterContext): Promise<CounterChange> {
-  return (await readCounterLists(context)) ?? {};
+  return loaded.ok ? loadedChange(loaded.value) : { error: loaded.error };
 }
 
 /** loadCounter, applied: for the screen's own loads, which nothing waits on. */

@@ -4,7 +4,7 @@
 import { applyChange, type CounterContext } from './counterContext';
 import { freshSale } from './counterChanges';
 
-export function startNewSale(context: Pick<CounterContext, 'counter' | 'focusSearch' | 'showNotice' | 'showError'>): void {
+export function startNewSale(context: Pick<CounterContext, 'counter' | 'focusSearch' | 'showNotice'>): void {
   applyChange(context, freshSale());
   context.focusSearch();
 }

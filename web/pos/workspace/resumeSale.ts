@@ -16,13 +16,13 @@ export const PAYER_SETTLED_NOTICE = 'Pagamento Payer já gravado nesta venda. Co
 /**
  * A finished sale whose payments carry the approved Payer transaction: the
  * attempt is marked used without a new charge, and the notice says so. A
- * failure is left on the error bar and the caller goes on.
+ * failure hands back its words and the caller goes on.
  */
 async function settlePayerAttempt(
-  context: Pick<CounterContext, 'counter' | 'run'>,
+  context: Pick<CounterContext, 'shell' | 'run'>,
   sale: { id: string; payments?: { reference?: string | null }[] | null },
 ): Promise<CounterChange> {
-  const { tef } = context.counter.get().devices;
+  const { tef } = context.shell.get().devices;
   if (!isPayerTef(tef)) return {};
   const settled = await context.run(async () => {
     const attempt = await tef.unsettled();
@@ -32,7 +32,8 @@ async function settlePayerAttempt(
     await tef.completeSale(sale.id);
     return true;
   });
-  return settled === true ? { notice: PAYER_SETTLED_NOTICE } : {};
+  if (!settled.ok) return { error: settled.error };
+  return settled.value ? { notice: PAYER_SETTLED_NOTICE } : {};
 }
 
 /**
@@ -40,8 +41,10 @@ async function settlePayerAttempt(
  * settled on the way when it is finished; nothing when there is none to show.
  */
 export async function readSaleAgain(context: CounterContext, saleId: string, show: (sale: Sale) => CounterChange): Promise<CounterChange> {
-  const sale = await context.run(() => context.api.sale(saleId));
-  if (sale === undefined || sale === null) return {};
+  const answer = await context.run(() => context.api.sale(saleId));
+  if (!answer.ok) return { error: answer.error };
+  const sale = answer.value;
+  if (sale === null) return {};
   const settled = sale.status === 'FINALIZED' ? await settlePayerAttempt(context, sale) : {};
   return { ...settled, ...show(sale) };
 }
@@ -51,6 +54,6 @@ export async function readSaleAgain(context: CounterContext, saleId: string, sho
  * whatever sale is there; any other opens in the history's summary.
  */
 export async function resumeOpenSale(context: CounterContext, saleId: string): Promise<CounterChange> {
-  if (!context.counter.get().online) return { error: DETAIL_NEEDS_CONNECTION_MESSAGE };
+  if (!context.shell.get().online) return { error: DETAIL_NEEDS_CONNECTION_MESSAGE };
   return readSaleAgain(context, saleId, (answer) => (saleIsEditable(answer) ? resumedSale(answer) : showSaleSummary(answer)));
 }

@@ -1,30 +1,32 @@
 // The wrapper of every ERP call and host command of the counter: the busy
-// flag, the error bar emptied at the start and filled with the failure's own
-// text, and no retry.
+// flag while it runs, and what it ended with handed back as a value, with a
+// failure's own text for the flow to show in the change it hands back. There
+// is no retry.
 
 import { failureText } from '../../api/failureText';
 
 export const OPERATION_FALLBACK_MESSAGE = 'Operação não concluída';
 
-/** Runs one step with the busy flag and the error bar; undefined when it failed (the bar shows why). */
-export type RunOperation = <T>(task: () => Promise<T>) => Promise<T | undefined>;
+/** What a run ended with: the task's value, or the words of its failure. */
+export type Ran<T> = { ok: true; value: T } | { ok: false; error: string };
+
+/** Runs one step with the busy flag; a failure is handed back, never thrown. */
+export type RunOperation = <T>(task: () => Promise<T>) => Promise<Ran<T>>;
 
 export interface OperationFrame {
-  setBusy: (busy: boolean) => void;
-  setError: (text: string) => void;
-  /** A finalization under way keeps what the error bar shows. */
-  finalizing: () => boolean;
+  /** The operation starts: the busy flag, and what the screen empties at its start. */
+  started: () => void;
+  /** The operation ended, however it ended. */
+  ended: () => void;
 }
 
-export async function runOperation<T>(frame: OperationFrame, task: () => Promise<T>): Promise<T | undefined> {
-  frame.setBusy(true);
-  if (!frame.finalizing()) frame.setError('');
+export async function runOperation<T>(frame: OperationFrame, task: () => Promise<T>): Promise<Ran<T>> {
+  frame.started();
   try {
-    return await task();
+    return { ok: true, value: await task() };
   } catch (failure) {
-    frame.setError(failureText(failure, OPERATION_FALLBACK_MESSAGE));
-    return undefined;
+    return { ok: false, error: failureText(failure, OPERATION_FALLBACK_MESSAGE) };
   } finally {
-    frame.setBusy(false);
+    frame.ended();
   }
 }

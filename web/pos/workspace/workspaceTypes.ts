@@ -2,10 +2,10 @@
 
 import type { CentralApiClient } from '../../api/centralApiClient';
 import type { DiscountType } from '../../api/records';
-import type { SnapshotHeader } from '../../native/snapshotRecords';
-import type { DeviceHealth, DeviceSet } from '../../devices';
+import type { DeviceHealth } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
-import type { SyncStatus, TerminalConfiguration } from '../../native/types';
+import type { SyncStatus } from '../../native/types';
+import type { ShellFactsReader } from './shellFacts';
 
 export type PosView = 'SALE' | 'CASH' | 'HISTORY';
 
@@ -42,12 +42,8 @@ export interface PosWorkspaceProps {
   store: LocalStore;
   ids: TerminalIds;
   identity: OfflineIdentity;
-  // The counter keeps these four in its store, in step with the shell.
-  /** Connectivity is ONLINE (CHECKING counts as offline). */
-  online: boolean;
-  snapshot: SnapshotHeader | undefined;
-  devices: DeviceSet;
-  configuration: TerminalConfiguration;
+  /** The shell's connection, snapshot, devices and configuration, read from the shell's store where they are used. */
+  shell: ShellFactsReader;
   barcodeEvent: BarcodeEvent;
   diagnostics: WorkspaceDiagnostics;
   /** The shell's notice bar: the text it shows and how the counter shows another ("" hides it). */

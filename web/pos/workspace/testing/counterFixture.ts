@@ -1,7 +1,8 @@
 // Test support: the counter's real store and context over the ports a test
 // gives (an ERP client on the fake ERP, or a few stubbed calls), with the
-// simulated devices, and a record of the notices and error texts the screen
-// was given. Runs without a DOM.
+// simulated devices, a store in the shell's place holding what the shell
+// holds (a test changes the connection there), and a record of the notices
+// and error texts the screen was given. Runs without a DOM.
 
 import type { CentralApiClient } from '../../../api/centralApiClient';
 import type { CashSession, PosContext, Sale } from '../../../api/records';
@@ -11,6 +12,8 @@ import { localStore, type LocalStore } from '../../../native/localStore';
 import type { TerminalConfiguration } from '../../../native/types';
 import { answerPrompt, createCounterContext, createCounterHolders, type CounterContext } from '../counterContext';
 import { createCounterStore, type CounterStore } from '../counterState';
+import type { ShellFacts } from '../shellFacts';
+import { createScreenStore, type ScreenStore } from '../../../ui/screenStore';
 
 export const TEST_CONFIGURATION: TerminalConfiguration = {
   apiBaseUrl: 'http://127.0.0.1/api',
@@ -34,6 +37,8 @@ export const TEST_CONFIGURATION: TerminalConfiguration = {
 export interface CounterFixture {
   context: CounterContext;
   counter: CounterStore;
+  /** What the shell holds, in the shell's place. */
+  shell: ScreenStore<ShellFacts>;
   /** Every notice given, in order. */
   notices: string[];
   /** Every text the error bar was filled with (its emptying is not counted). */
@@ -67,12 +72,13 @@ export interface CounterFixtureOptions {
 }
 
 export function counterFixture(api: Partial<CentralApiClient>, options: CounterFixtureOptions = {}): CounterFixture {
-  const counter = createCounterStore({
+  const shell = createScreenStore<ShellFacts>({
     online: options.online ?? true,
     snapshot: options.snapshot,
     devices: { ...createSimulatedDeviceSet(), ...options.devices },
     configuration: { ...TEST_CONFIGURATION, ...options.configuration },
   });
+  const counter = createCounterStore();
   counter.apply({ sale: options.sale, cashSession: options.cashSession, posContext: options.posContext });
   const notices: string[] = [];
   const errors: string[] = [];
@@ -87,6 +93,7 @@ export function counterFixture(api: Partial<CentralApiClient>, options: CounterF
       companyId: 'company-1',
       businessUnitId: 'unit-1',
       identity: { userId: 'user-1', deviceId: options.deviceId ?? 'device-1' },
+      shell,
       showNotice: (text) => {
         notices.push(text);
         options.onNotice?.(text);
@@ -111,5 +118,5 @@ export function counterFixture(api: Partial<CentralApiClient>, options: CounterF
     if (answers !== undefined) answerPrompt(context, answers.shift() ?? null);
     else if (options.prompt !== undefined) answerPrompt(context, options.prompt);
   });
-  return { context, counter, notices, errors, prompts };
+  return { context, counter, shell, notices, errors, prompts };
 }

@@ -1,7 +1,7 @@
 // Test stand-in for App around the counter screen: it holds the notice and
 // the barcode event the way the shell does (the simulated scanner's codes
-// raise the sequence and give the shell's notice), and lets a test switch the
-// connection and the snapshot.
+// raise the sequence and give the shell's notice), and, in a store in the
+// shell's place, the connection and the snapshot a test switches.
 
 import { useEffect, useState } from 'react';
 import { act, render } from '@testing-library/react';
@@ -11,6 +11,8 @@ import { createSimulatedDeviceSet, type SimulatedBarcodeScanner } from '../../..
 import { localStore } from '../../../native/localStore';
 import { PosWorkspace } from '../../PosWorkspace';
 import { TEST_CONFIGURATION } from './counterFixture';
+import { createScreenStore } from '../../../ui/screenStore';
+import type { ShellFacts } from '../shellFacts';
 import type { BarcodeEvent } from '../workspaceTypes';
 
 export { TEST_CONFIGURATION };
@@ -30,13 +32,20 @@ interface HarnessProps {
   controls: (controls: HarnessControls) => void;
 }
 
-function Harness({ api, online: initialOnline, snapshot: initialSnapshot, companyId, hardware, controls }: HarnessProps) {
-  const [online, setOnline] = useState(initialOnline);
-  const [snapshot, setSnapshot] = useState(initialSnapshot);
+function Harness({ api, online, snapshot, companyId, hardware, controls }: HarnessProps) {
+  const [shell] = useState(() => createScreenStore<ShellFacts>({ online, snapshot, devices: hardware, configuration: TEST_CONFIGURATION }));
   const [notice, setNotice] = useState('');
   const [barcodeEvent, setBarcodeEvent] = useState<BarcodeEvent>({ code: '', sequence: 0 });
 
-  useEffect(() => controls({ setOnline, setSnapshot, notice: () => notice }), [controls, notice]);
+  useEffect(
+    () =>
+      controls({
+        setOnline: (next) => shell.apply({ online: next }),
+        setSnapshot: (next) => shell.apply({ snapshot: next }),
+        notice: () => notice,
+      }),
+    [controls, shell, notice],
+  );
   useEffect(
     () =>
       hardware.barcodeScanner.onBarcode((code) => {
@@ -52,10 +61,7 @@ function Harness({ api, online: initialOnline, snapshot: initialSnapshot, compan
       store={localStore}
       ids={{ terminalId: 'terminal-1', companyId, businessUnitId: 'unit-1' }}
       identity={{ userId: 'user-1', deviceId: 'device-1' }}
-      online={online}
-      snapshot={snapshot}
-      devices={hardware}
-      configuration={TEST_CONFIGURATION}
+      shell={shell}
       barcodeEvent={barcodeEvent}
       diagnostics={{ sync: { pending: 0, failed: 0, deadLetter: 0 }, updateLabel: '0.1.30', deviceHealth: [] }}
       notice={notice}
