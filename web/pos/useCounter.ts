@@ -19,7 +19,7 @@ const focusSearch = () => requestAnimationFrame(() => document.getElementById('p
 const now = () => new Date();
 const newId = () => crypto.randomUUID();
 export function useCounter(props: PosWorkspaceProps): CounterContext {
-  const { api, store, onNotice, shell } = props;
+  const { api, store, onNotice, shell, catalogue } = props;
   const { terminalId, companyId, businessUnitId } = props.ids;
   const { userId, deviceId } = props.identity;
   const [counter] = useState(createCounterStore);
@@ -27,11 +27,11 @@ export function useCounter(props: PosWorkspaceProps): CounterContext {
   const context = useMemo(
     () =>
       createCounterContext(
-        { api, store, terminalId, companyId, businessUnitId, identity: { userId, deviceId }, shell, showNotice: onNotice, focusSearch, now, newId, readUnsettledPayerAttempt },
+        { api, store, terminalId, companyId, businessUnitId, identity: { userId, deviceId }, shell, catalogue, showNotice: onNotice, focusSearch, now, newId, readUnsettledPayerAttempt },
         counter,
         holders,
       ),
-    [api, store, terminalId, companyId, businessUnitId, userId, deviceId, shell, onNotice, counter, holders],
+    [api, store, terminalId, companyId, businessUnitId, userId, deviceId, shell, catalogue, onNotice, counter, holders],
   );
   const online = useShellFact(shell, shellFact.online);
   const snapshot = useShellFact(shell, shellFact.snapshot);

@@ -204,6 +204,7 @@ export function App({ services }: { services?: Partial<ShellServices> } = {}) {
         }}
         identity={{ userId: user?.id ?? '', deviceId }}
         shell={counterFacts}
+        catalogue={context.catalogue}
         barcodeEvent={state.barcodeEvent}
         diagnostics={{ sync: state.sync, updateLabel: updateLabel(state.updateResult), deviceHealth: state.deviceHealth }}
         notice={state.notice}

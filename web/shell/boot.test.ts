@@ -10,7 +10,7 @@ import { localStore } from '../native/localStore';
 import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR, snapshotOf } from '../test/fake-erp/seed.mjs';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../pos/offline/offlineCatalogue';
-import { catalogueOf, createSnapshotCatalogue, type SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
+import { createSnapshotCatalogue, type SnapshotCatalogue } from '../pos/offline/snapshotCatalogue';
 import { boot } from './boot';
 import { makeTestContext, seedLocalStore, storedSession, type TestContext } from './testing/shellTestContext';
 
@@ -57,6 +57,7 @@ function watchedCatalogue() {
     storedForm: (header, host) => catalogue.storedForm(header, host),
     discard: (header) => catalogue.discard(header),
     watchProgress: (listener) => catalogue.watchProgress(listener),
+    catalogueOf: (header) => catalogue.catalogueOf(header),
     adopt: (header) => {
       const taken = catalogue.adopt(header);
       adoptions.push(taken);
@@ -252,7 +253,7 @@ describe('boot', () => {
     await booting;
     expect(context.current).toMatchObject({ screen: 'WORKSPACE', connectivity: 'OFFLINE' });
     expect(context.current.snapshot?.generatedAt).toBe('2026-01-01T00:00:00.000Z');
-    const found = await catalogueOf(context.current.snapshot).lookUp('7890000000017', '7890000000017');
+    const found = await context.catalogue.catalogueOf(context.current.snapshot).lookUp('7890000000017', '7890000000017');
     expect(found.exact?.product.name).toBe('Café torrado 500 g');
   });
 
@@ -271,7 +272,7 @@ describe('boot', () => {
     release();
     await expect.poll(() => adoptions).toEqual([true, false]);
     expect(context.current.snapshot).toBe(fresh);
-    const found = await catalogueOf(context.current.snapshot).lookUp('café', 'café');
+    const found = await context.catalogue.catalogueOf(context.current.snapshot).lookUp('café', 'café');
     const rows = await found.list.rows(0, found.list.count);
     expect(rows.map((row) => row.name)).toEqual(['Café torrado 500 g']);
   });

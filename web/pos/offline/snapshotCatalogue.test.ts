@@ -15,7 +15,7 @@ import { createCatalogueHandler, type CatalogueAnswer } from './catalogueKeeper'
 import { partJoiner, type CatalogueMessage } from './catalogueWire';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
 import type { ResultList } from './resultList';
-import { catalogueOf, createSnapshotCatalogue, FIRST_ROWS } from './snapshotCatalogue';
+import { createSnapshotCatalogue, FIRST_ROWS } from './snapshotCatalogue';
 
 const product = (id: string, name: string, code: string): Product => ({
   id,
@@ -51,15 +51,15 @@ describe('a snapshot catalogue', () => {
     const header = await catalogue.load({ text: NEW }, 'answer');
     expect(header).toEqual({ terminalId: 'terminal-1', generatedAt: '2026-01-02T00:00:00.000Z', policy: { enabled: true }, productCount: 2 });
     expect(catalogue.adopt(header!)).toBe(true);
-    expect(await names(await catalogueOf(header).lookUp('café', 'café'))).toEqual(['Café novo']);
-    expect((await catalogueOf(header).lookUp('333', '333')).exact?.product.id).toBe('p3');
+    expect(await names(await catalogue.catalogueOf(header).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect((await catalogue.catalogueOf(header).lookUp('333', '333')).exact?.product.id).toBe('p3');
   });
 
   it('answers undefined for a null text, and finds nothing without a header', async () => {
     const catalogue = createSnapshotCatalogue();
     await expect(catalogue.load(null, 'stored')).resolves.toBeUndefined();
     await expect(catalogue.load(Promise.resolve(null), 'stored')).resolves.toBeUndefined();
-    expect(await catalogueOf(undefined).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
+    expect(await catalogue.catalogueOf(undefined).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
   });
 
   it.each([
@@ -80,22 +80,22 @@ describe('a snapshot catalogue', () => {
     stored.release();
     const old = await late;
     expect(catalogue.adopt(old!)).toBe(false);
-    expect(await names(await catalogueOf(fresh).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogue.catalogueOf(fresh).lookUp('café', 'café'))).toEqual(['Café novo']);
     // Whoever still held the refused header would search the newer catalogue.
-    expect(await names(await catalogueOf(old).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogue.catalogueOf(old).lookUp('café', 'café'))).toEqual(['Café novo']);
   });
 
   it('a header whose catalogue was replaced searches the one adopted after it', async () => {
     const catalogue = createSnapshotCatalogue();
     const first = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(first!);
-    const waiting = catalogueOf(first).lookUp('café', 'café');
+    const waiting = catalogue.catalogueOf(first).lookUp('café', 'café');
     const second = await catalogue.load({ text: NEW }, 'answer');
     // Until the new one is adopted, the old one answers.
-    expect(await names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café antigo']);
+    expect(await names(await catalogue.catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café antigo']);
     catalogue.adopt(second!);
     expect(await names(await waiting)).toEqual(['Café antigo']);
-    expect(await names(await catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogue.catalogueOf(first).lookUp('café', 'café'))).toEqual(['Café novo']);
   });
 
   it('a discarded catalogue leaves the adopted one in use', async () => {
@@ -106,8 +106,8 @@ describe('a snapshot catalogue', () => {
     catalogue.discard(unsaved!);
     catalogue.discard(inUse!);
     expect(catalogue.adopt(unsaved!)).toBe(false);
-    expect(await names(await catalogueOf(inUse).lookUp('café', 'café'))).toEqual(['Café antigo']);
-    expect(await catalogueOf(unsaved).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
+    expect(await names(await catalogue.catalogueOf(inUse).lookUp('café', 'café'))).toEqual(['Café antigo']);
+    expect(await catalogue.catalogueOf(unsaved).lookUp('café', 'café')).toMatchObject({ exact: undefined, list: { count: 0 } });
   });
 });
 
@@ -118,7 +118,7 @@ describe('the list of a search', () => {
     const catalogue = createSnapshotCatalogue();
     const header = await catalogue.load({ text: snapshotText('2026-01-01T00:00:00.000Z', many(1000)) }, 'stored');
     catalogue.adopt(header!);
-    const { exact, list } = await catalogueOf(header).lookUp('Produto 000', 'PRODUTO000');
+    const { exact, list } = await catalogue.catalogueOf(header).lookUp('Produto 000', 'PRODUTO000');
     expect([exact, list.count]).toEqual([undefined, 1000]);
     const first = await list.rows(0, FIRST_ROWS);
     expect(first.map((row) => row.name)).toEqual(many(FIRST_ROWS).map((entry) => entry.name));
@@ -134,7 +134,7 @@ describe('the list of a search', () => {
     const catalogue = createSnapshotCatalogue();
     const header = await catalogue.load({ text: NEW }, 'stored');
     catalogue.adopt(header!);
-    const found = await catalogueOf(header).lookUp('222', '222');
+    const found = await catalogue.catalogueOf(header).lookUp('222', '222');
     expect(found.exact).toEqual({ product: product('p2', 'Café novo', '222'), variant: undefined });
     expect(found.list.count).toBe(0);
   });
@@ -194,7 +194,7 @@ describe('the ERP answer fetched by the catalogue', () => {
     const header = 'body' in answer ? answer.body : null;
     expect(header).toMatchObject({ productCount: 2 });
     expect(catalogue.adopt(header!)).toBe(true);
-    expect(await names(await catalogueOf(header!).lookUp('café', 'café'))).toEqual(['Café novo']);
+    expect(await names(await catalogue.catalogueOf(header!).lookUp('café', 'café'))).toEqual(['Café novo']);
     expect(await catalogue.storedForm(header!, false)).toEqual({ text: NEW });
   });
 
@@ -203,9 +203,9 @@ describe('the ERP answer fetched by the catalogue', () => {
     const answer = await catalogue.fetchAnswer(`${base}/marked`, {});
     const header = 'body' in answer ? answer.body : null;
     catalogue.adopt(header!);
-    const found = await catalogueOf(header!).lookUp('AÇÚCAR 😀', 'AÇÚCAR😀');
+    const found = await catalogue.catalogueOf(header!).lookUp('AÇÚCAR 😀', 'AÇÚCAR😀');
     expect(await found.list.product(0)).toEqual(product('p8', 'Pão de açúcar 😀 "especial"', '888'));
-    expect((await catalogueOf(header!).lookUp('999', '999')).exact?.product.name).toBe('Chá');
+    expect((await catalogue.catalogueOf(header!).lookUp('999', '999')).exact?.product.name).toBe('Chá');
     expect(await catalogue.storedForm(header!, false)).toEqual({ text: EMOJI });
   });
 
@@ -294,18 +294,18 @@ describe('a catalogue whose worker fails after its load', () => {
     const catalogue = createSnapshotCatalogue({ storedSource });
     const header = await catalogue.load({ text: OLD }, 'stored');
     catalogue.adopt(header!);
-    const list = (await catalogueOf(header).lookUp('café', 'café')).list;
+    const list = (await catalogue.catalogueOf(header).lookUp('café', 'café')).list;
 
-    const waiting = catalogueOf(header).lookUp('café', 'café');
+    const waiting = catalogue.catalogueOf(header).lookUp('café', 'café');
     keepingWorker().fail();
     await expect(waiting).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
-    await expect(catalogueOf(header).lookUp('111', '111')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogue.catalogueOf(header).lookUp('111', '111')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(catalogue.storedForm(header!, false)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     await expect(list.product(0)).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
     expect(storedSource).toHaveBeenCalledTimes(1);
 
     release();
-    const found = await vi.waitFor(() => catalogueOf(header).lookUp('111', '111'));
+    const found = await vi.waitFor(() => catalogue.catalogueOf(header).lookUp('111', '111'));
     expect(found.exact?.product.id).toBe('p1');
     // The list drawn before the failure reads its hits again from the new worker.
     expect((await list.product(0)).id).toBe('p1');
@@ -317,7 +317,7 @@ describe('a catalogue whose worker fails after its load', () => {
     const header = await catalogue.load({ text: NEW }, 'answer');
     catalogue.adopt(header!);
     keepingWorker().fail();
-    await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
-    await expect(catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogue.catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
+    await expect(catalogue.catalogueOf(header).lookUp('chá', 'chá')).rejects.toThrow(STORED_SNAPSHOT_UNREADABLE_MESSAGE);
   });
 });

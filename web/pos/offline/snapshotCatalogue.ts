@@ -83,6 +83,8 @@ export interface SnapshotCatalogue {
    * at start is not told: nothing waits on it with a line of progress.
    */
   watchProgress(listener: (progress: CatalogueProgress) => void): () => void;
+  /** The catalogue of a snapshot header the screen holds; one that finds nothing without a header or a catalogue. */
+  catalogueOf(header: SnapshotHeader | undefined): CatalogueReader;
 }
 
 /** Rows that come with a search's answer, so the list's first rows draw at once. */
@@ -130,13 +132,7 @@ interface LoadedCatalogue {
   close(successor?: CatalogueReader): void;
 }
 
-const readers = new WeakMap<SnapshotHeader, CatalogueReader>();
 const EMPTY_READER: CatalogueReader = { lookUp: async () => NOTHING_FOUND };
-
-/** The catalogue of the snapshot header the screen holds; one that finds nothing without a header or a catalogue. */
-export function catalogueOf(header: SnapshotHeader | undefined): CatalogueReader {
-  return (header === undefined ? undefined : readers.get(header)) ?? EMPTY_READER;
-}
 
 export interface SnapshotCatalogueOptions {
   /** false: always in the page (the default uses workers where the engine has them). */
@@ -150,6 +146,7 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   let lastId = 0;
   let adopted: LoadedCatalogue | undefined;
   const loadedOf = new WeakMap<SnapshotHeader, LoadedCatalogue>();
+  const readers = new WeakMap<SnapshotHeader, CatalogueReader>();
   const watchers = new Set<(progress: CatalogueProgress) => void>();
   const tell = (progress: CatalogueProgress) => {
     for (const watcher of watchers) watcher(progress);
@@ -377,6 +374,9 @@ export function createSnapshotCatalogue(options: SnapshotCatalogueOptions = {}):
   }
 
   return {
+    catalogueOf(header) {
+      return (header === undefined ? undefined : readers.get(header)) ?? EMPTY_READER;
+    },
     async load(source, origin) {
       lastId += 1;
       const id = lastId;

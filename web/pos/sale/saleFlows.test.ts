@@ -12,7 +12,6 @@ import { DEVICE } from '../finalize/testing/finalizeFixture';
 import { counterFixture, type CounterFixture } from '../workspace/testing/counterFixture';
 import { answerPrompt, perform } from '../workspace/counterContext';
 import { freshSale } from '../workspace/counterChanges';
-import { catalogueOf } from '../offline/snapshotCatalogue';
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from '../offline/offlineCatalogue';
 import {
   addChosenHit,
@@ -28,12 +27,6 @@ import { createScanQueue } from './scanQueue';
 import { EMPTY_RESULT_LIST, listOfProducts, type ResultList } from '../offline/resultList';
 
 const COFFEE_BARCODE = '7890000000017';
-
-// The offline catalogue as it is, but a test can make one search of it fail.
-vi.mock('../offline/snapshotCatalogue', async (importOriginal) => {
-  const original = await importOriginal<typeof import('../offline/snapshotCatalogue')>();
-  return { ...original, catalogueOf: vi.fn(original.catalogueOf) };
-});
 
 let erp: FakeErp;
 let api: CentralApiClient;
@@ -180,11 +173,11 @@ describe('the result list', () => {
   });
 
   it('shows the message of an offline search that fails, and leaves the list and the sale as they were', async () => {
-    const fixture = counter({ online: false });
+    const unreadable = { catalogueOf: () => ({ lookUp: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) }) };
+    const fixture = counter({ online: false, catalogue: unreadable });
     const sale = requireRecord(await api.createSale({ id: 's', terminalId: TERMINAL_ID, cashSessionId: cashSession.id, idempotencyKey: 'k2' }));
     const list = listOfProducts([await product('CAF500')]);
     fixture.counter.apply({ productResults: list, sale, searchText: 'pão' });
-    vi.mocked(catalogueOf).mockReturnValueOnce({ lookUp: () => Promise.reject(new Error(STORED_SNAPSHOT_UNREADABLE_MESSAGE)) });
     await perform(fixture.context, searchProducts, 'pão');
     expect(fixture.errors).toEqual([STORED_SNAPSHOT_UNREADABLE_MESSAGE]);
     const state = fixture.counter.get();

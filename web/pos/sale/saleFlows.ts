@@ -10,7 +10,7 @@ import { requireRecord } from '../../api/centralApiClient';
 import type { AddSaleItemRequest, CreateSaleRequest, Product, Sale } from '../../api/records';
 import { sanitizeScannedCode } from '../../devices';
 import { listOfProducts, type ResultList } from '../offline/resultList';
-import { catalogueOf, type CatalogueLookUp } from '../offline/snapshotCatalogue';
+import type { CatalogueLookUp } from '../offline/snapshotCatalogue';
 import {
   addLocalLine,
   changeLocalQuantity,
@@ -69,7 +69,7 @@ async function find(context: CounterContext, text: string): Promise<Found> {
     // The catalogue answers from its worker; the add reads the screen's state again after the wait.
     let found: CatalogueLookUp;
     try {
-      found = await catalogueOf(snapshot).lookUp(trimmed, code);
+      found = await context.catalogue.catalogueOf(snapshot).lookUp(trimmed, code);
     } catch (error) {
       // A catalogue that can no longer be read says so; the list and the sale stay as they were.
       return { change: { error: failureText(error, FAILED_MESSAGE) } };

@@ -13,7 +13,7 @@ import { operationEnded, operationStarted } from './counterChanges';
 import type { CounterChange, CounterState, CounterStore } from './counterState';
 import { runOperation, type RunOperation } from './runOperation';
 import type { ShellFactsReader } from './shellFacts';
-import type { OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
+import type { CatalogueSearch, OfflineIdentity, PromptRequest, PromptRequestInput } from './workspaceTypes';
 
 /** Guards read synchronously before a flow's first wait; changing them draws nothing. */
 export interface CounterHolders {
@@ -46,6 +46,8 @@ export interface CounterPorts {
   identity: OfflineIdentity;
   /** The shell's connection, snapshot, devices and configuration, read where they are used. */
   shell: ShellFactsReader;
+  /** The offline catalogue the shell keeps: the one of the snapshot the shell holds answers the searches. */
+  catalogue: CatalogueSearch;
   /** The shell's notice bar. */
   showNotice: (text: string) => void;
   /** Puts the cursor in the search field once the screen has drawn. */

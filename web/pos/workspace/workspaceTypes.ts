@@ -5,9 +5,13 @@ import type { DiscountType } from '../../api/records';
 import type { DeviceHealth } from '../../devices';
 import type { LocalStore } from '../../native/localStore';
 import type { SyncStatus } from '../../native/types';
+import type { SnapshotCatalogue } from '../offline/snapshotCatalogue';
 import type { ShellFactsReader } from './shellFacts';
 
 export type PosView = 'SALE' | 'CASH' | 'HISTORY';
+
+/** What the counter asks of the offline catalogue: the searches of a snapshot's products. */
+export type CatalogueSearch = Pick<SnapshotCatalogue, 'catalogueOf'>;
 
 /** The last code the scanner read: code "" and sequence 0 before the first scan; the shell raises sequence by one per code. */
 export interface BarcodeEvent {
@@ -44,6 +48,8 @@ export interface PosWorkspaceProps {
   identity: OfflineIdentity;
   /** The shell's connection, snapshot, devices and configuration, read from the shell's store where they are used. */
   shell: ShellFactsReader;
+  /** The offline catalogue the shell keeps. */
+  catalogue: CatalogueSearch;
   barcodeEvent: BarcodeEvent;
   diagnostics: WorkspaceDiagnostics;
   /** The shell's notice bar: the text it shows and how the counter shows another ("" hides it). */

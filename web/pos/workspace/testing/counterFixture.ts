@@ -13,6 +13,8 @@ import type { TerminalConfiguration } from '../../../native/types';
 import { answerPrompt, createCounterContext, createCounterHolders, type CounterContext } from '../counterContext';
 import { createCounterStore, type CounterStore } from '../counterState';
 import type { ShellFacts } from '../shellFacts';
+import type { CatalogueSearch } from '../workspaceTypes';
+import { heldCatalogues } from '../../offline/testing/catalogueFixture';
 import { createScreenStore, type ScreenStore } from '../../../ui/screenStore';
 
 export const TEST_CONFIGURATION: TerminalConfiguration = {
@@ -60,6 +62,8 @@ export interface CounterFixtureOptions {
   now?: () => Date;
   deviceId?: string;
   readUnsettledPayerAttempt?: () => Promise<PayerAttempt | null>;
+  /** The offline catalogue; the one of every snapshot heldSnapshot made without it. */
+  catalogue?: CatalogueSearch;
   /** Told every notice too, for a harness that draws the notice bar. */
   onNotice?: (text: string) => void;
   /**
@@ -94,6 +98,7 @@ export function counterFixture(api: Partial<CentralApiClient>, options: CounterF
       businessUnitId: 'unit-1',
       identity: { userId: 'user-1', deviceId: options.deviceId ?? 'device-1' },
       shell,
+      catalogue: options.catalogue ?? heldCatalogues,
       showNotice: (text) => {
         notices.push(text);
         options.onNotice?.(text);

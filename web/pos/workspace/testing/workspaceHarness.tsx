@@ -14,6 +14,7 @@ import { TEST_CONFIGURATION } from './counterFixture';
 import { createScreenStore } from '../../../ui/screenStore';
 import type { ShellFacts } from '../shellFacts';
 import type { BarcodeEvent } from '../workspaceTypes';
+import { heldCatalogues } from '../../offline/testing/catalogueFixture';
 
 export { TEST_CONFIGURATION };
 
@@ -62,6 +63,7 @@ function Harness({ api, online, snapshot, companyId, hardware, controls }: Harne
       ids={{ terminalId: 'terminal-1', companyId, businessUnitId: 'unit-1' }}
       identity={{ userId: 'user-1', deviceId: 'device-1' }}
       shell={shell}
+      catalogue={heldCatalogues}
       barcodeEvent={barcodeEvent}
       diagnostics={{ sync: { pending: 0, failed: 0, deadLetter: 0 }, updateLabel: '0.1.30', deviceHealth: [] }}
       notice={notice}

@@ -5,7 +5,7 @@
 import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
-import { catalogueOf, createSnapshotCatalogue } from '../../../pos/offline/snapshotCatalogue';
+import { createSnapshotCatalogue } from '../../../pos/offline/snapshotCatalogue';
 import { CatalogueLoading } from '../../../shell/CatalogueLoading';
 import type { SnapshotOrigin } from '../../../pos/offline/offlineCatalogue';
 import type { ResultList } from '../../../pos/offline/resultList';
@@ -79,7 +79,7 @@ window.catalogueProbe = {
       catalogue.adopt(header);
       const found = [];
       for (const [search, code] of asks) {
-        const { exact, list } = await catalogueOf(header).lookUp(search, code);
+        const { exact, list } = await catalogue.catalogueOf(header).lookUp(search, code);
         found.push({ exact, list: await seen(list) });
       }
       return { header, found };
@@ -117,19 +117,19 @@ window.catalogueProbe = {
     const catalogue = createSnapshotCatalogue({ storedSource: async () => ({ text }) });
     const header = await catalogue.load({ text }, 'stored');
     if (header === undefined || !catalogue.adopt(header)) return { notTaken: true };
-    const before = (await catalogueOf(header).lookUp(search, code)).list.count;
+    const before = (await catalogue.catalogueOf(header).lookUp(search, code)).list.count;
     const workers = started.length;
     // Ended from outside, as the engine ends a worker: no error event reaches the page.
     started[started.length - 1].terminate();
     let failure = '';
     try {
-      await catalogueOf(header).lookUp(search, code);
+      await catalogue.catalogueOf(header).lookUp(search, code);
     } catch (error) {
       failure = error instanceof Error ? error.message : String(error);
     }
     for (;;) {
       try {
-        const after = (await catalogueOf(header).lookUp(search, code)).list.count;
+        const after = (await catalogue.catalogueOf(header).lookUp(search, code)).list.count;
         return { before, failure, after, workersStarted: started.length - workers };
       } catch {
         await new Promise((resolve) => setTimeout(resolve, 0));
