@@ -46,15 +46,14 @@
 //
 // usage: node bench/catalogue/bench_catalogue_counter.mjs <automation program> [quiet|loaded]
 import { spawnSync } from 'node:child_process';
-import { existsSync, rmSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { tmpdir } from 'node:os';
+import { rmSync } from 'node:fs';
 
 import { largeCatalogue, largeProductBarcode, largeProductName } from '../../web/test/fake-erp/largeCatalogue.mjs';
 import { createSeed, openCashSession, snapshotOf } from '../../web/test/fake-erp/seed.mjs';
-import { canLoad, startLoad } from '../support/machineLoad.mjs';
+import { startLoad } from '../support/machineLoad.mjs';
 import { rendererIn, renderersText } from '../support/renderer.mjs';
 import { median, number, spreadOf, spreadText } from '../support/rounds.mjs';
+import { loadWindowHarness, skipUnlessWindowCanRun } from '../support/windowRun.mjs';
 import { cpuTicks, processStartEpochMs } from './programClock.mjs';
 import {
   calmFor,
@@ -76,28 +75,9 @@ import {
   wheelsSoFar,
 } from './windowProbes.mjs';
 
-process.env.PDV_SCREENSHOT_DIR ??= join(tmpdir(), 'pdv-catalogue-counter-screenshots');
-// The keyboard that stamps each key as it sends it is built beside the program.
 const [program, mode = 'quiet'] = process.argv.slice(2);
-if (program) process.env.PDV_KEYBOARD_BURST ??= join(dirname(program), 'keyboard_burst');
-const {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  OPERATOR,
-  TERMINAL_ID,
-  WAIT,
-  freshHome,
-  keyboardTypist,
-  openProgram,
-  programPid,
-  startDisplay,
-  startErp,
-  typeOnKeyboard,
-  until,
-  untilText,
-} = await import('../../tests/e2e/harness.mjs');
-const { journeySteps } = await import('../../tests/e2e/journeySteps.mjs');
-const { residentKib, webProcessOf } = await import('../../tests/e2e/webProcess.mjs');
+const { BUSINESS_UNIT_ID, COMPANY_ID, OPERATOR, TERMINAL_ID, WAIT, freshHome, keyboardTypist, openProgram, programPid, startDisplay, startErp, typeOnKeyboard, until, untilText, journeySteps, residentKib, webProcessOf } =
+  await loadWindowHarness(program, 'pdv-catalogue-counter-screenshots');
 
 if (!program || !['quiet', 'loaded'].includes(mode)) {
   console.error('usage: bench_catalogue_counter.mjs <automation program> [quiet|loaded]');
@@ -105,16 +85,7 @@ if (!program || !['quiet', 'loaded'].includes(mode)) {
 }
 const LOADED = mode === 'loaded';
 const step = LOADED ? 'catalogue_counter_loaded' : 'catalogue_counter';
-const has = (command) => spawnSync('sh', ['-c', `command -v ${command}`]).status === 0;
-const skip = (why) => {
-  console.log(`${step}: skipped (${why})`);
-  process.exit(0);
-};
-if (!existsSync(program)) skip(`${program} is not built`);
-if (!has('WebKitWebDriver')) skip('WebKitWebDriver is not installed');
-if (!has('xdotool')) skip('xdotool, which types the keys on the virtual display, is not installed');
-if (LOADED && !canLoad()) skip('stress-ng, which keeps every core busy, is not installed');
-if (keyboardTypist() === null) skip(`${process.env.PDV_KEYBOARD_BURST}, which sends the keys and says when, is not built`);
+skipUnlessWindowCanRun(step, { built: [program], loaded: LOADED, keyboardTypist });
 
 const BIG = 100_001;
 const SMALL = 3; // with the seed's 2: 5 products

@@ -29,14 +29,15 @@
 // usage: node bench/catalogue/bench_catalogue_window.mjs <automation program>
 //          <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds] [quiet|loaded]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 
 import { createSeed, snapshotOf } from '../../web/test/fake-erp/seed.mjs';
-import { canLoad, startLoad } from '../support/machineLoad.mjs';
+import { startLoad } from '../support/machineLoad.mjs';
 import { rendererIn, renderersText } from '../support/renderer.mjs';
 import { spreadOf, spreadText } from '../support/rounds.mjs';
+import { loadWindowHarness, skipRun, skipUnlessWindowCanRun } from '../support/windowRun.mjs';
 import { cpuTicks, processStartEpochMs } from './programClock.mjs';
 import {
   calmFor,
@@ -53,31 +54,10 @@ import {
   watchShown,
 } from './windowProbes.mjs';
 
-// The harness keeps its pictures of failures under the debug build unless told: these go beside the run.
-process.env.PDV_SCREENSHOT_DIR ??= join(tmpdir(), 'pdv-catalogue-window-screenshots');
-// The keyboard that stamps each key as it sends it is built beside the program.
-if (process.argv[2]) process.env.PDV_KEYBOARD_BURST ??= join(dirname(process.argv[2]), 'keyboard_burst');
-const {
-  BUSINESS_UNIT_ID,
-  COMPANY_ID,
-  OPERATOR,
-  TENANT_ID,
-  TERMINAL_ID,
-  WAIT,
-  freshHome,
-  keyboardTypist,
-  openProgram,
-  programPid,
-  startDisplay,
-  startErp,
-  typeOnKeyboard,
-  until,
-  untilText,
-} = await import('../../tests/e2e/harness.mjs');
-const { journeySteps } = await import('../../tests/e2e/journeySteps.mjs');
-const { residentKib, webProcessOf } = await import('../../tests/e2e/webProcess.mjs');
-
 const [program, samplePrinter, hostSaver, productsText = '100000', roundsText = '5', mode = 'quiet'] = process.argv.slice(2);
+const { BUSINESS_UNIT_ID, COMPANY_ID, OPERATOR, TENANT_ID, TERMINAL_ID, WAIT, freshHome, keyboardTypist, openProgram, programPid, startDisplay, startErp, typeOnKeyboard, until, untilText, journeySteps, residentKib, webProcessOf } =
+  await loadWindowHarness(program, 'pdv-catalogue-window-screenshots');
+
 if (!program || !samplePrinter || !hostSaver) {
   console.error('usage: bench_catalogue_window.mjs <automation program> <bench_sample_snapshot> <bench_host_snapshot_save> [products] [rounds]');
   process.exit(2);
@@ -88,16 +68,8 @@ const LOADED = mode === 'loaded';
 const STEP = LOADED ? 'catalogue_window_loaded' : 'catalogue_window';
 const WITH_REFRESH = process.env.PDV_CATALOGUE_WINDOW_REFRESH !== '0';
 const SMALL = 5;
-const has = (command) => spawnSync('sh', ['-c', `command -v ${command}`]).status === 0;
-const skip = (why) => {
-  console.log(`${STEP}: skipped (${why})`);
-  process.exit(0);
-};
-for (const file of [program, samplePrinter, hostSaver]) if (!existsSync(file)) skip(`${file} is not built`);
-if (!has('WebKitWebDriver')) skip('WebKitWebDriver is not installed');
-if (!has('xdotool')) skip('xdotool, which types the keys on the virtual display, is not installed');
-if (LOADED && !canLoad()) skip('stress-ng, which keeps every core busy, is not installed');
-if (keyboardTypist() === null) skip(`${process.env.PDV_KEYBOARD_BURST}, which sends the keys and says when, is not built`);
+const skip = (why) => skipRun(STEP, why);
+skipUnlessWindowCanRun(STEP, { built: [program, samplePrinter, hostSaver], loaded: LOADED, keyboardTypist });
 
 const SIGN_IN = { text: 'Entrar no terminal' };
 const SALE_SCREEN = { css: '.pos-workspace #pos-search' };

@@ -69,14 +69,13 @@ document.addEventListener('keydown', (event) => {
   bench.enters.push(epoch(event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now));
 }, true);
 
-// The first frame that shows an element matching \`css\` whose text is
-// \`text\` (a result row's name, a cart line's name), noted under \`id\`.
+// Notes under \`id\` the first frame at which \`ready()\` holds, looking
+// again at every change of the page: -1 once it holds, until that frame.
 bench.drawn = {};
-const textsOf = (css) => [...document.querySelectorAll(css)].map((node) => node.textContent);
-bench.watchDrawn = (id, css, text) => {
+const watchFrame = (id, ready) => {
   bench.drawn[id] = null;
   const look = () => {
-    if (bench.drawn[id] !== null || !textsOf(css).includes(text)) return;
+    if (bench.drawn[id] !== null || !ready()) return;
     observer.disconnect();
     const found = performance.now();
     bench.drawn[id] = -1;
@@ -87,28 +86,22 @@ bench.watchDrawn = (id, css, text) => {
   look();
 };
 
-// The first frame at which the cart holds \`rows\` lines of \`units\` units
-// in all, noted under \`id\` as watchDrawn notes its own.
+// The first frame that shows an element matching \`css\` whose text is
+// \`text\` (a result row's name, a cart line's name).
+const textsOf = (css) => [...document.querySelectorAll(css)].map((node) => node.textContent);
+bench.watchDrawn = (id, css, text) => watchFrame(id, () => textsOf(css).includes(text));
+
+// The first frame at which the cart holds \`rows\` lines of \`units\` units in all.
 const cartNow = () => {
   const lines = [...document.querySelectorAll('.cart-table tbody tr')];
   const units = lines.reduce((sum, row) => sum + Number(row.querySelector('.qty span')?.textContent ?? 0), 0);
   return { rows: lines.length, units };
 };
-bench.watchCart = (id, rows, units) => {
-  bench.drawn[id] = null;
-  const look = () => {
-    if (bench.drawn[id] !== null) return;
+bench.watchCart = (id, rows, units) =>
+  watchFrame(id, () => {
     const cart = cartNow();
-    if (cart.rows !== rows || cart.units !== units) return;
-    observer.disconnect();
-    const found = performance.now();
-    bench.drawn[id] = -1;
-    requestAnimationFrame(() => { bench.drawn[id] = epoch(Math.max(found, performance.now())); });
-  };
-  const observer = new MutationObserver(look);
-  observer.observe(document, { childList: true, subtree: true, characterData: true });
-  look();
-};
+    return cart.rows === rows && cart.units === units;
+  });
 
 // Wheel steps that reached the result list, so a benchmark knows its
 // pointer is over it.

@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { KEY, WAIT, freePort, openProgram, until, untilText } from './harness.mjs';
-import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
+import { closeJourney, journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
 
@@ -49,7 +49,7 @@ async function startFakeErpProcess() {
       assert.ok(found, `the fake ERP never printed ${pattern}; it printed: ${JSON.stringify(printed)}; its errors: ${errors}`);
       return found;
     },
-    async stop() {
+    async close() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const ended = new Promise((done) => child.once('exit', done));
       child.kill('SIGTERM');
@@ -68,17 +68,7 @@ before(async () => {
   program = await openProgram(screen.display, binary);
 });
 
-after(async () => {
-  // Each step runs even when one before it fails, so nothing is left running.
-  try {
-    await program?.close();
-  } catch (error) {
-    console.error(`closing the program: ${error.message}`);
-  } finally {
-    await erp?.stop();
-    screen.stop();
-  }
-});
+after(() => closeJourney({ program, erp, screen }));
 
 describe('offline and back online, as the README tells it', () => {
   test('signed in, activated and the cash opened against the fake ERP', async () => {

@@ -9,9 +9,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { largeCatalogue, largeProductName } from '../../web/test/fake-erp/largeCatalogue.mjs';
-import { openCashSession } from '../../web/test/fake-erp/seed.mjs';
-import { KEY, WAIT, openProgram, startErp, until, untilText } from './harness.mjs';
-import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
+import { KEY, WAIT, openProgram, until, untilText } from './harness.mjs';
+import { closeJourney, journeyEnvironment, journeySteps, startSeededErp } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
 
@@ -22,7 +21,7 @@ const LAST = largeProductName(PRODUCTS - 1);
 let erp;
 let program;
 const session = () => program.session;
-const { retype, signInAndActivate } = journeySteps(session);
+const { goOffline, retype, signInAndActivate } = journeySteps(session);
 
 // The names of the rows drawn in the result list, top to bottom: each row shows its product's name in bold.
 const drawnNames = () =>
@@ -34,31 +33,18 @@ const drawnNames = () =>
       .map((row) => row.name);`);
 
 before(async () => {
-  erp = await startErp();
-  erp.state.products.push(...largeCatalogue(PRODUCTS));
-  erp.state.cashSessions.push(openCashSession('cash-e2e-catalogue'));
+  erp = await startSeededErp({ products: largeCatalogue(PRODUCTS), openCash: 'cash-e2e-catalogue' });
   program = await openProgram(screen.display, binary);
 });
 
-after(async () => {
-  try {
-    await program?.close();
-  } catch (error) {
-    console.error(`closing the program: ${error.message}`);
-  } finally {
-    await erp?.close();
-    screen.stop();
-  }
-});
+after(() => closeJourney({ program, erp, screen }));
 
 describe('a large catalogue offline', () => {
   test('a terminal activated with 100 001 products, then without the ERP', async () => {
     await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
     await signInAndActivate(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav', timeout: WAIT.screen });
-    erp.fail('unreachable');
-    await session().press(KEY.F9);
-    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: WAIT.screen });
+    await goOffline(erp);
   });
 
   test('"Produto" finds every product: the first rows at once, a window of rows drawn', async () => {

@@ -8,9 +8,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { openCashSession } from '../../web/test/fake-erp/seed.mjs';
-import { KEY, openProgram, startErp, until, untilText } from './harness.mjs';
-import { journeyEnvironment, journeySteps, unitProduct } from './journeySteps.mjs';
+import { KEY, openProgram, until, untilText } from './harness.mjs';
+import { closeJourney, journeyEnvironment, journeySteps, startSeededErp, unitProduct } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
 
@@ -20,7 +19,7 @@ const SODA = '7890000000024';
 let erp;
 let program;
 const session = () => program.session;
-const { invoke, clickButton, clickOnCounter, clickOnCounterAt, scan, signInAndActivate } = journeySteps(session);
+const { clickButton, clickOnCounter, clickOnCounterAt, goOffline, restartConfigured, scan, signInAndActivate } = journeySteps(session);
 
 const cartQuantities = () =>
   session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
@@ -29,31 +28,18 @@ const cartQuantities = () =>
 const summaryTotal = async () => (await session().text('.total-amount')).replace(/\s/g, ' ');
 
 before(async () => {
-  erp = await startErp();
-  erp.state.products.push(unitProduct({ id: 'product-3', name: 'Refrigerante lata 350 ml', sku: 'REF350', barcode: SODA, price: '1.10' }));
-  erp.state.cashSessions.push(openCashSession('cash-e2e-1'));
+  erp = await startSeededErp({
+    products: [unitProduct({ id: 'product-3', name: 'Refrigerante lata 350 ml', sku: 'REF350', barcode: SODA, price: '1.10' })],
+    openCash: 'cash-e2e-1',
+  });
   program = await openProgram(screen.display, binary);
 });
 
-after(async () => {
-  // Each step runs even when one before it fails, so nothing is left running.
-  try {
-    await program?.close();
-  } catch (error) {
-    console.error(`closing the program: ${error.message}`);
-  } finally {
-    await erp?.close();
-    screen.stop();
-  }
-});
+after(() => closeJourney({ program, erp, screen }));
 
 describe('the counter', () => {
   test('a terminal reading a keyboard scanner, signed in and bound', async () => {
-    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
-    const { configuration } = await invoke('bootstrap');
-    await invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
-    await program.restart();
-    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    await restartConfigured(program, { simulatorMode: false });
     await signInAndActivate(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });
@@ -107,9 +93,7 @@ describe('the counter', () => {
   });
 
   test('with the ERP out of reach, the snapshot sells on a local "OFF-" sale in whole cents', async () => {
-    erp.fail('unreachable');
-    await session().press(KEY.F9);
-    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: 30000 });
+    await goOffline(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav' });
 
     await session().type('#pos-search', 'refri', { clear: true });

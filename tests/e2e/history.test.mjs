@@ -11,15 +11,25 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { KEY, openProgram, startErp, until, untilText } from './harness.mjs';
-import { journeyEnvironment, journeySteps, keptCopiesIn } from './journeySteps.mjs';
+import { closeJourney, journeyEnvironment, journeySteps, keptCopiesIn } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
 let erp;
 let program;
 const session = () => program.session;
-const { invoke, clickButton, untilNoNotice, clickOnCounter, retype, choose, scan, signInAndActivate, fillCashOpening } =
-  journeySteps(session);
+const {
+  invoke,
+  clickButton,
+  untilNoNotice,
+  clickOnCounter,
+  retype,
+  choose,
+  scan,
+  signInAndActivate,
+  fillCashOpening,
+  restartConfigured,
+} = journeySteps(session);
 
 const keptCopies = () => keptCopiesIn(cupsRoot);
 
@@ -32,30 +42,24 @@ before(async () => {
   program = await openProgram(screen.display, binary);
 });
 
-after(async () => {
-  try {
-    await program?.close();
-  } catch (error) {
-    // The web view may still be writing its shader cache while the fresh
-    // folder is removed; remove it again once the writer is gone.
-    if (error?.code !== 'ENOTEMPTY') throw error;
-    rmSync(program.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  } finally {
-    await erp?.close();
-    screen.stop();
-  }
-});
+after(() =>
+  closeJourney(
+    { program, erp, screen },
+    {
+      // The web view may still be writing its shader cache while the fresh
+      // folder is removed; remove it again once the writer is gone.
+      closeFailed: (error) => {
+        if (error?.code !== 'ENOTEMPTY') throw error;
+        rmSync(program.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      },
+    },
+  ),
+);
 
 describe('sales history', () => {
   test('a terminal printing on a CUPS queue, signed in and bound', async () => {
-    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
     // The printer is set in the stored configuration before the page boots with it.
-    const { configuration } = await invoke('bootstrap');
-    await invoke('save_terminal_configuration', {
-      configuration: { ...configuration, printerMode: 'SYSTEM', printerName: 'Recibo', printerWidth: 80 },
-    });
-    await program.restart();
-    await untilText(session(), 'Entrar no terminal', { timeout: 20000 });
+    await restartConfigured(program, { printerMode: 'SYSTEM', printerName: 'Recibo', printerWidth: 80 });
     await signInAndActivate(erp);
     const stored = (await invoke('bootstrap')).configuration;
     assert.equal(stored.printerMode, 'SYSTEM');

@@ -1,12 +1,27 @@
 // What the journeys in the real window share: what they need from CTest and
 // the virtual display they run on, and the steps a cashier takes the same way
 // in each of them (a host command, a click on a button by its text, a choice
-// in a list, a scan, signing in and binding the terminal, opening the cash).
+// in a list, a scan, signing in and binding the terminal, opening the cash),
+// and how a journey starts its fake ERP and ends what it started.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { BUSINESS_UNIT_ID, COMPANY_ID, KEY, OPERATOR, SKIP, TERMINAL_ID, WAIT, startDisplay, typeOnKeyboard, until } from './harness.mjs';
+import { openCashSession } from '../../web/test/fake-erp/seed.mjs';
+import {
+  BUSINESS_UNIT_ID,
+  COMPANY_ID,
+  KEY,
+  OPERATOR,
+  SKIP,
+  TERMINAL_ID,
+  WAIT,
+  startDisplay,
+  startErp,
+  typeOnKeyboard,
+  until,
+  untilText,
+} from './harness.mjs';
 
 // What each variable a journey may need names, for the message when it is unset.
 const NEEDED = {
@@ -158,6 +173,24 @@ export function journeySteps(current) {
     await current().type('input[name="amount"]', amount, { clear: true });
   };
 
+  // The stored configuration changed by `changes` before the page boots with
+  // it: saved from the sign-in form, and `program` started again on it.
+  const restartConfigured = async (program, changes) => {
+    await untilText(current(), 'Entrar no terminal', { timeout: WAIT.screen });
+    const { configuration } = await invoke('bootstrap');
+    await invoke('save_terminal_configuration', { configuration: { ...configuration, ...changes } });
+    await program.restart();
+    await untilText(current(), 'Entrar no terminal', { timeout: WAIT.screen });
+  };
+
+  // The ERP out of reach, and F9 asking the page to look again, until the
+  // header says the terminal works offline.
+  const goOffline = async (erp) => {
+    erp.fail('unreachable');
+    await current().press(KEY.F9);
+    await untilText(current(), 'Modo offline', { css: '.terminal-header', timeout: WAIT.screen });
+  };
+
   return {
     hostCommand,
     invoke,
@@ -172,7 +205,37 @@ export function journeySteps(current) {
     activate,
     signInAndActivate,
     fillCashOpening,
+    restartConfigured,
+    goOffline,
   };
+}
+
+// The fake ERP in this process, selling `products` beside its seed's, with the
+// cash session `openCash` (its id) already open when one is named.
+export async function startSeededErp({ products = [], openCash } = {}) {
+  const erp = await startErp();
+  erp.state.products.push(...products);
+  if (openCash) erp.state.cashSessions.push(openCashSession(openCash));
+  return erp;
+}
+
+// Ends what a journey started: the program, then the fake ERP, then the
+// display. Each step runs even when one before it fails, so nothing is left
+// running; a program that will not close is told to `closeFailed`, which by
+// default reports it and lets the journey's own verdict stand.
+export async function closeJourney({ program, erp, screen }, { closeFailed = reportCloseFailure } = {}) {
+  try {
+    await program?.close();
+  } catch (error) {
+    closeFailed(error);
+  } finally {
+    await erp?.close();
+    screen.stop();
+  }
+}
+
+function reportCloseFailure(error) {
+  console.error(`closing the program: ${error.message}`);
 }
 
 // A product the ERP sells by the unit at one price, found by its barcode.

@@ -9,9 +9,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { largeCatalogue, largeProductBarcode, largeProductName } from '../../web/test/fake-erp/largeCatalogue.mjs';
-import { openCashSession } from '../../web/test/fake-erp/seed.mjs';
-import { KEY, WAIT, openProgram, startErp, typeOnKeyboard, until, untilText } from './harness.mjs';
-import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
+import { WAIT, openProgram, typeOnKeyboard, until, untilText } from './harness.mjs';
+import { closeJourney, journeyEnvironment, journeySteps, startSeededErp } from './journeySteps.mjs';
 
 const { binary, screen } = await journeyEnvironment();
 
@@ -22,42 +21,25 @@ const SCANNER_KEY_MS = 8;
 let erp;
 let program;
 const session = () => program.session;
-const { clickOnCounterAt, invoke, signInAndActivate } = journeySteps(session);
+const { clickOnCounterAt, goOffline, restartConfigured, signInAndActivate } = journeySteps(session);
 
 const cartLines = () =>
   session().execute(`return [...document.querySelectorAll('.cart-table tbody tr')].map((row) =>
     [row.querySelector('b')?.textContent, row.querySelector('.qty span')?.textContent]);`);
 
 before(async () => {
-  erp = await startErp();
-  erp.state.products.push(...largeCatalogue(PRODUCTS));
-  erp.state.cashSessions.push(openCashSession('cash-e2e-scan-burst'));
+  erp = await startSeededErp({ products: largeCatalogue(PRODUCTS), openCash: 'cash-e2e-scan-burst' });
   program = await openProgram(screen.display, binary);
 });
 
-after(async () => {
-  try {
-    await program?.close();
-  } catch (error) {
-    console.error(`closing the program: ${error.message}`);
-  } finally {
-    await erp?.close();
-    screen.stop();
-  }
-});
+after(() => closeJourney({ program, erp, screen }));
 
 describe('a scan burst offline', () => {
   test('a terminal reading a keyboard scanner, activated with 100 000 products, then without the ERP', async () => {
-    await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
-    const { configuration } = await invoke('bootstrap');
-    await invoke('save_terminal_configuration', { configuration: { ...configuration, simulatorMode: false } });
-    await program.restart();
-    await untilText(session(), 'Entrar no terminal', { timeout: WAIT.screen });
+    await restartConfigured(program, { simulatorMode: false });
     await signInAndActivate(erp);
     await untilText(session(), 'Caixa aberto · Ana Operadora', { css: '.pos-nav', timeout: WAIT.screen });
-    erp.fail('unreachable');
-    await session().press(KEY.F9);
-    await untilText(session(), 'Modo offline', { css: '.terminal-header', timeout: WAIT.screen });
+    await goOffline(erp);
     await untilText(session(), 'Venda vazia', { css: '.cart-table' });
   });
 

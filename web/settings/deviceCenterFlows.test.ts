@@ -23,23 +23,9 @@ import {
 import { createDeviceCenterStore, edited, printerChosen, RESET_CLOSED, tefModeChosen, type DeviceCenterState } from './deviceCenterState';
 import { CHECKING_TEF, CONSULTING_QUEUES, SENDING_TEST_PAGE, type DeviceCheckContext } from './deviceChecks';
 import { failure, info } from './notice';
+import { terminalConfiguration } from './testing/terminalConfiguration';
 
-const configuration: TerminalConfiguration = {
-  apiBaseUrl: 'http://127.0.0.1:4010/api',
-  touchMode: false,
-  autoFullscreen: false,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SIMULATED',
-  printerName: null,
-  printerWidth: 80,
-  autoPrintNonFiscal: true,
-  autoPrintFiscal: true,
-  printCopies: 1,
-  openDrawerOnCash: false,
-  tefMode: 'SIMULATED',
-  tefTimeoutSeconds: 45,
-};
+const configuration = terminalConfiguration();
 
 const queue = (name: string, extra: Partial<PrinterInfo> = {}): PrinterInfo => ({
   name,

@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import type { LocalLog, SyncEvent, TerminalConfiguration } from '../../native/types';
 import '../../styles/app.css';
 import { DeviceCenter } from '../DeviceCenter';
+import { terminalConfiguration } from '../testing/terminalConfiguration';
 
 declare global {
   interface Window {
@@ -17,22 +18,7 @@ declare global {
 
 export const HOSTILE_TEXT = '<img src=x onerror="window.hacked=1"><b>negrito</b>';
 
-const configuration: TerminalConfiguration = {
-  apiBaseUrl: 'http://127.0.0.1:4010/api',
-  touchMode: false,
-  autoFullscreen: false,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SYSTEM',
-  printerName: '',
-  printerWidth: 80,
-  autoPrintNonFiscal: true,
-  autoPrintFiscal: true,
-  printCopies: 1,
-  openDrawerOnCash: false,
-  tefMode: 'LOCAL_REST',
-  tefTimeoutSeconds: 45,
-};
+const configuration = terminalConfiguration({ printerMode: 'SYSTEM', printerName: '', tefMode: 'LOCAL_REST' });
 
 const logs: LocalLog[] = Array.from({ length: 40 }, (_, index) => ({
   id: 40 - index,
