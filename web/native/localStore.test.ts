@@ -2,36 +2,17 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { invokeChecked, invokeCommand, isNativeShell } from './hostBridge';
 import { hostStore } from './hostStore';
 import { text } from './recordChecks';
+import { terminalConfiguration } from './testing/terminalConfiguration';
 
 type Invoke = (command: string, args: Record<string, unknown>, options?: unknown) => Promise<unknown>;
 
 // The answers as the host writes them: every key present, absent values as null.
-const configuration = {
+const configuration = terminalConfiguration({
   apiBaseUrl: 'http://127.0.0.1:3000/api/v1',
-  companyId: null,
-  companyName: null,
-  businessUnitId: null,
-  businessUnitName: null,
-  terminalId: 'terminal-1',
-  terminalName: 'Caixa 1',
-  touchMode: true,
-  autoFullscreen: true,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SIMULATED',
-  printerName: null,
-  printerWidth: 80,
-  autoPrintNonFiscal: true,
-  autoPrintFiscal: true,
-  printCopies: 1,
-  openDrawerOnCash: true,
-  tefMode: 'DISABLED',
-  tefEndpoint: null,
-  tefMerchantId: null,
-  tefToken: null,
-  tefTimeoutSeconds: 45,
-  configuredAt: null,
-};
+  ...{ companyId: null, companyName: null, businessUnitId: null, businessUnitName: null, configuredAt: null },
+  ...{ terminalId: 'terminal-1', terminalName: 'Caixa 1', touchMode: true, autoFullscreen: true, openDrawerOnCash: true },
+  ...{ tefMode: 'DISABLED', tefEndpoint: null, tefMerchantId: null, tefToken: null },
+});
 const sync = { pending: 1, failed: 0, deadLetter: 0, lastSyncedAt: null, lastAttemptAt: '2026-03-01T13:00:00.000Z' };
 const bootstrap = {
   device: { deviceId: 'a'.repeat(32), installationId: 'b'.repeat(32), createdAt: '2026-03-01 12:00:00' },

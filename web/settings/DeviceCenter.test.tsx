@@ -16,6 +16,7 @@ import { startFakeErp, type FakeErp } from '../test/fake-erp/fakeErp.mjs';
 import { OPERATOR } from '../test/fake-erp/seed.mjs';
 import { DeviceCenter, type DeviceCenterProps } from './DeviceCenter';
 import { NO_PRINTER_FOUND } from './deviceChecks';
+import { terminalConfiguration } from '../native/testing/terminalConfiguration';
 
 // Waiting for the panel's answers is not timing them: on a loaded machine the
 // host stand-in and the fake ERP may take longer than the 1 s default.
@@ -23,32 +24,21 @@ configure({ asyncUtilTimeout: 10_000 });
 
 const DEVICE_ID = '0123456789abcdef0123456789abcdef';
 
-const configuration: TerminalConfiguration = {
-  apiBaseUrl: 'http://127.0.0.1:4010/api',
+const configuration: TerminalConfiguration = terminalConfiguration({
   companyId: 'company-1',
   companyName: 'Loja Centro',
   businessUnitId: 'unit-1',
   businessUnitName: 'Unidade 1',
   terminalId: 'terminal-1',
   terminalName: 'Caixa 1',
-  touchMode: false,
   autoFullscreen: true,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SIMULATED',
-  printerName: null,
-  printerWidth: 80,
-  autoPrintNonFiscal: true,
-  autoPrintFiscal: true,
-  printCopies: 1,
   openDrawerOnCash: true,
   tefMode: 'DISABLED',
   tefEndpoint: null,
   tefMerchantId: null,
   tefToken: null,
-  tefTimeoutSeconds: 45,
   configuredAt: '2026-12-01 10:00:00',
-};
+});
 
 const metrics: SyncMetrics = { running: false, sent: 7, applied: 5, failed: 2 };
 

@@ -23,7 +23,7 @@ import {
 import { createDeviceCenterStore, edited, printerChosen, RESET_CLOSED, tefModeChosen, type DeviceCenterState } from './deviceCenterState';
 import { CHECKING_TEF, CONSULTING_QUEUES, SENDING_TEST_PAGE, type DeviceCheckContext } from './deviceChecks';
 import { failure, info } from './notice';
-import { terminalConfiguration } from './testing/terminalConfiguration';
+import { terminalConfiguration } from '../native/testing/terminalConfiguration';
 
 const configuration = terminalConfiguration();
 

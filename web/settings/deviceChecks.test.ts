@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { DeviceHealth, DeviceSet, PrinterInfo, PrintDocument, TefPort, ThermalPrinterPort } from '../devices';
 import type { TerminalConfiguration } from '../native/types';
+import { terminalConfiguration } from '../native/testing/terminalConfiguration';
 import {
   NO_PRINTER_FOUND,
   configurePrinterAutomatically,
@@ -21,22 +22,7 @@ const queue = (name: string, extra: Partial<PrinterInfo> = {}): PrinterInfo => (
   ...extra,
 });
 
-const base: TerminalConfiguration = {
-  apiBaseUrl: 'http://127.0.0.1:4010',
-  touchMode: false,
-  autoFullscreen: false,
-  simulatorMode: true,
-  updateChannel: 'stable',
-  printerMode: 'SYSTEM',
-  printerName: 'termica',
-  printerWidth: 80,
-  autoPrintNonFiscal: true,
-  autoPrintFiscal: true,
-  printCopies: 1,
-  openDrawerOnCash: false,
-  tefMode: 'SIMULATED',
-  tefTimeoutSeconds: 45,
-};
+const base: TerminalConfiguration = terminalConfiguration({ apiBaseUrl: 'http://127.0.0.1:4010', printerMode: 'SYSTEM', printerName: 'termica' });
 
 interface FakePrinter extends ThermalPrinterPort {
   name: string;

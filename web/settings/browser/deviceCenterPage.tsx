@@ -7,7 +7,7 @@ import { createRoot } from 'react-dom/client';
 import type { LocalLog, SyncEvent, TerminalConfiguration } from '../../native/types';
 import '../../styles/app.css';
 import { DeviceCenter } from '../DeviceCenter';
-import { terminalConfiguration } from '../testing/terminalConfiguration';
+import { terminalConfiguration } from '../../native/testing/terminalConfiguration';
 
 declare global {
   interface Window {

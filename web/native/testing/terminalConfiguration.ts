@@ -1,9 +1,9 @@
-// The device centre's tests' stored configuration: a terminal on the fake
+// A stored configuration for tests: a terminal on the fake
 // ERP's address, simulating its devices, changed by what each test needs.
 
-import type { TerminalConfiguration } from '../../native/types';
+import type { TerminalConfiguration } from '../types';
 
-/** The configuration the device centre opens on, with `overrides` laid over it. */
+/** The configuration a test starts from, with `overrides` laid over it. */
 export function terminalConfiguration(overrides: Partial<TerminalConfiguration> = {}): TerminalConfiguration {
   return {
     apiBaseUrl: 'http://127.0.0.1:4010/api',
