@@ -21,7 +21,7 @@ import { journeyEnvironment, journeySteps } from './journeySteps.mjs';
 
 const { binary, cupsRoot, screen } = await journeyEnvironment({ cups: true });
 
-const bundle = await bundleEntry(new URL('../../web/test/browser/entries/e2eDevices.ts', import.meta.url));
+const bundle = await bundleEntry(new URL('../../web/devices/browser/e2eDevices.ts', import.meta.url));
 
 let driver;
 let session;

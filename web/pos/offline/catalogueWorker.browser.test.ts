@@ -16,7 +16,7 @@ import { chromiumMissing, launchChromium } from '../../test/browser/harness.mjs'
 import { STORED_SNAPSHOT_UNREADABLE_MESSAGE } from './offlineCatalogue';
 
 const web = fileURLToPath(new URL('../../', import.meta.url));
-const entry = fileURLToPath(new URL('../../test/browser/entries/catalogueWorkerPage.ts', import.meta.url));
+const entry = fileURLToPath(new URL('../../shell/browser/catalogueWorkerPage.ts', import.meta.url));
 
 async function buildProbe(folder: string): Promise<void> {
   const { build } = await import('vite');
@@ -180,7 +180,9 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
   });
 
   it('shows the products read growing while a large answer arrives, then its whole count', async () => {
-    const large = Array.from({ length: 40_000 }, (_, index) => {
+    // A large shop's catalogue, as an activation downloads it.
+    const PRODUCTS = 100_000;
+    const large = Array.from({ length: PRODUCTS }, (_, index) => {
       const number = String(index).padStart(6, '0');
       return { id: `g${number}`, name: `Produto ${number}`, sku: `G${number}`, barcodes: [{ code: `2${number}` }], suggestedPrice: '1.5', baseUnitId: 'UN' };
     });
@@ -214,11 +216,11 @@ describe.skipIf(chromiumMissing() !== '')('the catalogue worker in chromium', ()
       const [value, max, text] = (await handle.jsonValue()) as [number, number, string];
       seen.push(value);
       // The whole is estimated from the announced length: near the real count from the first piece on.
-      expect(Math.abs(max - 40_000)).toBeLessThan(400);
+      expect(Math.abs(max - PRODUCTS)).toBeLessThan(PRODUCTS / 100);
       expect(text).toBe(`Lendo produtos: ${value.toLocaleString('pt-BR')} de cerca de ${max.toLocaleString('pt-BR')}`);
     }
     releasePiece();
-    expect(await counted).toBe(40_000);
+    expect(await counted).toBe(PRODUCTS);
     expect(seen.length).toBe(PIECES - 1);
     expect(errors).toEqual([]);
   });

@@ -8,8 +8,8 @@ import { useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../styles/app.css';
 import type { Product } from '../../../api/records';
-import { EMPTY_RESULT_LIST, rowOf, type ResultList, type ResultRow } from '../../../pos/offline/resultList';
-import { ProductResults } from '../../../pos/sale/ProductResults';
+import { EMPTY_RESULT_LIST, rowOf, type ResultList, type ResultRow } from '../../offline/resultList';
+import { ProductResults } from '../ProductResults';
 
 /** The fourth hit's name. */
 const LONG_NAME =

@@ -2,7 +2,7 @@
 // this entry and runs it inside the real window through WebDriver, so its
 // scripts reach the adapters without anything being exposed by the product.
 
-import * as devices from '../../../devices';
+import * as devices from '..';
 
 declare global {
   interface Window {

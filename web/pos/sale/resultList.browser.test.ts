@@ -9,7 +9,7 @@
 
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { chromiumMissing, openBundledPage } from './harness.mjs';
+import { chromiumMissing, openBundledPage } from '../../test/browser/harness.mjs';
 
 type Opened = Awaited<ReturnType<typeof openBundledPage>>;
 
@@ -90,7 +90,7 @@ describe.skipIf(chromiumMissing())('the result list in chromium', () => {
   let page: Page;
 
   beforeAll(async () => {
-    opened = await openBundledPage(new URL('./entries/resultListPage.tsx', import.meta.url), {
+    opened = await openBundledPage(new URL('./browser/resultListPage.tsx', import.meta.url), {
       body: '<div id="root"></div>',
       // Counts what the page asks resize observers to watch: the list's box alone, never a row.
       beforeLoad: async (page) => {

@@ -5,10 +5,10 @@
 import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
-import { createSnapshotCatalogue } from '../../../pos/offline/snapshotCatalogue';
-import { CatalogueLoading } from '../../../shell/CatalogueLoading';
-import type { SnapshotOrigin } from '../../../pos/offline/offlineCatalogue';
-import type { ResultList } from '../../../pos/offline/resultList';
+import { createSnapshotCatalogue } from '../../pos/offline/snapshotCatalogue';
+import { CatalogueLoading } from '../CatalogueLoading';
+import type { SnapshotOrigin } from '../../pos/offline/offlineCatalogue';
+import type { ResultList } from '../../pos/offline/resultList';
 
 /** A snapshot text, or one of `large` products named "Produto NNNNNN" built here (beside the given ones). */
 type ProbeText = string | { large: number; products: unknown[] };
